@@ -1,0 +1,27 @@
+#include "NVXZenbar/net/ServerConnection.h"
+
+#include <cstring>
+
+char g_ServerHost[kServerHostSize] = "";
+std::atomic<int> g_ServerPort{443};
+std::atomic<uint8_t> g_HeaderVersion{0};
+
+// The built-in default data server; a setting that the configuration file normally
+// overrides with its own host and port.
+const char* const kDefaultServerHost = "127.0.0.1";
+
+void SetServerHost(const char* host)
+{
+    if (!host)
+        host = "";
+    std::strncpy(g_ServerHost, host, kServerHostSize - 1);
+    g_ServerHost[kServerHostSize - 1] = 0;
+}
+
+void UseDefaultServerIfPortZero()
+{
+    if (g_ServerPort.load() != 0)
+        return;
+    SetServerHost(kDefaultServerHost);
+    g_ServerPort = kDefaultServerPort;
+}

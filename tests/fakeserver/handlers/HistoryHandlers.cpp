@@ -1,0 +1,247 @@
+#include "fakeserver/handlers/HistoryHandlers.h"
+
+#include <windows.h>
+
+#include "fakeserver/FakeServer.h"
+
+namespace synth {
+
+// One instrument record in the wire order the client's reader expects, rows 1 to 42; every
+// record carries the optional rows so that records can follow each other in one block.
+void WriteInstrumentRecord(fake::WireWriter& w, const Instrument& in)
+{
+    w.Long64(1000000 + in.id);            // 1 SInCode
+    w.LongCompress(static_cast<uint32_t>(in.id));  // 2 id
+    w.Short(1);                           // 3 security type
+    w.Short(1);                           // 4 exchange
+    w.String(in.symbol);                  // 5 symbol
+    w.String("");                         // 6
+    w.String("XS0000000000");             // 7 ISIN
+    w.String("");                         // 8
+    w.String("");                         // 9
+    w.Byte(2);                            // 10
+    w.String(in.name);                    // 11 name
+    w.String("EUR");                      // 12 currency
+    w.Byte(1);                            // 13
+    w.Long(0);                            // 14
+    for (int i = 0; i < 15; ++i)          // 15 nibbles
+        w.Byte(0);
+    w.NullTick();                         // 16..18 ticks
+    w.NullTick();
+    w.NullTick();
+    w.Long(0);                            // 19
+    w.FloatZero().FloatZero().FloatZero();  // 20
+    w.FloatZero();                        // 21 previous close
+    w.LongCompress(0);                    // 22
+    w.LongCompress(0);                    // 23
+    w.DoubleZero();                       // 24
+    w.Long(0);                            // 25
+    w.FloatZero().FloatZero().FloatZero();  // 26
+    w.Byte(0);                            // 27
+    w.Long(0);                            // 28
+    w.String("");                         // 29
+    w.Long(0);                            // 30
+    w.FloatZero();                        // 31
+    w.Short(0);                           // 32
+    w.Long(0);                            // 33
+    for (int i = 0; i < 5; ++i)           // 34
+        w.FloatZero();
+    w.FloatZero();                        // 35
+    w.LongSigned(0);                      // 36
+    for (int i = 0; i < 4; ++i)           // 37
+        w.FloatZero();
+    w.Long(0);                            // 38
+    w.Byte(0).FloatZero().Byte(0).FloatZero();  // 39
+    w.LongCompress(0);                    // 40
+    w.DoubleZero();                       // 41
+    w.Long(0).Long(0).Long(0);            // 42
+    w.FloatZero().FloatZero().FloatZero();
+    for (int i = 0; i < 6; ++i)
+        w.Long(0);
+    w.FloatZero();
+}
+
+namespace {
+
+ByteSink SinkOf(fake::FakeSession& s)
+{
+    return [&s](const uint8_t* data, size_t size) { return s.SendRaw(data, size); };
+}
+
+void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
+{
+    // The client sends its body only after the status byte.
+    fake::WireReader body;
+    if (!s.SendStatus(1) || !s.ReadBlock(body))
+        return;
+    int32_t catalogId = static_cast<uint16_t>(body.Short());
+    body.Short();
+    std::vector<Instrument> list;
+    int32_t status;
+    int dropAfter, perBlock;
+    SectionHook hook;
+    {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        script->catalogRequests.push_back(catalogId);
+        auto it = script->catalogs.find(catalogId);
+        if (it != script->catalogs.end())
+            list = it->second;
+        status = script->catalogStatus;
+        dropAfter = script->catalogDropAfterRecords;
+        perBlock = script->catalogRecordsPerBlock > 0 ? script->catalogRecordsPerBlock : 1;
+        hook = script->catalogHook;
+    }
+    fake::WireWriter w;
+    int inBlock = 0, block = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (dropAfter >= 0 && static_cast<int>(i) == dropAfter)
+        {
+            if (w.Size())
+                s.SendBlock(w);
+            s.Close();
+            return;
+        }
+        WriteInstrumentRecord(w, list[i]);
+        if (++inBlock == perBlock || w.Size() > 3000)
+        {
+            if (hook)
+                hook(block++);
+            if (!s.SendBlock(w))
+                return;
+            w.Clear();
+            inBlock = 0;
+        }
+    }
+    if (w.Size())
+    {
+        if (hook)
+            hook(block++);
+        if (!s.SendBlock(w))
+            return;
+    }
+    if (hook)
+        hook(block);
+    s.SendEndOfList(status);
+}
+
+// Reads the request body of a chart command: the count block, then records over blocks.
+template <class RECORD, class READ>
+bool ReadChartRequest(fake::FakeSession& s, std::vector<RECORD>& records, std::vector<int>& perBlock, READ read)
+{
+    fake::WireReader first;
+    if (!s.ReadBlock(first))
+        return false;
+    int32_t n = first.Long();
+    while (static_cast<int32_t>(records.size()) < n)
+    {
+        fake::WireReader block;
+        if (!s.ReadBlock(block))
+            return false;
+        int count = 0;
+        while (!block.AtEnd())
+        {
+            records.push_back(read(block));
+            ++count;
+        }
+        perBlock.push_back(count);
+    }
+    return true;
+}
+
+void ServeDaily(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
+{
+    std::vector<DailyRequestRecord> records;
+    std::vector<int> perBlock;
+    if (!s.SendStatus(1))
+        return;
+    bool ok = ReadChartRequest(s, records, perBlock, [](fake::WireReader& b) {
+        DailyRequestRecord r;
+        r.id = b.Long();
+        r.firstDay = b.Long();
+        r.lastDay = b.Long();
+        b.Long();
+        b.Long();
+        b.Long();
+        return r;
+    });
+    ChartAnswerFaults faults;
+    SectionHook hook;
+    std::set<int32_t> unknown;
+    {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        ++script->dailyRequests;
+        script->lastDaily = records;
+        script->dailyBlockRecordCounts = perBlock;
+        faults = script->dailyFaults;
+        hook = script->dailyHook;
+        unknown = script->unknownIds;
+    }
+    if (!ok)
+        return;
+    FrameWriter w(SinkOf(s));
+    auto known = [&unknown](int32_t id) { return unknown.find(id) == unknown.end(); };
+    if (!WriteDailyAnswer(w, records, known, faults, hook))
+        s.Close();
+}
+
+void ServeIntraday(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
+{
+    std::vector<IntradayRequestRecord> records;
+    std::vector<int> perBlock;
+    if (!s.SendStatus(1))
+        return;
+    bool ok = ReadChartRequest(s, records, perBlock, [](fake::WireReader& b) {
+        IntradayRequestRecord r;
+        r.id = b.Long();
+        r.daysBack = -b.LongSigned();
+        r.interval = b.Long();
+        for (int i = 0; i < 4; ++i)
+            b.Long();
+        return r;
+    });
+    ChartAnswerFaults faults;
+    SectionHook hook;
+    std::set<int32_t> unknown;
+    {
+        std::lock_guard<std::mutex> lock(script->mutex);
+        ++script->intradayRequests;
+        script->lastIntraday = records;
+        faults = script->intradayFaults;
+        hook = script->intradayHook;
+        unknown = script->unknownIds;
+    }
+    if (!ok)
+        return;
+    FrameWriter w(SinkOf(s));
+    auto known = [&unknown](int32_t id) { return unknown.find(id) == unknown.end(); };
+    if (!WriteIntradayAnswer(w, records, LocalToday(), known, faults, hook))
+        s.Close();
+}
+
+}  // namespace
+
+int32_t LocalToday()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return DayNumber(t.wYear, t.wMonth, t.wDay);
+}
+
+void RegisterHistoryHandlers(fake::FakeServer& server, std::shared_ptr<HistoryScript> script)
+{
+    server.Handle(11, [script](fake::FakeSession& s) {
+        try { ServeCatalogContent(s, script); }
+        catch (const std::exception& e) { s.Fail(e.what()); }
+    });
+    server.Handle(4, [script](fake::FakeSession& s) {
+        try { ServeDaily(s, script); }
+        catch (const std::exception& e) { s.Fail(e.what()); }
+    });
+    server.Handle(7, [script](fake::FakeSession& s) {
+        try { ServeIntraday(s, script); }
+        catch (const std::exception& e) { s.Fail(e.what()); }
+    });
+}
+
+}  // namespace synth
