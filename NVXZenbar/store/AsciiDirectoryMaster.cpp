@@ -1,0 +1,123 @@
+// nvxexp.mas: the symbol list of an ASCII export directory. An 80-byte header followed by the
+// raw 728-byte images of the directory's ExportSymbolInfo entries.
+#include "NVXZenbar/store/ExportDirectory.h"
+
+#include "NVXZenbar/store/SafeFileWrite.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t ASCII_MASTER_MAGIC = 256;
+
+#pragma pack(push, 1)
+struct AsciiMasterHeader {
+    int32_t magic;         // 0: 256, written but not checked
+    int32_t format;        // 4
+    int32_t count;         // 8
+    int32_t reserved12;    // 12: 0
+    double startDate;      // 16: OLE date
+    uint8_t reserved24[56];
+};
+#pragma pack(pop)
+static_assert(sizeof(AsciiMasterHeader) == 80, "nvxexp.mas header is 80 bytes");
+
+bool HasTerminator(const char* text, size_t size)
+{
+    return std::memchr(text, 0, size) != nullptr;
+}
+
+std::string BuildImage(int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols)
+{
+    AsciiMasterHeader header;
+    std::memset(&header, 0, sizeof(header));
+    header.magic = ASCII_MASTER_MAGIC;
+    header.format = format;
+    header.count = (int32_t)symbols.size();
+    header.startDate = startDate;
+    std::string image(sizeof(header) + symbols.size() * sizeof(ExportSymbolInfo), '\0');
+    std::memcpy(&image[0], &header, sizeof(header));
+    if (!symbols.empty())
+        std::memcpy(&image[sizeof(header)], symbols.data(), symbols.size() * sizeof(ExportSymbolInfo));
+    return image;
+}
+
+} // namespace
+
+int CExportDirectory::LoadAsciiMaster()
+{
+    std::string contents;
+    if (!ReadWholeFile(m_masterPath, contents, &m_lastError))
+        return 0;
+
+    AsciiMasterHeader header;
+    std::memset(&header, 0, sizeof(header));
+    header.magic = ASCII_MASTER_MAGIC;
+    std::memcpy(&header, contents.data(), contents.size() < sizeof(header) ? contents.size() : sizeof(header));
+    char detail[200];
+
+    // Each check below refuses a master that does not hold exactly what its header says, so
+    // that a save never writes fewer symbols over it than it really holds.
+    if (contents.size() < sizeof(header)) {
+        std::snprintf(detail, sizeof(detail), "the file is %u bytes long, shorter than its 80-byte header",
+                      (unsigned)contents.size());
+    } else if (header.format != m_format) {
+        std::snprintf(detail, sizeof(detail), "it belongs to a directory of format %ld (%s), not %ld (%s)",
+                      (long)header.format, GetFormatName(header.format), (long)m_format, GetFormatName(m_format));
+    } else if (header.count < 0 ||
+               (unsigned long long)header.count * sizeof(ExportSymbolInfo) + sizeof(header) != contents.size()) {
+        std::snprintf(detail, sizeof(detail), "its header counts %ld symbols but the file is %u bytes long",
+                      (long)header.count, (unsigned)contents.size());
+    } else {
+        detail[0] = 0;
+    }
+    // The start date is taken even from a refused header: it is shown, never written back.
+    if (contents.size() >= 24)
+        m_startDate = header.startDate;
+    if (detail[0]) {
+        m_lastError = std::string("The symbol list \"") + m_masterPath + "\" is damaged: " + detail;
+        return 0;
+    }
+
+    std::vector<ExportSymbolInfo> symbols((size_t)header.count);
+    if (header.count > 0)
+        std::memcpy(symbols.data(), contents.data() + sizeof(header), symbols.size() * sizeof(ExportSymbolInfo));
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        if (!HasTerminator(symbols[i].symbol, sizeof(symbols[i].symbol)) ||
+            !HasTerminator(symbols[i].name, sizeof(symbols[i].name))) {
+            std::snprintf(detail, sizeof(detail), "the symbol or name of entry %u has no end", (unsigned)(i + 1));
+            m_lastError = std::string("The symbol list \"") + m_masterPath + "\" is damaged: " + detail;
+            return 0;
+        }
+    }
+    m_symbols.swap(symbols);
+    return 1;
+}
+
+int CExportDirectory::SaveAsciiMaster()
+{
+    // The master is rewritten only where it exists and may be written; a new one is made by
+    // CreateMaster alone.
+    HANDLE file = CreateFileA(m_masterPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        m_lastError = std::string("Cannot open \"") + m_masterPath + "\" for writing: " + WindowsErrorText(GetLastError());
+        return 0;
+    }
+    CloseHandle(file);
+    const std::string image = BuildImage(m_format, m_startDate, m_symbols);
+    if (!WriteFileReplacing(m_masterPath, image.data(), image.size(), &m_lastError))
+        return 0;
+    return 1;
+}
+
+int CExportDirectory::CreateAsciiMaster()
+{
+    const std::string image = BuildImage(m_format, m_startDate, std::vector<ExportSymbolInfo>());
+    if (!WriteFileReplacing(m_masterPath, image.data(), image.size(), &m_lastError))
+        return 0;
+    return 1;
+}

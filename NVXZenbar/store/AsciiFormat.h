@@ -1,0 +1,82 @@
+// Line layouts of the ASCII price files: one bar per text line, CR LF at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Column kinds: which value of an ASCIIRECORD a column shows.
+enum AsciiColumnKind {
+    ASCIICOL_TEXT = 0,
+    ASCIICOL_DATE = 1,
+    ASCIICOL_TIME = 2,
+    ASCIICOL_OPEN = 3,
+    ASCIICOL_LOW = 4,
+    ASCIICOL_HIGH = 5,
+    ASCIICOL_CLOSE = 6,
+    ASCIICOL_VOLUME = 7,
+};
+
+// Column formats: how the value is written.
+enum AsciiColumnFormat {
+    ASCIIFMT_STRING = 0,
+    ASCIIFMT_YYYYMMDD = 1,
+    ASCIIFMT_DDMMYYYY = 2,
+    ASCIIFMT_MMDDYYYY = 3,
+    ASCIIFMT_YYMMDD = 4,
+    ASCIIFMT_DDMMYY = 5,
+    ASCIIFMT_HHMMSS = 6,
+    ASCIIFMT_HHMM = 7,
+    ASCIIFMT_HHMM2 = 8,
+    ASCIIFMT_PRICE = 9,
+    ASCIIFMT_INTEGER = 10,
+};
+
+struct ASCIICOLINFO {
+    int32_t kind;
+    int32_t format;
+};
+
+// The values of one line.
+struct ASCIIRECORD {
+    char text[16];
+    double date;        // OLE date and time
+    float open;
+    float low;
+    float high;
+    float close;
+    int32_t volume;
+};
+
+struct ASCIIFORMAT {
+    char decimalSeparator;
+    char dateSeparator;     // 0 = none
+    char timeSeparator;     // 0 = none
+    char columnSeparator;
+    int32_t decimals;
+    std::vector<ASCIICOLINFO> columns;
+    char name[260];
+    int32_t format;
+
+    ASCIIFORMAT() { Reset(); }
+
+    // '.', no date or time separator, ',', 4 decimals, "default", no columns, format 50.
+    void Reset();
+    // Separators, decimals and columns of a format code.
+    void ApplyPreset(int formatCode);
+    void AddColumn(int kind, int columnFormat);
+
+    // Writes one line with CR LF and a NUL into out (260 bytes); returns its length with CR LF.
+    int FormatLine(char* out, const ASCIIRECORD* record) const;
+    // Reads one line (changed in place) into the record, whatever the column list: date, for
+    // format 21 the time, open, high, low, close and an optional volume. Returns false, with
+    // the record's date 0.0, when the line holds no valid date, no valid time (format 21), fewer
+    // than four prices, or a field that is not a number.
+    bool ParseLine(char* line, ASCIIRECORD* out) const;
+};
+
+// "%.*f" of a price; returns the length printf would give (the text is cut to fit `room`).
+int FormatPrice(float value, int decimals, char* out, size_t room);
+// A plain decimal number ([sign] digits [. digits], at most 15 digits) read exactly as strtod
+// reads it; false for other texts. `end` points after the number.
+bool ParseDecimalFast(const char* text, double& out, const char*& end);

@@ -1,0 +1,106 @@
+// CExportDirectory: one export directory in memory: its folder, format code, symbol table and
+// master paths. It opens, detects, creates, reloads and rewrites the master (MASTER/EMASTER/
+// XMASTER for formats 4 and 20, nvxexp.mas for the ASCII formats, the .asc files for format 17)
+// and adds, finds and removes symbols.
+//
+// A master that cannot be read whole (damaged, truncated, another format in its header) is
+// refused: Load and Open return 0, LastError() says why, and Save will not write over that
+// master until it is loaded successfully or created anew, so the symbols it still holds on disk
+// are never replaced by an empty or partial table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/FormatCodes.h"
+
+constexpr int EXPORT_PATH_SIZE = 260;
+
+class CExportDirectory {
+public:
+    // Every field zero; call Init before use.
+    CExportDirectory();
+    // Saves the master when the table is still modified.
+    ~CExportDirectory();
+    // One object per directory: a copy would save the same master twice.
+    CExportDirectory(const CExportDirectory&) = delete;
+    CExportDirectory& operator=(const CExportDirectory&) = delete;
+
+    // Empties the table, sets the format, interval 10, no folder, not modified.
+    void Init(int format);
+    // Format code of an existing folder: the code in its nvxexp.mas, else 4 when it holds
+    // MASTER, else FORMAT_NOT_FOUND. FORMAT_NONE (LastError says why) when nvxexp.mas exists
+    // but cannot be read. Sets the folder and the format.
+    int DetectFormat(const char* folder);
+    // Opens an existing export directory and loads its master; 0 on failure.
+    int Open(const char* folder, int format, int16_t interval);
+    // Loads the master again (nothing when it is missing).
+    void Reload();
+    // Makes a new, empty export directory and writes its empty master; 0 on failure.
+    int Create(const char* folder, double startDate, int format);
+
+    // Index of the first entry whose symbol equals the text exactly, or -1.
+    int FindSymbol(const char* symbol) const;
+    // Appends a copy of the entry; 1 when added or its id is already present, 0 when refused
+    // (a MetaStock directory that is full). The entry itself receives what the directory gave
+    // it: the start date as first date when it had none, and for format 4 its file number,
+    // record offsets, in-XMASTER flag and record templates.
+    int AddSymbol(ExportSymbolInfo* entry);
+    // Remove the first entry with that id / that exact symbol text; 1 when one was removed.
+    int RemoveSymbolById(int id);
+    int RemoveSymbol(const char* symbol);
+    // Entry by index; throws std::out_of_range outside the table.
+    ExportSymbolInfo* GetSymbol(int index);
+
+    // Whether the master file exists; always true for format 17.
+    bool MasterExists() const;
+    // Master paths from folder and format; 0 for formats without master and for a folder too
+    // long for the master's name to fit.
+    int BuildMasterPaths();
+    // Reads the master into the table; 0 when it is missing, unreadable or refused.
+    int Load();
+    // Writes the master from the table; 1 when written (modified cleared), else 0 with the
+    // previous master left intact and modified still set.
+    int Save();
+    // Writes an empty master; 0 when it cannot be written.
+    int CreateMaster();
+
+    // Asks the data server for the ids of all symbols (implemented by the network layer).
+    void LookupSymbols();
+
+    // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success.
+    const std::string& LastError() const { return m_lastError; }
+    // True while the master on disk was refused by Load and must not be overwritten.
+    bool MasterRefused() const { return m_masterRefused; }
+
+    int GetSymbolCount() const { return (int)m_symbols.size(); }
+
+    // Takes a folder path and ends it with a backslash; false (folder left empty) when it does
+    // not fit. Used by the master and data-file code as well.
+    bool SetFolder(const char* folder);
+    // Records a failure text for LastError.
+    void SetError(const std::string& text) { m_lastError = text; }
+
+    char m_directory[EXPORT_PATH_SIZE];    // folder, ending with a backslash once taken
+    int32_t m_format;
+    std::vector<ExportSymbolInfo> m_symbols;  // master order
+    char m_masterPath[EXPORT_PATH_SIZE];   // folder + MASTER or nvxexp.mas
+    char m_emasterPath[EXPORT_PATH_SIZE];
+    char m_xmasterPath[EXPORT_PATH_SIZE];
+    int32_t m_modified;
+    double m_startDate;                    // OLE date
+    int16_t m_interval;
+
+private:
+    int LoadAsciiMaster();
+    int SaveAsciiMaster();
+    int CreateAsciiMaster();
+
+    std::string m_lastError;
+    bool m_masterRefused;
+};
+
+// Name of the ASCII directory master in an export folder.
+#define ASCII_MASTER_NAME "nvxexp.mas"

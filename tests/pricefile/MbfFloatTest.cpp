@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "NVXZenbar/store/MbfFloat.h"
+
+namespace {
+
+std::string Hex(const uint8_t b[4])
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", b[0], b[1], b[2], b[3]);
+    return text;
+}
+
+struct MbfCase {
+    float value;
+    const char* bytes;  // bytes 0..3 in file order
+};
+
+// Values checked by hand against the layout: mantissa as in IEEE, sign in bit 7 of byte 2,
+// exponent byte = IEEE exponent + 2.
+const MbfCase kKnown[] = {
+    {1.0f, "00000081"},     {-1.0f, "00008081"},   {0.5f, "00000080"},  {10.5f, "00002884"},
+    {1050102.0f, "b02f0095"}, {991231.0f, "f0ff7194"}, {1200.0f, "0000168b"}, {0.0f, "00000000"},
+};
+
+} // namespace
+
+TEST(MbfFloat, KnownValuesBothWays)
+{
+    for (const MbfCase& c : kKnown) {
+        uint8_t b[4];
+        IeeeToMbf(c.value, b);
+        EXPECT_EQ(Hex(b), c.bytes) << c.value;
+        EXPECT_EQ(MbfToIeee(b), c.value) << c.bytes;
+    }
+}
+
+TEST(MbfFloat, RoundTripKeepsEveryBit)
+{
+    const float values[] = {0.001f, 3.14159f, -2.5f, 123456.789f, 1e-30f, 1e30f, 16777215.0f, -0.0625f};
+    for (float v : values) {
+        uint8_t b[4];
+        IeeeToMbf(v, b);
+        EXPECT_EQ(MbfToIeee(b), v);
+    }
+}
+
+TEST(MbfFloat, ZeroAndOutOfRangeValues)
+{
+    uint8_t b[4] = {1, 2, 3, 4};
+    IeeeToMbf(-0.0f, b);
+    EXPECT_EQ(Hex(b), "00000000");
+
+    // An exponent byte of 0 is zero whatever the mantissa holds; 1 and 2 lie below IEEE range.
+    const uint8_t zeroExponent[4] = {0x12, 0x34, 0x56, 0x00};
+    EXPECT_EQ(MbfToIeee(zeroExponent), 0.0f);
+    const uint8_t tiny[4] = {0, 0, 0, 0x02};
+    EXPECT_EQ(MbfToIeee(tiny), 0.0f);
+
+    // Values beyond the MBF range saturate instead of wrapping round to tiny numbers.
+    IeeeToMbf(3.0e38f, b);
+    EXPECT_EQ(b[3], 0xFF);
+    EXPECT_GT(MbfToIeee(b), 1.0e38f);
+}
