@@ -1,0 +1,80 @@
+#include "NVXZenbar/net/SymbolLookup.h"
+
+#include "NVXZenbar/net/InstrumentRecord.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/NetLists.h"
+#include "NVXZenbar/net/SearchRequest.h"
+#include "NVXZenbar/net/WinSocket.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Where a list block is sent: the writers fill a block up to this position (3996 payload bytes).
+const int kListBlockFill = 4000;
+
+}  // namespace
+
+int LookupDirectorySymbols(CExportDirectory& directory)
+{
+    const int count = directory.GetSymbolCount();
+    if (count == 0)
+        return LOOKUP_DONE;
+
+    CWinSocket socket;
+    CSearchRequest request;
+    RunningFlag running{1};
+    std::vector<int32_t> ids;
+    try
+    {
+        request.Open(&socket, &running);
+        request.writeHeader(Command::SymbolLookup, g_SessionId);
+        request.Out().writeLong(count);
+        request.writeData();
+        for (const ExportSymbolInfo& entry : directory.m_symbols)
+        {
+            // Bounded by its field, also for an entry read from a damaged master.
+            char symbol[sizeof entry.symbol + 1] = {};
+            memcpy(symbol, entry.symbol, sizeof entry.symbol);
+            request.Out().writeString(symbol);
+            if (request.Out().GetPosition() >= kListBlockFill)
+                request.writeBlock();
+        }
+        request.writeBlock();
+
+        request.readBlock();   // the answer's first block carries nothing the lookup uses
+        ReadList(request, [&ids](CDataInputStream& in) {
+            WATCH record;
+            InitSymbol(&record.sym);
+            InitWatch(&record);
+            if (ReadInstrumentRecord(&record, &in))
+                ids.push_back(record.sym.id);
+        });
+
+        char status[200];
+        int ended = request.GetSearchStatusText(status);
+        request.Close();
+        if (!ended)
+            return LOOKUP_FAILED;
+    }
+    catch (CIOException* e)
+    {
+        FreeIOException(e);
+        request.Close();
+        return LOOKUP_FAILED;
+    }
+
+    // The i-th record answers the i-th symbol; with another count the pairing is unknown.
+    if (ids.size() != size_t(count))
+        return LOOKUP_COUNT_MISMATCH;
+    for (int i = 0; i < count; ++i)
+        directory.m_symbols[size_t(i)].id = ids[size_t(i)];
+    return LOOKUP_DONE;
+}
+
+void CExportDirectory::LookupSymbols()
+{
+    LookupDirectorySymbols(*this);
+}

@@ -1,0 +1,141 @@
+#include "NVXZenbar/net/InstrumentRecord.h"
+
+#include "NVXZenbar/net/DataStream.h"
+
+#include <cstring>
+
+void InitSymbol(SYMBOL* record)
+{
+    memset(record, 0, sizeof(SYMBOL));
+    record->byteValue1 = 255;
+    record->byteValue2 = 2;
+    record->unusedMinusOne = -1;
+}
+
+void InitWatch(WATCH* record)
+{
+    memset(reinterpret_cast<char*>(record) + sizeof(SYMBOL), 0, sizeof(WATCH) - sizeof(SYMBOL));
+    record->unusedOnes[0] = 1.0f;
+    record->unusedOnes[1] = 1.0f;
+}
+
+int ReadInstrumentRecord(WATCH* record, CDataInputStream* in)
+{
+    if (!in->HasData())
+        return 0;
+
+    SYMBOL& s = record->sym;
+    record->sinCode = static_cast<int32_t>(in->readLong64());
+    s.id = static_cast<int32_t>(in->readLongCompress());
+    s.securityType = in->readShort();
+    s.exchange = in->readShort();
+    in->readString(s.symbol, sizeof s.symbol);
+    in->readString(s.text2, sizeof s.text2);
+    in->readString(s.isin, sizeof s.isin);
+    in->readString(s.text3, sizeof s.text3);
+    in->readString(s.text6, sizeof s.text6);
+    s.byteValue2 = in->readByte();
+    in->readString(s.name, sizeof s.name);
+    in->readString(s.currency, sizeof s.currency);
+    s.byteValue1 = in->readByte();
+    s.value14 = in->readLong();
+
+    unsigned char packed[15];
+    in->readBlob(packed, sizeof packed);
+    for (int i = 0; i < 15; ++i)
+    {
+        s.nibbles[2 * i] = packed[i] >> 4;
+        s.nibbles[2 * i + 1] = packed[i] & 0x0F;
+    }
+
+    // The record is packed, so the ticks are read into locals first.
+    int32_t integer = 0, volume = 0;
+    float price = 0;
+    in->readTick(integer, price, volume);
+    s.tick1Integer = integer;
+    s.lastPrice = price;
+    record->tick1Volume = volume;
+    in->readTick(integer, price, volume);
+    record->tick2Integer = integer;
+    record->tick2Price = price;
+    record->tick2Volume = volume;
+    in->readTick(integer, price, volume);
+    record->tick3Integer = integer;
+    record->tick3Price = price;
+    record->tick3Volume = volume;
+    s.long1 = in->readLong();
+    for (int i = 0; i < 3; ++i)
+        record->quote[i] = in->readFloat();
+    s.previousClose = in->readFloat();
+    record->quoteValue = static_cast<int32_t>(in->readLongCompress());
+    s.value23 = static_cast<int32_t>(in->readLongCompress());
+    s.value24 = in->readDouble();
+    s.value25 = in->readLong();
+    for (int i = 0; i < 3; ++i)
+        s.value26[i] = in->readFloat();
+    s.value27 = in->readByte();
+    s.value28 = in->readLong();
+    in->readString(s.text29, sizeof s.text29);
+    s.value30 = in->readLong();
+    record->value31 = in->readFloat();
+    s.value32 = in->readShort();
+    s.value33 = in->readLong();
+
+    float choices[5];
+    for (float& choice : choices)
+        choice = in->readFloat();
+    s.count35 = static_cast<int16_t>(in->readFloat());
+    if (s.count35 >= 1 && s.count35 <= 5)
+        s.selected35 = static_cast<int16_t>(choices[s.count35 - 1]);
+    else if (s.count35 <= 0)
+        s.selected35 = -1;
+    // A count above 5 names none of the five values; the short keeps its initial value.
+
+    s.value36 = in->readLongSigned();
+    for (int i = 0; i < 4; ++i)
+        s.value37[i] = in->readFloat();
+    s.value38 = in->readLong();
+    record->value39a = in->readByte();
+    record->value39b = in->readFloat();
+    record->value39c = in->readByte();
+    record->value39d = in->readFloat();
+
+    if (in->HasData())
+    {
+        s.value40 = static_cast<int32_t>(in->readLongCompress());
+        if (in->HasData())
+        {
+            record->value41 = in->readDouble();
+            record->value41Millions = record->value41 / 1000000.0;
+            if (in->HasData())
+            {
+                for (int i = 0; i < 3; ++i)
+                    in->readLong();
+                for (int i = 0; i < 3; ++i)
+                    in->readFloat();
+                for (int i = 0; i < 6; ++i)
+                    in->readLong();
+                in->readFloat();
+            }
+        }
+    }
+    return 1;
+}
+
+void CopyWatchWithChange(WATCH* destination, const WATCH* source)
+{
+    if (destination != source)
+        memcpy(destination, source, sizeof(WATCH));
+    float p = destination->sym.lastPrice;
+    float c = destination->sym.previousClose;
+    if (p > 0 && c > 0)
+    {
+        destination->change = p - c;
+        destination->changePercent = (p - c) * 100.0f / c;
+    }
+    else
+    {
+        destination->change = 0;
+        destination->changePercent = 0;
+    }
+}

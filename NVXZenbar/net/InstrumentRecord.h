@@ -1,0 +1,97 @@
+// Instrument records as the data server sends them in every list of instruments (search,
+// catalog content, symbol lookup, code translation). SYMBOL is the head of every record and the
+// value of the catalog map; WATCH is one whole record.
+#pragma once
+
+#include <cstdint>
+
+class CDataInputStream;
+
+#pragma pack(push, 1)
+
+struct SYMBOL
+{
+    int32_t id;            // the server's instrument id (catalogs: the catalog id)
+    int16_t securityType;  // a WPART id
+    int16_t exchange;      // a BOERSE id
+    char symbol[30];
+    char text2[12];        // received, not used
+    char text3[30];        // received, not used
+    int32_t byteValue1;    // one wire byte; 255 until received
+    char name[51];
+    float lastPrice;       // price of the first tick
+    int32_t tick1Integer;  // tick integer of the first tick
+    char currency[8];
+    uint8_t nibbles[30];   // the half-bytes of a 15-byte wire field, high half first
+    int32_t long1;         // received, not used
+    float previousClose;
+    char isin[30];
+    char text6[6];         // received, not used
+    uint8_t byteValue2;    // received, not used; 2 until received
+
+    // Received values that nothing uses; kept so that a record holds what was read.
+    int32_t value14;
+    int32_t value23;
+    double value24;
+    int32_t value25;
+    float value26[3];
+    uint8_t value27;
+    int32_t value28;
+    char text29[12];
+    int32_t value30;
+    int16_t value32;
+    int32_t value33;
+    int16_t count35;       // row 35 truncated to a short
+    int16_t selected35;    // the chosen value of row 34, or -1
+    int32_t value36;
+    float value37[4];
+    int32_t value38;
+    int32_t value40;
+    int32_t unusedMinusOne; // -1 from InitSymbol
+    uint8_t reserved[482];
+};
+static_assert(sizeof(SYMBOL) == 803, "SYMBOL layout");
+
+struct WATCH
+{
+    SYMBOL sym;
+    int32_t sinCode;       // low 32 bits of the server's numeric instrument code
+    uint8_t value39a;      // row 39: received, not used
+    float value39b;
+    uint8_t value39c;
+    float value39d;
+    int32_t tick1Volume;
+    float quote[3];
+    int32_t quoteValue;
+    float tick2Price;
+    int32_t tick2Volume;
+    int32_t tick2Integer;
+    float tick3Price;
+    int32_t tick3Volume;
+    int32_t tick3Integer;
+    uint8_t reserved1[8];
+    float change;
+    float changePercent;
+    double value41Millions; // the row-41 value divided by 1,000,000
+    double value41;
+    float unusedOnes[2];    // 1.0 from InitWatch
+    uint8_t reserved2[8];
+    float value31;
+};
+static_assert(sizeof(WATCH) == 913, "WATCH layout");
+
+#pragma pack(pop)
+
+// Initial values of a SYMBOL (and of the head of every WATCH and KURSSYMBOL).
+void InitSymbol(SYMBOL* record);
+// Initial values of a WATCH's own fields; called right after InitSymbol on its head.
+void InitWatch(WATCH* record);
+
+// Reads one instrument record from the current block into record, which the caller has
+// initialised. Returns 0 without reading when the block has no more data, else 1. The stream's
+// primitives throw CIOException on a bound, an over-long text or a text without its 0 byte.
+int ReadInstrumentRecord(WATCH* record, CDataInputStream* in);
+
+// Copies source whole and recomputes change and change percent from its last price and
+// previous close (both 0 unless both prices are positive).
+void CopyWatchWithChange(WATCH* destination, const WATCH* source);

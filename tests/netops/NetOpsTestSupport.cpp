@@ -1,0 +1,112 @@
+#include "NetOpsTestSupport.h"
+
+#include "NVXZenbar/net/CatalogStructure.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/ReferenceData.h"
+#include "NVXZenbar/net/ServerConnection.h"
+#include "NVXZenbar/net/ServerRequest.h"
+
+#include <windows.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+void LoadBlock(CDataInputStream& in, const fake::WireWriter& payload)
+{
+    in.Clear();
+    unsigned char* buffer = in.GetBuffer();
+    uint32_t n = uint32_t(payload.Size());
+    buffer[0] = uint8_t(n >> 24);
+    buffer[1] = uint8_t(n >> 16);
+    buffer[2] = uint8_t(n >> 8);
+    buffer[3] = uint8_t(n);
+    memcpy(buffer + 4, payload.Bytes().data(), payload.Size());
+    in.readSize();
+}
+
+void ResetNetOpsState()
+{
+    g_SessionId = 0;
+    g_HeaderVersion = 0;
+    g_SecurityTypeMap.clear();
+    g_CountryMap.clear();
+    g_ExchangeMap.clear();
+    g_SearchTypes.m_Array.clear();
+    g_GroupStructure.clear();
+    g_KatalogGroupMap.RemoveAll();
+    g_SymbolMap.RemoveAll();
+}
+
+void FakeServerTest::SetUp()
+{
+    ResetNetOpsState();
+    SetRequestTimeOut(3000);
+    ASSERT_TRUE(server.Start());
+    SetServerHost("127.0.0.1");
+    g_ServerPort = server.Port();
+}
+
+void FakeServerTest::TearDown()
+{
+    server.Stop();
+    for (const std::string& error : server.Errors())
+        ADD_FAILURE() << "fake server: " << error;
+    SetRequestTimeOut(kRequestTimeOutMs);
+}
+
+namespace {
+
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+                DeleteFileA(child.c_str());
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder()
+{
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    static int counter = 0;
+    char name[MAX_PATH];
+    snprintf(name, sizeof name, "%snetops_%lu_%d", base, GetCurrentProcessId(), ++counter);
+    m_Path = name;
+    RemoveTree(m_Path);
+    CreateDirectoryA(m_Path.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder()
+{
+    RemoveTree(m_Path);
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), std::streamsize(content.size()));
+}

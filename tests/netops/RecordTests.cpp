@@ -1,0 +1,314 @@
+// Instrument records, the reference records' rules and the log-on's speed report.
+#include "NetOpsTestSupport.h"
+
+#include "fakeserver/handlers/InstrumentEncoder.h"
+
+#include "NVXZenbar/net/InstrumentRecord.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/ReferenceData.h"
+
+#include <cstring>
+
+namespace {
+
+fake::Instrument SampleInstrument()
+{
+    fake::Instrument in;
+    in.sinCode = (int64_t(7) << 32) | 123456;
+    in.id = 987654;
+    in.securityType = 4;
+    in.exchange = 33;
+    in.symbol = "ALPHA";
+    in.isin = "DE0000000011";
+    in.name = "Alpha Industries AG";
+    in.currency = "CHF";
+    in.lastPrice = 110.0f;
+    in.tick1Integer = 300000;
+    in.tick1Volume = 250;
+    in.previousClose = 100.0f;
+    in.quote[0] = 1.5f;
+    in.quote[1] = 2.5f;
+    in.quote[2] = 3.5f;
+    in.quoteValue = 4000;
+    in.tick2Price = 9.0f;
+    in.tick2Volume = 12;
+    in.tick2Integer = 70000;
+    in.tick3Price = 8.0f;
+    in.tick3Volume = 13;
+    in.tick3Integer = 14;
+    for (int i = 0; i < 5; ++i)
+        in.choices[i] = float(11 * (i + 1));
+    in.choiceIndex = 3.0f;
+    in.row41 = 3000000.0;
+    return in;
+}
+
+WATCH FreshWatch()
+{
+    WATCH w;
+    InitSymbol(&w.sym);
+    InitWatch(&w);
+    return w;
+}
+
+}  // namespace
+
+TEST(InstrumentRecord, InitialValues)
+{
+    WATCH w;
+    memset(&w, 0x5A, sizeof w);
+    InitSymbol(&w.sym);
+    InitWatch(&w);
+    EXPECT_EQ(w.sym.id, 0);
+    EXPECT_EQ(w.sym.byteValue1, 255);
+    EXPECT_EQ(w.sym.byteValue2, 2);
+    EXPECT_EQ(w.sym.unusedMinusOne, -1);
+    EXPECT_STREQ(w.sym.symbol, "");
+    EXPECT_EQ(w.sinCode, 0);
+    EXPECT_EQ(w.unusedOnes[0], 1.0f);
+    EXPECT_EQ(w.unusedOnes[1], 1.0f);
+    EXPECT_EQ(w.change, 0.0f);
+}
+
+TEST(InstrumentRecord, ReadsEveryFieldInWireOrder)
+{
+    fake::WireWriter block;
+    fake::EncodeInstrument(block, SampleInstrument());
+    CDataInputStream in;
+    LoadBlock(in, block);
+
+    WATCH w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_EQ(w.sinCode, 123456);
+    EXPECT_EQ(w.sym.id, 987654);
+    EXPECT_EQ(w.sym.securityType, 4);
+    EXPECT_EQ(w.sym.exchange, 33);
+    EXPECT_STREQ(w.sym.symbol, "ALPHA");
+    EXPECT_STREQ(w.sym.text2, "T2");
+    EXPECT_STREQ(w.sym.isin, "DE0000000011");
+    EXPECT_STREQ(w.sym.text3, "T3");
+    EXPECT_STREQ(w.sym.text6, "T6");
+    EXPECT_EQ(w.sym.byteValue2, 7);
+    EXPECT_STREQ(w.sym.name, "Alpha Industries AG");
+    EXPECT_STREQ(w.sym.currency, "CHF");
+    EXPECT_EQ(w.sym.byteValue1, 1);
+    EXPECT_EQ(w.sym.nibbles[0], 0);
+    EXPECT_EQ(w.sym.nibbles[1], 15);
+    EXPECT_EQ(w.sym.nibbles[2], 1);
+    EXPECT_EQ(w.sym.nibbles[3], 14);
+    EXPECT_EQ(w.sym.lastPrice, 110.0f);
+    EXPECT_EQ(w.sym.tick1Integer, 300000);
+    EXPECT_EQ(w.tick1Volume, 250);
+    EXPECT_EQ(w.tick2Price, 9.0f);
+    EXPECT_EQ(w.tick2Volume, 12);
+    EXPECT_EQ(w.tick2Integer, 70000);
+    EXPECT_EQ(w.tick3Price, 8.0f);
+    EXPECT_EQ(w.tick3Volume, 13);
+    EXPECT_EQ(w.tick3Integer, 14);
+    EXPECT_EQ(w.sym.long1, 19);
+    EXPECT_EQ(w.quote[0], 1.5f);
+    EXPECT_EQ(w.quote[2], 3.5f);
+    EXPECT_EQ(w.sym.previousClose, 100.0f);
+    EXPECT_EQ(w.quoteValue, 4000);
+    EXPECT_STREQ(w.sym.text29, "T29");
+    EXPECT_EQ(w.value31, 31.0f);
+    EXPECT_EQ(w.sym.count35, 3);
+    EXPECT_EQ(w.sym.selected35, 33);
+    EXPECT_EQ(w.sym.value36, -36);
+    EXPECT_EQ(w.sym.value38, 38);
+    EXPECT_EQ(w.sym.value40, 40);
+    EXPECT_EQ(w.value41, 3000000.0);
+    EXPECT_EQ(w.value41Millions, 3.0);
+    EXPECT_FALSE(in.HasData());
+}
+
+TEST(InstrumentRecord, OneRecordPerCallUntilTheBlockIsExhausted)
+{
+    fake::WireWriter block;
+    fake::Instrument a = SampleInstrument();
+    fake::Instrument b = SampleInstrument();
+    b.symbol = "BETA";
+    b.optionalGroups = 0;
+    fake::EncodeInstrument(block, a);
+    fake::EncodeInstrument(block, b);
+    CDataInputStream in;
+    LoadBlock(in, block);
+
+    WATCH w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_STREQ(w.sym.symbol, "ALPHA");
+    w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_STREQ(w.sym.symbol, "BETA");
+    EXPECT_EQ(w.sym.value40, 0) << "an absent optional group keeps the initial value";
+    WATCH untouched = FreshWatch();
+    w = untouched;
+    EXPECT_EQ(ReadInstrumentRecord(&w, &in), 0);
+    EXPECT_EQ(memcmp(&w, &untouched, sizeof w), 0);
+}
+
+TEST(InstrumentRecord, OptionalGroupsAreReadOneByOne)
+{
+    // Row 41 present, row 42 absent: row 41 is read and the reader stops.
+    fake::Instrument sample = SampleInstrument();
+    sample.optionalGroups = 2;
+    fake::WireWriter block;
+    fake::EncodeInstrument(block, sample);
+    CDataInputStream in;
+    LoadBlock(in, block);
+    WATCH w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_EQ(w.sym.value40, 40);
+    EXPECT_EQ(w.value41, 3000000.0);
+    EXPECT_FALSE(in.HasData());
+}
+
+TEST(InstrumentRecord, ChosenValueOfRow35)
+{
+    struct Case { float index; int16_t expected; };
+    const Case cases[] = {{3.0f, 33}, {1.0f, 11}, {5.0f, 55}, {0.0f, -1}, {-2.0f, -1}};
+    for (const Case& c : cases)
+    {
+        fake::Instrument sample = SampleInstrument();
+        sample.choiceIndex = c.index;
+        fake::WireWriter block;
+        fake::EncodeInstrument(block, sample);
+        CDataInputStream in;
+        LoadBlock(in, block);
+        WATCH w = FreshWatch();
+        ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+        EXPECT_EQ(w.sym.selected35, c.expected) << "row 35 = " << c.index;
+    }
+}
+
+TEST(InstrumentRecord, NullTicksLeaveZeros)
+{
+    fake::Instrument sample = SampleInstrument();
+    sample.lastPrice = 0;
+    sample.tick1Integer = 0;
+    sample.tick1Volume = 0;
+    fake::WireWriter block;
+    fake::EncodeInstrument(block, sample);
+    CDataInputStream in;
+    LoadBlock(in, block);
+    WATCH w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_EQ(w.sym.lastPrice, 0.0f);
+    EXPECT_EQ(w.sym.tick1Integer, 0);
+    EXPECT_EQ(w.tick1Volume, 0);
+    EXPECT_EQ(w.tick2Price, 9.0f);
+}
+
+TEST(InstrumentRecord, TextsAreBoundedByTheirFields)
+{
+    struct Case { size_t symbolLength; const char* failure; };
+    // The symbol field holds 29 characters and its NUL.
+    const Case cases[] = {{29, nullptr}, {30, "readString(char) len"}};
+    for (const Case& c : cases)
+    {
+        fake::Instrument sample = SampleInstrument();
+        sample.symbol = std::string(c.symbolLength, 'S');
+        fake::WireWriter block;
+        fake::EncodeInstrument(block, sample);
+        CDataInputStream in;
+        LoadBlock(in, block);
+        WATCH w = FreshWatch();
+        if (!c.failure)
+        {
+            EXPECT_EQ(ReadInstrumentRecord(&w, &in), 1);
+            EXPECT_EQ(strlen(w.sym.symbol), c.symbolLength);
+            continue;
+        }
+        try
+        {
+            ReadInstrumentRecord(&w, &in);
+            ADD_FAILURE() << "no exception for a symbol of " << c.symbolLength;
+        }
+        catch (CIOException* e)
+        {
+            EXPECT_STREQ(e->GetText(), c.failure);
+            FreeIOException(e);
+        }
+    }
+}
+
+TEST(InstrumentRecord, RecordCutShortByItsBlockFails)
+{
+    fake::WireWriter whole;
+    fake::EncodeInstrument(whole, SampleInstrument());
+    // The block ends in the middle of the name, which then has no terminating 0.
+    fake::WireWriter cut;
+    cut.Blob(whole.Bytes().data(), 60);
+    CDataInputStream in;
+    LoadBlock(in, cut);
+    WATCH w = FreshWatch();
+    try
+    {
+        ReadInstrumentRecord(&w, &in);
+        ADD_FAILURE() << "a cut record was read";
+    }
+    catch (CIOException* e)
+    {
+        EXPECT_EQ(e->GetCode(), 0);
+        FreeIOException(e);
+    }
+}
+
+TEST(InstrumentRecord, CopyWatchWithChange)
+{
+    struct Case { float last, previous, change, percent; };
+    const Case cases[] = {{110, 100, 10, 10}, {110, 0, 0, 0}, {0, 100, 0, 0}, {90, 100, -10, -10}};
+    for (const Case& c : cases)
+    {
+        WATCH source = FreshWatch();
+        strcpy(source.sym.symbol, "X");
+        source.sym.lastPrice = c.last;
+        source.sym.previousClose = c.previous;
+        source.change = 123;
+        source.changePercent = 456;
+        WATCH destination;
+        CopyWatchWithChange(&destination, &source);
+        EXPECT_STREQ(destination.sym.symbol, "X");
+        EXPECT_FLOAT_EQ(destination.change, c.change) << c.last << " / " << c.previous;
+        EXPECT_FLOAT_EQ(destination.changePercent, c.percent) << c.last << " / " << c.previous;
+    }
+}
+
+TEST(ReferenceRecords, ExchangeMaskFromId)
+{
+    struct Case { int id; uint64_t mask; };
+    const Case cases[] = {{1, 1}, {2, 2}, {33, uint64_t(1) << 32}, {64, uint64_t(1) << 63},
+                          {0, 0}, {65, 0}, {-1, 0}, {-64, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ExchangeMaskForId(c.id), c.mask) << "id " << c.id;
+}
+
+TEST(ReferenceRecords, ExchangeNameLosesItsCode)
+{
+    struct Case { const char* read; const char* stored; };
+    const Case cases[] = {
+        {"XFR  Frankfurt", "Frankfurt"},
+        {"NYS New York", "New York"},
+        {"OTC", "OTC"},
+        {"XET  ", "XET  "},
+        {"", ""},
+        {" Leading", "Leading"},
+    };
+    for (const Case& c : cases)
+    {
+        char name[51];
+        strcpy(name, c.read);
+        StripExchangeCode(name);
+        EXPECT_STREQ(name, c.stored) << "read as '" << c.read << "'";
+    }
+}
+
+TEST(SpeedReport, RateInHundredBytesPerSecond)
+{
+    struct Case { uint32_t bytes, ms; uint16_t report; };
+    const Case cases[] = {{5000, 1000, 50}, {1234, 0, 10000}, {0, 0, 10000},
+                          {10 * 1024 * 1024, 1, 32767}, {0, 500, 0}, {3276700, 1000, 32767},
+                          {4000000000u, 1, 32767}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputeSpeedReport(c.bytes, c.ms), c.report) << c.bytes << " bytes in " << c.ms;
+}
