@@ -5,7 +5,10 @@
 namespace {
 [[noreturn]] void FailSocket(const char* step)
 {
-    throw new CIOException(step, WSAGetLastError());
+    // Taken before the exception is allocated, so that nothing the allocation does can
+    // replace the failed step's error.
+    int code = WSAGetLastError();
+    throw new CIOException(step, code);
 }
 
 // Receives one block header and its payload into the input stream; the texts name the

@@ -8,7 +8,15 @@ std::atomic<uint8_t> g_HeaderVersion{0};
 
 // The built-in default data server; a setting that the configuration file normally
 // overrides with its own host and port.
-const char* const kDefaultServerHost = "127.0.0.1";
+char g_DefaultServerHost[kServerHostSize] = "127.0.0.1";
+
+void SetDefaultServerHost(const char* host)
+{
+    if (!host)
+        host = "";
+    std::strncpy(g_DefaultServerHost, host, kServerHostSize - 1);
+    g_DefaultServerHost[kServerHostSize - 1] = 0;
+}
 
 void SetServerHost(const char* host)
 {
@@ -22,6 +30,6 @@ void UseDefaultServerIfPortZero()
 {
     if (g_ServerPort.load() != 0)
         return;
-    SetServerHost(kDefaultServerHost);
+    SetServerHost(g_DefaultServerHost);
     g_ServerPort = kDefaultServerPort;
 }

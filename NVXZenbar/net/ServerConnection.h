@@ -17,12 +17,16 @@ extern std::atomic<int> g_ServerPort;
 // check. Atomic for the same reason as the port.
 extern std::atomic<uint8_t> g_HeaderVersion;
 
-// The built-in default server used by the log-on and the account check when the configured
-// port is 0.
-extern const char* const kDefaultServerHost;
+// The built-in default server host, used by the log-on, the account check and the client
+// identification when the configured port is 0. A setting: "127.0.0.1" until
+// SetDefaultServerHost replaces it.
+extern char g_DefaultServerHost[kServerHostSize];
 enum { kDefaultServerPort = 5000 };
+
+// Copies host into g_DefaultServerHost, cut to 199 characters.
+void SetDefaultServerHost(const char* host);
 
 // Copies host into g_ServerHost, cut to 199 characters.
 void SetServerHost(const char* host);
-// When g_ServerPort is 0: host := kDefaultServerHost, port := 5000. Otherwise nothing.
+// When g_ServerPort is 0: host := g_DefaultServerHost, port := 5000. Otherwise nothing.
 void UseDefaultServerIfPortZero();

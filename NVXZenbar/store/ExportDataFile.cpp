@@ -170,6 +170,12 @@ CExportDataFile::~CExportDataFile() {}
 bool CExportDataFile::TakeFolder(const char* folder)
 {
     size_t len = strnlen(folder, sizeof(m_directory));
+    // Without a folder the data file would be named in the root of the current drive.
+    if (len == 0) {
+        m_directory[0] = 0;
+        m_lastError = "The data file has no folder";
+        return false;
+    }
     const bool slash = len > 0 && (folder[len - 1] == '\\' || folder[len - 1] == '/');
     if (len + (slash ? 0 : 1) >= sizeof(m_directory)) {
         m_directory[0] = 0;

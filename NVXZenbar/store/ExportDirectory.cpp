@@ -4,7 +4,8 @@
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include <cstring>
-#include <stdexcept>
+
+#include "winlib/Exceptions.h"
 
 namespace {
 
@@ -62,7 +63,14 @@ bool CExportDirectory::SetFolder(const char* folder)
     if (!folder)
         folder = "";
     const size_t len = std::strlen(folder);
-    const bool needSlash = len == 0 || (folder[len - 1] != '\\' && folder[len - 1] != '/');
+    // No folder is no folder: with a backslash alone the masters would land in the root of the
+    // current drive.
+    if (len == 0) {
+        m_directory[0] = 0;
+        m_lastError = "The export directory has no folder";
+        return false;
+    }
+    const bool needSlash = folder[len - 1] != '\\' && folder[len - 1] != '/';
     // A path that does not fit is refused rather than cut: a cut path names another folder.
     if (len + (needSlash ? 1 : 0) >= EXPORT_PATH_SIZE) {
         m_directory[0] = 0;
@@ -316,6 +324,6 @@ int CExportDirectory::RemoveSymbol(const char* symbol)
 ExportSymbolInfo* CExportDirectory::GetSymbol(int index)
 {
     if (index < 0 || (size_t)index >= m_symbols.size())
-        throw std::out_of_range("CExportDirectory::GetSymbol: index outside the symbol table");
+        throw CInvalidArgException();  // as every table of the program does for a bad index
     return &m_symbols[(size_t)index];
 }

@@ -51,7 +51,7 @@ public:
     // Remove the first entry with that id / that exact symbol text; 1 when one was removed.
     int RemoveSymbolById(int id);
     int RemoveSymbol(const char* symbol);
-    // Entry by index; throws std::out_of_range outside the table.
+    // Entry by index; throws CInvalidArgException (winlib/Exceptions.h) outside the table.
     ExportSymbolInfo* GetSymbol(int index);
 
     // Whether the master file exists; always true for format 17.
@@ -77,8 +77,8 @@ public:
 
     int GetSymbolCount() const { return (int)m_symbols.size(); }
 
-    // Takes a folder path and ends it with a backslash; false (folder left empty) when it does
-    // not fit. Used by the master and data-file code as well.
+    // Takes a folder path and ends it with a backslash; false (folder left empty) when it is
+    // empty or does not fit. Used by the master and data-file code as well.
     bool SetFolder(const char* folder);
     // Records a failure text for LastError.
     void SetError(const std::string& text) { m_lastError = text; }

@@ -1,3 +1,121 @@
 // Resource ids of the client program zelk: dialog templates, controls, menus, strings, icons.
 #pragma once
 
+
+// ---- Main dialog, account dialog, program resources ----
+#define IDR_MAINFRAME                   128   // program icon
+#define IDD_NVXZENBAR_DIALOG            102
+#define IDR_MAIN_MENU                   130
+#define IDC_MAIN_SPLITTER_CURSOR        133
+#define IDD_ACCOUNT                     134
+#define IDI_MAIN_ADD_DIR                137
+#define IDI_MAIN_REMOVE_DIR             138
+#define IDI_MAIN_ADD_SYMBOL             139
+#define IDI_MAIN_REMOVE_SYMBOL          140
+#define IDI_MAIN_SMALL                  145
+#define IDI_MAIN_ADD_LIST               148
+#define IDI_MAIN_REMOVE_LIST            149
+#define IDI_MAIN_UPDATE_LIST            150
+#define IDI_MAIN_UPDATE_DIRS            151
+#define IDI_MAIN_EDIT_DIR               152
+#define IDI_MAIN_OPEN_SYMBOL            154
+#define IDI_MAIN_FIND                   162
+
+// Strings of the program's string table.
+#define IDS_DATABASE_ERROR              103
+#define IDS_INVALID_SPECIFICATIONS      104
+#define IDS_ACCESS_BLOCKED              105
+#define IDS_NO_CONNECTION               106
+#define IDS_MANUAL_DE                   113
+#define IDS_MANUAL_BE                   114
+#define IDS_MANUAL_NL                   115
+#define IDS_MANUAL_FR                   116
+#define IDS_DIR_LINKED_TO_CATALOG       120
+
+// Controls of the main dialog (template 102).
+#define IDC_MAIN_DIRLIST                1000
+#define IDC_MAIN_SYMBOLLIST             1001
+#define IDC_MAIN_LIST_COMBO             1009
+#define IDC_MAIN_ADD_DIR                1010
+#define IDC_MAIN_REMOVE_DIR             1011
+#define IDC_MAIN_ADD_SYMBOL             1012
+#define IDC_MAIN_REMOVE_SYMBOL          1013
+#define IDC_MAIN_ADD_LIST               1014
+#define IDC_MAIN_REMOVE_LIST            1015
+#define IDC_MAIN_UPDATE_LIST            1016
+#define IDC_MAIN_UPDATE_DIRS            1017
+#define IDC_MAIN_FORMAT_COMBO           1018
+#define IDC_MAIN_OPEN_SYMBOL            1019
+#define IDC_MAIN_EDIT_DIR               1020
+#define IDC_MAIN_FIND                   1021
+#define IDC_MAIN_FORMAT_LABEL           1062
+#define IDC_MAIN_LISTS_LABEL            1063
+
+// Commands of menu 130 and the commands posted to the main dialog.
+#define IDM_ABOUTBOX                    16
+#define ID_MAIN_UPDATE_ALL              32771
+#define ID_MAIN_EXIT                    32772
+#define ID_MAIN_IMPORT                  32773
+#define ID_MAIN_ACCOUNT                 32774
+#define ID_MAIN_DEFINITION_FILE         32776
+#define ID_MAIN_TEAMVIEWER              32780
+#define ID_MAIN_MANUAL                  32781
+#define ID_MAIN_RUN_COMMAND_LINE        32782
+#define ID_MAIN_MANUAL_BE               32783
+#define ID_MAIN_MANUAL_NL               32784
+#define ID_MAIN_MANUAL_DE               32785
+#define ID_MAIN_MANUAL_FR               32786
+#define ID_MAIN_REMOTE_SUPPORT          32787
+
+// Controls of the account dialog (template 134).
+#define IDC_ACCOUNT_NUMBER              1006
+#define IDC_ACCOUNT_PASSWORD            1007
+#define IDC_ACCOUNT_STATUS              1008
+#define IDC_ACCOUNT_UPDATE              1010
+#define IDC_ACCOUNT_LINK                1053
+// ---- end of main dialog block ----
+
+// ---- Report lists and the add-list dialog ----
+#define IDD_ADD_LIST                    147
+#define IDC_ADD_LIST_NAME               1046
+#define IDC_SYMBOL_DRAG_CURSOR          163   // shown while symbols are dragged onto a directory
+// ---- end of report lists block ----
+
+// ---- Update dialog and date edit block ----
+// Download dialog (template 131).
+#define IDD_DOWNLOAD_PROGRESS           131
+#define IDC_DOWNLOAD_PROGRESS           1002
+#define IDC_DOWNLOAD_DIR_COUNT          1003
+#define IDC_DOWNLOAD_SYMBOL_COUNT       1004
+#define IDC_DOWNLOAD_STATUS             1005
+#define IDC_DOWNLOAD_LIST_COUNT         1006
+#define IDC_DOWNLOAD_HIDDEN             1010
+#define IDC_DOWNLOAD_START_DATE         1038
+#define IDC_DOWNLOAD_END_DATE           1039
+#define IDC_DOWNLOAD_NORMAL             1045
+#define IDC_DOWNLOAD_DATE_RANGE         1046
+#define IDC_DOWNLOAD_NORMAL_REALTIME    1047
+#define IDC_DOWNLOAD_REPLACE            1048
+#define IDC_DOWNLOAD_TITLE              1056
+// Picture of the date edits' calendar button.
+#define IDB_DATUM_CALENDAR              184
+// ---- end of update dialog block ----
+
+// ---- Edit controls, definition-file download dialog and application block ----
+// Pictures and texts of the file, folder and number edits.
+#define IDB_FILE_EDIT_OPEN              185   // the file edit's open button
+#define IDB_EDIT_BROWSE                 186   // the browse buttons of the file and folder edits
+#define IDS_SELECT_OLD_DIRECTORY        188
+#define IDS_FILE_EDIT_OPEN              189
+#define IDS_FILE_FILTER_START           190
+#define IDS_FILE_FILTER_MIDDLE          191
+#define IDS_FILE_FILTER_END             192
+// Definition-file download dialog (template 155).
+#define IDD_DEFINITION_FILE             155
+#define IDC_DEFFILE_INPUT               1038
+#define IDC_DEFFILE_OUTPUT              1039
+#define IDC_DEFFILE_STATUS              1050
+#define IDC_DEFFILE_INPUT_LABEL         1051
+#define IDC_DEFFILE_OUTPUT_LABEL        1052
+#define IDC_DEFFILE_NOTE                1054
+// ---- end of edit controls and application block ----

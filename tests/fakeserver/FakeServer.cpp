@@ -252,7 +252,10 @@ bool FakeServer::Start(uint16_t port)
         return false;
     m_Listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (m_Listen == INVALID_SOCKET)
+    {
+        WSACleanup();
         return false;
+    }
     sockaddr_in addr;
     std::memset(&addr, 0, sizeof(addr));
     addr.sin_family = AF_INET;
@@ -265,6 +268,7 @@ bool FakeServer::Start(uint16_t port)
     {
         closesocket(m_Listen);
         m_Listen = INVALID_SOCKET;
+        WSACleanup();   // Stop() would not balance the start-up of a server that never ran
         return false;
     }
     m_Port = ntohs(addr.sin_port);

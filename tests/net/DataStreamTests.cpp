@@ -1,5 +1,6 @@
 // Wire primitives, their bounds and failure texts, and the compact encodings, checked
 // against the fake server's independent encoder where the server writes them.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -131,6 +132,41 @@ TEST(DataStream, VolumeForms)
         Block h(fake::WireWriter().Volume(v >= 0 ? v / 100 : v, true));
         EXPECT_EQ(h.in.readVolume(), (v >= 0 ? v / 100 : v) * 100);
     }
+}
+
+// The fake server's encoders against byte forms worked out by hand, so that the server
+// side is not only checked by the client's reader it was written next to.
+TEST(DataStream, FakeServerEncodersWriteTheWireForms)
+{
+    const struct
+    {
+        fake::WireWriter written;
+        Bytes bytes;
+    } cases[] = {
+        {fake::WireWriter().Volume(5), {0x05}},
+        {fake::WireWriter().Volume(3, true), {0x43}},
+        {fake::WireWriter().Volume(-5), {0x80, 0x05}},
+        {fake::WireWriter().Volume(-5, true), {0xA0, 0x05}},
+        {fake::WireWriter().Volume(64), {0x80, 0x40}},
+        {fake::WireWriter().Volume(8191), {0x9F, 0xFF}},
+        {fake::WireWriter().Volume(8192), {0xC0, 0x20, 0x00}},
+        {fake::WireWriter().Volume(0x100000), {0xE0, 0x10, 0x00, 0x00}},
+        {fake::WireWriter().LongCompress(63), {0x3F}},
+        {fake::WireWriter().LongCompress(64), {0x40, 0x40}},
+        {fake::WireWriter().LongCompress(16383), {0x7F, 0xFF}},
+        {fake::WireWriter().LongCompress(16384), {0x80, 0x40, 0x00}},
+        {fake::WireWriter().LongCompress(4194304), {0xC0, 0x40, 0x00, 0x00}},
+        {fake::WireWriter().Tick(0x1234, 10.0f, 3), {0x03, 0x41, 0x20, 0x00, 0x00, 0x12, 0x34}},
+        {fake::WireWriter().Tick(0x123456, 10.0f, 3), {0x03, 0xC1, 0x20, 0x00, 0x00, 0x92, 0x34, 0x56}},
+        {fake::WireWriter().Tick(65536, 10.0f, 3), {0x03, 0xC1, 0x20, 0x00, 0x00, 0x81, 0x00, 0x00}},
+        {fake::WireWriter().NullTick(), {0x40}},
+        {fake::WireWriter().FloatZero().Float(10.0f), {0x80, 0x41, 0x20, 0x00, 0x00}},
+        {fake::WireWriter().Bar(1, -1, 0, 32, 5, 9), {0x01, 0x21, 0x00, 0x40, 0x20, 0x05, 0x00, 0x00, 0x00, 0x09}},
+        {fake::WireWriter().Short(-2).Long(258).String("ab"), {0xFF, 0xFE, 0x00, 0x00, 0x01, 0x02, 'a', 'b', 0x00}},
+    };
+    int row = 0;
+    for (const auto& c : cases)
+        EXPECT_EQ(c.written.Bytes(), c.bytes) << "row " << row++;
 }
 
 // ---- tick
@@ -430,6 +466,108 @@ TEST(DataStream, InputBoundsAtTheEndOfAFullBlock)
     EXPECT_STREAM_FAILURE(in.readByte(), "readByte");
     EXPECT_STREAM_FAILURE(in.readBool(), "readBool");
     EXPECT_EQ(in.GetPosition(), 4096);
+}
+
+// The capacity bound of each longer encoding is taken against its largest form, so even
+// its one-byte form fails one position past the bound although it would still fit. Each
+// row: the bytes of the smallest form, the last position at which the read succeeds.
+TEST(DataStream, SmallestFormsPassTheBoundOfTheLargest)
+{
+    const struct
+    {
+        const char* text;
+        int lastGood;
+        Bytes bytes;
+        void (*read)(CDataInputStream&);
+    } cases[] = {
+        {"readDouble", 4088, {0x80}, [](CDataInputStream& i) { i.readDouble(); }},
+        {"readLong", 4088, {1, 2, 3, 4, 5, 6, 7, 8}, [](CDataInputStream& i) { i.readLong64(); }},
+        {"readFloat", 4092, {0x80}, [](CDataInputStream& i) { i.readFloat(); }},
+        {"readVolume", 4092, {0x05}, [](CDataInputStream& i) { i.readVolume(); }},
+        {"readLongCompress", 4092, {0x05}, [](CDataInputStream& i) { i.readLongCompress(); }},
+        {"readLongSigned", 4092, {0x25}, [](CDataInputStream& i) { i.readLongSigned(); }},
+        {"readTick", 4090, {0x40}, [](CDataInputStream& i) {
+             int32_t n, v;
+             float p;
+             i.readTick(n, p, v);
+         }},
+        // date delta, four one-byte price deltas and the four-byte volume: 9 bytes.
+        {"readCompress", 4072, {0x01, 0x01, 0x01, 0x01, 0x01, 0, 0, 0, 9}, [](CDataInputStream& i) {
+             int32_t d = 0, v = 0;
+             float a = 0, b = 0, c = 0, e = 0;
+             i.readCompress(d, a, b, c, e, v, 2);
+         }},
+        {"readBlob", 4093, {7, 8, 9}, [](CDataInputStream& i) { char b[3]; i.readBlob(b, 3); }},
+    };
+    for (const auto& c : cases)
+    {
+        for (int position : {c.lastGood, c.lastGood + 1})
+        {
+            // A full block whose payload has the encoding at the position.
+            Bytes payload(4092, 0x00);
+            std::memcpy(payload.data() + (position - 4), c.bytes.data(),
+                        std::min(c.bytes.size(), payload.size() - (position - 4)));
+            CDataInputStream in;
+            in.SetBlock(payload.data(), 4092);
+            std::vector<uint8_t> skip(static_cast<size_t>(position - 4));
+            in.readBlob(skip.data(), static_cast<int>(skip.size()));
+            ASSERT_EQ(in.GetPosition(), position);
+            if (position == c.lastGood)
+            {
+                CaughtIOException e = CatchIO([&] { c.read(in); });
+                EXPECT_FALSE(e.thrown) << c.text << " at " << position << ": " << e.text;
+            }
+            else
+            {
+                EXPECT_STREAM_FAILURE(c.read(in), c.text);
+                EXPECT_EQ(in.GetPosition(), position) << c.text;
+            }
+        }
+    }
+}
+
+// A compact form whose length bits announce more bytes than the block still holds, and
+// the other variable-length reads, fail with their own text and consume nothing.
+TEST(DataStream, VariableFormCutShortInsideABlockFails)
+{
+    const struct
+    {
+        const char* text;
+        Bytes bytes;
+        void (*read)(CDataInputStream&);
+    } cases[] = {
+        {"readLongCompress", {0x41}, [](CDataInputStream& i) { i.readLongCompress(); }},
+        {"readLongCompress", {0xC0, 0x01, 0x00}, [](CDataInputStream& i) { i.readLongCompress(); }},
+        {"readLongSigned", {0x60}, [](CDataInputStream& i) { i.readLongSigned(); }},
+        {"readLongSigned", {0x80, 0x20}, [](CDataInputStream& i) { i.readLongSigned(); }},
+        {"readVolume", {0x80}, [](CDataInputStream& i) { i.readVolume(); }},
+        {"readVolume", {0xC1, 0x00}, [](CDataInputStream& i) { i.readVolume(); }},
+        {"readVolume", {0xE1, 0x00, 0x00}, [](CDataInputStream& i) { i.readVolume(); }},
+        {"readShort", {0x01}, [](CDataInputStream& i) { i.readShort(); }},
+        {"readDouble", {0x3F, 0xF0, 0x00, 0x00}, [](CDataInputStream& i) { i.readDouble(); }},
+        // volume, price, and one byte of the two-byte integer
+        {"readTick", {0x03, 0x41, 0x20, 0x00, 0x00, 0x12}, [](CDataInputStream& i) {
+             int32_t n, v;
+             float p;
+             i.readTick(n, p, v);
+         }},
+        // a four-byte volume form cut inside the volume itself
+        {"readTick", {0xE0, 0x00}, [](CDataInputStream& i) {
+             int32_t n, v;
+             float p;
+             i.readTick(n, p, v);
+         }},
+        {"readString(char) memchr", {'a', 'b', 'c'}, [](CDataInputStream& i) { char t[10]; i.readString(t, 10); }},
+    };
+    for (const auto& c : cases)
+    {
+        CDataInputStream in;
+        Bytes earlier(64, 0x00);   // zeros behind the short block must not complete it
+        in.SetBlock(earlier.data(), 64);
+        in.SetBlock(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        EXPECT_STREAM_FAILURE(c.read(in), c.text);
+        EXPECT_EQ(in.GetPosition(), 4) << c.text;
+    }
 }
 
 TEST(DataStream, RecordCutShortInsideABlockFails)

@@ -136,7 +136,7 @@ TEST(ServerConnection, DefaultServerReplacesOnlyAPortOfZero)
 
     g_ServerPort = 0;
     UseDefaultServerIfPortZero();
-    EXPECT_STREQ(g_ServerHost, kDefaultServerHost);
+    EXPECT_STREQ(g_ServerHost, g_DefaultServerHost);
     EXPECT_EQ(g_ServerPort.load(), 5000);
 
     std::string longHost(300, 'h');

@@ -106,7 +106,7 @@ TEST_F(AccountCheckTest, PortZeroUsesTheBuiltInDefaultServerForTheRestOfTheProce
 {
     g_ServerPort = 0;
     CheckAccount("1000", "DEMO");
-    EXPECT_STREQ(g_ServerHost, kDefaultServerHost);
+    EXPECT_STREQ(g_ServerHost, g_DefaultServerHost);
     EXPECT_EQ(g_ServerPort.load(), int(kDefaultServerPort));
     EXPECT_EQ(server.Connections(), 0);
 }
@@ -148,6 +148,21 @@ TEST_F(ClientInfoTest, HeaderVersionBeforeAndAfterAnAccountCheck)
     ASSERT_EQ(headers.size(), 3u);
     EXPECT_EQ(headers[0].raw[0], 0x06);
     EXPECT_EQ(headers[2].raw[0], 0x56);
+}
+
+TEST_F(ClientInfoTest, UpdateFlagsInTheirOrder)
+{
+    struct Case { bool available, required; };
+    const Case cases[] = {{true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        script->updateAvailable = c.available;
+        script->updateRequired = c.required;
+        CWinSocket own;
+        ASSERT_EQ(GetClientInfo(&own, &info), 1);
+        EXPECT_EQ(info.updateAvailable, c.available ? 1 : 0);
+        EXPECT_EQ(info.updateRequired, c.required ? 1 : 0);
+    }
 }
 
 TEST_F(ClientInfoTest, EndOfListLeavesTheRecordAlone)
@@ -195,7 +210,63 @@ TEST_F(ClientInfoTest, PortZeroUsesTheSameDefaultServerAsTheLogOn)
 {
     g_ServerPort = 0;
     GetClientInfo(&socket, &info);
-    EXPECT_STREQ(g_ServerHost, kDefaultServerHost);
+    EXPECT_STREQ(g_ServerHost, g_DefaultServerHost);
     EXPECT_EQ(g_ServerPort.load(), int(kDefaultServerPort));
     EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST_F(AccountCheckTest, BodyIsTheLogOnBodyByteForByte)
+{
+    EXPECT_EQ(CheckAccount("2000", "SECRET"), 815);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    const std::vector<uint8_t> expected = Concat({
+        WireText("2000"),
+        WireText("SECRET"),
+        {0},
+        WireText("3.14.15.9265;6;NULL;"),
+        {0x00, 0x00, 0x00, 0x09},
+    });
+    EXPECT_TRUE(script->body == expected) << "account check body differs";
+}
+
+TEST_F(ClientInfoTest, BodyIsSentByteForByte)
+{
+    ASSERT_EQ(GetClientInfo(&socket, &info), 1);
+    socket.Close();
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    const std::vector<uint8_t> expected =
+        Concat({WireText("3.14.15.9265;6;NULL;"), {0x00, 0x00, 0x00, 0x09}});
+    EXPECT_TRUE(script->body == expected) << "client identification body differs";
+    EXPECT_EQ(server.Headers()[0].session, 0);
+}
+
+TEST_F(ClientInfoTest, TextsOfTheAnswerAreBoundedByTheirFields)
+{
+    // The text, the link and its caption hold 256 characters each.
+    struct Case { const char* what; int field; size_t length; int expected; };
+    const Case cases[] = {
+        {"text of 256", 0, 256, 1},    {"text of 257", 0, 257, -1},
+        {"link of 256", 1, 256, 1},    {"link of 257", 1, 257, -1},
+        {"caption of 256", 2, 256, 1}, {"caption of 257", 2, 257, -1},
+    };
+    for (const Case& c : cases)
+    {
+        script->text = "build 2026";
+        script->infoLink = "http://updates.example.invalid/news.html";
+        script->linkCaption = "What is new";
+        std::string value(c.length, 't');
+        (c.field == 0 ? script->text : c.field == 1 ? script->infoLink : script->linkCaption) = value;
+        memset(&info, 0, sizeof info);
+        strcpy(info.message, "earlier message");
+        info.updateAvailable = 1;
+        CWinSocket own;
+        EXPECT_EQ(GetClientInfo(&own, &info), c.expected) << c.what;
+        if (c.expected != 1)
+        {
+            ExpectUntouched();
+            continue;
+        }
+        const char* stored = c.field == 0 ? info.text : c.field == 1 ? info.infoLink : info.linkCaption;
+        EXPECT_EQ(std::string(stored), value) << c.what;
+    }
 }

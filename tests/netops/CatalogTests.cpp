@@ -215,3 +215,45 @@ TEST_F(CatalogTest, ConcurrentCallersAndReaders)
     CloseHandle(held);
     CloseHandle(release);
 }
+
+TEST_F(CatalogTest, RequestHasNoBody)
+{
+    ASSERT_EQ(LoadCatalog(&running), 1);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    EXPECT_FALSE(script->bytesAfterHeader);
+}
+
+TEST_F(CatalogTest, TextsAreBoundedByTheirFields)
+{
+    // Group names and catalog names hold 50 characters, catalog symbols 29.
+    struct Case { const char* what; int field; size_t length; bool accepted; };
+    const Case cases[] = {
+        {"group name of 50", 0, 50, true},      {"group name of 51", 0, 51, false},
+        {"catalog symbol of 29", 1, 29, true},  {"catalog symbol of 30", 1, 30, false},
+        {"catalog name of 50", 2, 50, true},    {"catalog name of 51", 2, 51, false},
+    };
+    for (const Case& c : cases)
+    {
+        ResetNetOpsState();
+        script->data = fake::DemoReferenceData();
+        std::string text(c.length, 'c');
+        if (c.field == 0)
+            script->data.groups[0].name = text;
+        else if (c.field == 1)
+            script->data.catalogs[0].symbol = text;
+        else
+            script->data.catalogs[0].name = text;
+        EXPECT_EQ(LoadCatalog(&running), c.accepted ? 1 : 0) << c.what;
+        if (!c.accepted)
+        {
+            ExpectEmptyTables(c.what);
+            continue;
+        }
+        KATALOGGROUP group;
+        SYMBOL catalog;
+        ASSERT_TRUE(g_KatalogGroupMap.Lookup(script->data.groups[0].id, group)) << c.what;
+        ASSERT_TRUE(g_SymbolMap.Lookup(script->data.catalogs[0].id, catalog)) << c.what;
+        const char* stored = c.field == 0 ? group.name : c.field == 1 ? catalog.symbol : catalog.name;
+        EXPECT_EQ(std::string(stored), text) << c.what;
+    }
+}

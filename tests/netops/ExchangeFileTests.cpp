@@ -100,6 +100,11 @@ TEST_F(ExchangeFileTest, SendsTheFileInBlocksAndStoresTheAnswer)
         EXPECT_EQ(Exchange(), 1) << c.size;
         ASSERT_TRUE(server.WaitForFinished(finished + 1, 5000));
         EXPECT_EQ(script->announcedInput, int32_t(c.size));
+        // The length block carries L big-endian and nothing else.
+        const uint32_t l = uint32_t(c.size);
+        EXPECT_TRUE(script->lengthBlock == (std::vector<uint8_t>{uint8_t(l >> 24), uint8_t(l >> 16),
+                                                                  uint8_t(l >> 8), uint8_t(l)}))
+            << c.size;
         EXPECT_EQ(script->blockSizes, c.blocks) << c.size;
         EXPECT_TRUE(script->received == content) << c.size;
         EXPECT_TRUE(ReadWholeFile(output) == fake::DemoDefinitionAnswer(content)) << c.size;

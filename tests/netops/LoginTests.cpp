@@ -189,7 +189,94 @@ TEST_F(LoginTest, PortZeroUsesTheBuiltInDefaultServer)
 {
     g_ServerPort = 0;
     Login();   // whatever the default server answers, if anything listens there
-    EXPECT_STREQ(g_ServerHost, kDefaultServerHost);
+    EXPECT_STREQ(g_ServerHost, g_DefaultServerHost);
     EXPECT_EQ(g_ServerPort.load(), int(kDefaultServerPort));
     EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(DefaultServerHost, IsASettingUsedForAPortOfZero)
+{
+    EXPECT_STREQ(g_DefaultServerHost, "127.0.0.1");
+    SetDefaultServerHost("localhost");
+    g_ServerPort = 0;
+    UseDefaultServerIfPortZero();
+    EXPECT_STREQ(g_ServerHost, "localhost");
+    EXPECT_EQ(g_ServerPort.load(), int(kDefaultServerPort));
+    std::string longHost(300, 'h');
+    SetDefaultServerHost(longHost.c_str());
+    EXPECT_EQ(strlen(g_DefaultServerHost), 199u);
+    SetDefaultServerHost("127.0.0.1");
+}
+
+TEST_F(LoginTest, BodyIsSentByteForByte)
+{
+    // account, password, an empty text, the identification text, long 9.
+    ASSERT_EQ(Login("1000", "DEMO"), 4711);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    const std::vector<uint8_t> expected = Concat({
+        {'1', '0', '0', '0', 0},
+        {'D', 'E', 'M', 'O', 0},
+        {0},
+        WireText("3.14.15.9265;6;NULL;"),
+        {0x00, 0x00, 0x00, 0x09},
+    });
+    EXPECT_TRUE(script->body == expected) << "log-on body differs";
+    // The speed report is two bytes and the last thing the client sends.
+    EXPECT_TRUE(script->speedReportReceived);
+    EXPECT_FALSE(script->bytesAfterReport);
+}
+
+TEST_F(LoginTest, TextsOfTheReferenceListsAreBoundedByTheirFields)
+{
+    struct Case { const char* what; int list; size_t length; bool accepted; };
+    // Security types, countries and exchanges hold 50 characters, search types 49.
+    const Case cases[] = {
+        {"security type of 50", 0, 50, true},  {"security type of 51", 0, 51, false},
+        {"country of 50", 1, 50, true},        {"country of 51", 1, 51, false},
+        {"exchange of 50", 2, 50, true},       {"exchange of 51", 2, 51, false},
+        {"search type of 49", 3, 49, true},    {"search type of 50", 3, 50, false},
+    };
+    for (const Case& c : cases)
+    {
+        ResetNetOpsState();
+        script->data = fake::DemoReferenceData();
+        std::string name(c.length, 'n');
+        switch (c.list)
+        {
+        case 0: script->data.securityTypes[0].name = name; break;
+        case 1: script->data.countries[0].name = name; break;
+        case 2: script->data.exchanges[0].name = name; break;
+        default: script->data.searchTypes[0].name = name; break;
+        }
+        EXPECT_EQ(Login(), c.accepted ? 4711 : 0) << c.what;
+        if (!c.accepted)
+            continue;
+        const char* stored = c.list == 0   ? g_SecurityTypeMap.at(script->data.securityTypes[0].id).name
+                             : c.list == 1 ? g_CountryMap.at(script->data.countries[0].id).name
+                             : c.list == 2 ? g_ExchangeMap.at(script->data.exchanges[0].id).name
+                                           : g_SearchTypes.m_Array.at(0).name;
+        EXPECT_EQ(std::string(stored), name) << c.what;
+    }
+}
+
+TEST_F(LoginTest, SessionComesFromTheUserInformationAndTheResultIsReturned)
+{
+    script->result = 4711;
+    script->session = 9999;
+    EXPECT_EQ(Login(), 4711);
+    EXPECT_EQ(g_SessionId, 9999);
+}
+
+TEST_F(LoginTest, FlagsWordDecidesTheExtraLists)
+{
+    // The handler sends two more lists and a block exactly when a bit of 0x60000 is set; a
+    // client that decided otherwise would read the rest of the answer out of step.
+    const int32_t flags[] = {0x20000, 0x40000, 0x60000, 0x10000, int32_t(0x80000 | 0x1), 0};
+    for (int32_t f : flags)
+    {
+        ResetNetOpsState();
+        script->flags = f;
+        EXPECT_EQ(Login(), 4711) << "flags " << f;
+        EXPECT_EQ(g_SearchTypes.m_Array.size(), script->data.searchTypes.size()) << "flags " << f;
+    }
 }

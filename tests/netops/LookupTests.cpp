@@ -129,3 +129,26 @@ TEST_F(LookupTest, LongSymbolListIsSentInBlocksOfAtLeast3996Bytes)
     }
     EXPECT_EQ(sizes[0] + sizes[1] + sizes[2] + sizes[3], 1500 * 9);
 }
+
+TEST_F(LookupTest, SymbolsAreSentByteForByte)
+{
+    AddSymbols({"ALPHA", "BETA", "GAMMA"});
+    EXPECT_EQ(LookupDirectorySymbols(directory), LOOKUP_DONE);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    ASSERT_EQ(script->blocks.size(), 2u);
+    EXPECT_TRUE(script->blocks[0] == (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x03}));
+    EXPECT_TRUE(script->blocks[1] == Concat({WireText("ALPHA"), WireText("BETA"), WireText("GAMMA")}));
+}
+
+TEST_F(LookupTest, LongSymbolListBlockSizesByHand)
+{
+    // Texts of 9 bytes: a block holds 444 of them (3996 bytes) when it goes out; 1500 texts
+    // make 444 + 444 + 444 + 168.
+    std::vector<std::string> symbols;
+    for (int i = 0; i < 1500; ++i)
+        symbols.push_back("S" + std::to_string(1000000 + i));
+    AddSymbols(symbols);
+    EXPECT_EQ(LookupDirectorySymbols(directory), LOOKUP_DONE);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    EXPECT_EQ(script->blockSizes, (std::vector<int32_t>{3996, 3996, 3996, 1512}));
+}

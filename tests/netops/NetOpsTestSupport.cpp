@@ -110,3 +110,18 @@ void WriteWholeFile(const std::string& path, const std::string& content)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), std::streamsize(content.size()));
 }
+
+std::vector<uint8_t> WireText(const std::string& text)
+{
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    return bytes;
+}
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> runs)
+{
+    std::vector<uint8_t> all;
+    for (const std::vector<uint8_t>& run : runs)
+        all.insert(all.end(), run.begin(), run.end());
+    return all;
+}

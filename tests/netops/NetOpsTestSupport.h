@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 // Puts payload into the stream as a received block (length in bytes 0..3) and makes it
 // readable, as a receive would.
@@ -43,3 +44,8 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+// The bytes of a text as the wire carries it: its characters and a terminating 0.
+std::vector<uint8_t> WireText(const std::string& text);
+// Concatenates byte runs, for expected blocks written out by hand.
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> runs);

@@ -312,3 +312,145 @@ TEST(SpeedReport, RateInHundredBytesPerSecond)
     for (const Case& c : cases)
         EXPECT_EQ(ComputeSpeedReport(c.bytes, c.ms), c.report) << c.bytes << " bytes in " << c.ms;
 }
+
+TEST(InstrumentRecord, RecordWrittenOutByHand)
+{
+    // One record byte by byte, each row in the encoding the record's definition gives it.
+    const std::vector<uint8_t> bytes = Concat({
+        {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x30, 0x39},   // 1 SInCode: low 32 bits 12345
+        {0x41, 0x00},                                       // 2 id: compact 256
+        {0x00, 0x04},                                       // 3 security type
+        {0x00, 0x21},                                       // 4 exchange 33
+        WireText("AB"),                                     // 5 symbol
+        WireText("C"),                                      // 6 text 2
+        WireText("DE1"),                                    // 7 ISIN
+        WireText("F"),                                      // 8 text 3
+        WireText("G"),                                      // 9 text 6
+        {0x09},                                             // 10 byte value 2
+        WireText("Nm"),                                     // 11 name
+        WireText("EUR"),                                    // 12 currency
+        {0x7F},                                             // 13 byte value 1
+        {0x00, 0x00, 0x00, 0x0E},                           // 14
+        {0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAB},   // 15 nibbles
+        // 16 tick: volume 0x41 = 1 x 100; price 10.0 with flag F; 23-bit integer 65538
+        {0x41, 0xC1, 0x20, 0x00, 0x00, 0x81, 0x00, 0x02},
+        {0x40},                                             // 17 null tick
+        // 18 tick: volume 5; price 1.0; 16-bit integer 7
+        {0x05, 0x3F, 0x80, 0x00, 0x00, 0x00, 0x07},
+        {0x00, 0x00, 0x00, 0x13},                           // 19 long 1
+        {0x80, 0x3F, 0xC0, 0x00, 0x00, 0x80},               // 20 quotes 0.0, 1.5, 0.0
+        {0x42, 0xC8, 0x00, 0x00},                           // 21 previous close 100.0
+        {0x05},                                             // 22 quote value 5
+        {0xC0, 0x01, 0x00, 0x00},                           // 23 compact 65536
+        {0x80},                                             // 24 double 0.0
+        {0x00, 0x00, 0x00, 0x19},                           // 25
+        {0x80, 0x80, 0x80},                                 // 26
+        {0x1B},                                             // 27
+        {0x00, 0x00, 0x00, 0x1C},                           // 28
+        WireText("X"),                                      // 29
+        {0x00, 0x00, 0x00, 0x1E},                           // 30
+        {0x41, 0xF8, 0x00, 0x00},                           // 31 float 31.0
+        {0x00, 0x20},                                       // 32
+        {0x00, 0x00, 0x00, 0x21},                           // 33
+        {0x41, 0x20, 0x00, 0x00, 0x41, 0xA0, 0x00, 0x00, 0x41, 0xF0, 0x00, 0x00,
+         0x42, 0x20, 0x00, 0x00, 0x42, 0x48, 0x00, 0x00},   // 34 10, 20, 30, 40, 50
+        {0x40, 0x40, 0x00, 0x00},                           // 35 3.0: the third value
+        {0x21},                                             // 36 signed compact -1
+        {0x80, 0x80, 0x80, 0x80},                           // 37
+        {0x00, 0x00, 0x00, 0x26},                           // 38
+        {0x00, 0x80, 0x01, 0x80},                           // 39
+        {0x28},                                             // 40 compact 40
+        {0x41, 0x46, 0xE3, 0x60, 0x00, 0x00, 0x00, 0x00},   // 41 double 3000000.0
+        // 42: three longs, three floats, six longs, a float
+        {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0x80, 0x80, 0x80,
+         0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 9, 0x80},
+    });
+    fake::WireWriter block;
+    block.Blob(bytes.data(), bytes.size());
+    CDataInputStream in;
+    LoadBlock(in, block);
+
+    WATCH w = FreshWatch();
+    ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
+    EXPECT_FALSE(in.HasData()) << "the record ends where its bytes end";
+    EXPECT_EQ(w.sinCode, 12345);
+    EXPECT_EQ(w.sym.id, 256);
+    EXPECT_EQ(w.sym.securityType, 4);
+    EXPECT_EQ(w.sym.exchange, 33);
+    EXPECT_STREQ(w.sym.symbol, "AB");
+    EXPECT_STREQ(w.sym.text2, "C");
+    EXPECT_STREQ(w.sym.isin, "DE1");
+    EXPECT_STREQ(w.sym.text3, "F");
+    EXPECT_STREQ(w.sym.text6, "G");
+    EXPECT_EQ(w.sym.byteValue2, 9);
+    EXPECT_STREQ(w.sym.name, "Nm");
+    EXPECT_STREQ(w.sym.currency, "EUR");
+    EXPECT_EQ(w.sym.byteValue1, 127);
+    const uint8_t nibbles[4] = {1, 2, 3, 4};
+    EXPECT_EQ(memcmp(w.sym.nibbles, nibbles, 4), 0);
+    EXPECT_EQ(w.sym.nibbles[28], 0x0A);
+    EXPECT_EQ(w.sym.nibbles[29], 0x0B);
+    EXPECT_EQ(w.sym.tick1Integer, 65538);
+    EXPECT_EQ(w.sym.lastPrice, 10.0f);
+    EXPECT_EQ(w.tick1Volume, 100);
+    EXPECT_EQ(w.tick2Integer, 0);
+    EXPECT_EQ(w.tick2Price, 0.0f);
+    EXPECT_EQ(w.tick2Volume, 0);
+    EXPECT_EQ(w.tick3Integer, 7);
+    EXPECT_EQ(w.tick3Price, 1.0f);
+    EXPECT_EQ(w.tick3Volume, 5);
+    EXPECT_EQ(w.sym.long1, 19);
+    EXPECT_EQ(w.quote[0], 0.0f);
+    EXPECT_EQ(w.quote[1], 1.5f);
+    EXPECT_EQ(w.quote[2], 0.0f);
+    EXPECT_EQ(w.sym.previousClose, 100.0f);
+    EXPECT_EQ(w.quoteValue, 5);
+    EXPECT_EQ(w.sym.value23, 65536);
+    EXPECT_STREQ(w.sym.text29, "X");
+    EXPECT_EQ(w.value31, 31.0f);
+    EXPECT_EQ(w.sym.count35, 3);
+    EXPECT_EQ(w.sym.selected35, 30);
+    EXPECT_EQ(w.sym.value36, -1);
+    EXPECT_EQ(w.sym.value40, 40);
+    EXPECT_EQ(w.value41, 3000000.0);
+    EXPECT_EQ(w.value41Millions, 3.0);
+}
+
+TEST(InstrumentRecord, EveryTextIsBoundedByItsField)
+{
+    // The longest text each field takes; one character more fails the read.
+    struct Case { const char* what; std::string fake::Instrument::*field; size_t longest; };
+    const Case cases[] = {
+        {"symbol", &fake::Instrument::symbol, 29},   {"text 2", &fake::Instrument::text2, 11},
+        {"ISIN", &fake::Instrument::isin, 29},       {"text 3", &fake::Instrument::text3, 29},
+        {"text 6", &fake::Instrument::text6, 5},     {"name", &fake::Instrument::name, 50},
+        {"currency", &fake::Instrument::currency, 7}, {"row 29", &fake::Instrument::text29, 11},
+    };
+    for (const Case& c : cases)
+    {
+        for (size_t length : {c.longest, c.longest + 1})
+        {
+            fake::Instrument sample = SampleInstrument();
+            sample.*c.field = std::string(length, 'x');
+            fake::WireWriter block;
+            fake::EncodeInstrument(block, sample);
+            CDataInputStream in;
+            LoadBlock(in, block);
+            WATCH w = FreshWatch();
+            std::string failure;
+            try
+            {
+                ReadInstrumentRecord(&w, &in);
+            }
+            catch (CIOException* e)
+            {
+                failure = e->GetText();
+                FreeIOException(e);
+            }
+            if (length == c.longest)
+                EXPECT_EQ(failure, "") << c.what << " of " << length;
+            else
+                EXPECT_EQ(failure, "readString(char) len") << c.what << " of " << length;
+        }
+    }
+}

@@ -254,3 +254,38 @@ TEST_F(SinCodeLookupTest, ReadRecordOnAnExhaustedBlockLeavesTheOutputs)
     EXPECT_EQ(record.sym.id, 42);
     EXPECT_EQ(sinCode, 17);
 }
+
+TEST_F(SymbolSearchTest, BodyIsSentByteForByte)
+{
+    // Search type as a byte, security type and exchange as shorts, the text.
+    Search(3, 0x0102, -1, "DE00");
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    const std::vector<uint8_t> expected = {0x03, 0x01, 0x02, 0xFF, 0xFF, 'D', 'E', '0', '0', 0x00};
+    EXPECT_TRUE(script->body == expected) << "search body differs";
+}
+
+TEST_F(SinCodeLookupTest, CodesAreSentByteForByte)
+{
+    // A block with the count, then the codes as longs: 500001 = 0x0007A121.
+    std::unordered_map<int32_t, int32_t> codes = {{500001, 0}};
+    Translate(codes);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    ASSERT_EQ(script->blocks.size(), 2u);
+    EXPECT_TRUE(script->blocks[0] == (std::vector<uint8_t>{0x00, 0x00, 0x00, 0x01}));
+    EXPECT_TRUE(script->blocks[1] == (std::vector<uint8_t>{0x00, 0x07, 0xA1, 0x21}));
+}
+
+TEST_F(SinCodeLookupTest, LongListFillsEachBlockTo3996Bytes)
+{
+    // A block goes out once it holds 3996 payload bytes: 999 codes; 2501 codes make
+    // 999 + 999 + 503.
+    std::unordered_map<int32_t, int32_t> codes;
+    for (int32_t code = 1; code <= 2501; ++code)
+        codes[code] = 0;
+    Translate(codes);
+    ASSERT_TRUE(server.WaitForFinished(1, 5000));
+    std::vector<size_t> sizes;
+    for (const std::vector<uint8_t>& block : script->blocks)
+        sizes.push_back(block.size());
+    EXPECT_EQ(sizes, (std::vector<size_t>{4, 3996, 3996, 2012}));
+}

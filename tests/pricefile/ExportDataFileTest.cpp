@@ -133,6 +133,23 @@ TEST_F(DataFileTest, SymbolsThatWouldMakeUnsafeFileNamesAreRefused)
         EXPECT_TRUE(IsSafeFileTitle(symbol)) << symbol;
 }
 
+// No folder is refused: the file would otherwise be named in the root of the current drive.
+TEST_F(DataFileTest, EmptyFolderIsRefused)
+{
+    for (int format : {FORMAT_ASCII_COMMA, FORMAT_METASTOCK}) {
+        SCOPED_TRACE(format);
+        ExportSymbolInfo e = Symbol("ZKNOFOLD", 17);
+        CExportDataFile file;
+        EXPECT_FALSE(file.LoadBars("", &e, format));
+        EXPECT_EQ(file.LoadStatus(), DATAFILE_UNREADABLE);
+        EXPECT_FALSE(file.LastError().empty());
+        file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_FALSE(file.ReadAscFirstLast("", &e));
+    }
+    EXPECT_FALSE(Exists("\\ZKNOFOLD.prn"));
+}
+
 TEST_F(DataFileTest, RoundTripOfEveryWrittenFormat)
 {
     for (const RoundTripCase& c : kRoundTrips) {

@@ -1,6 +1,7 @@
 // CExportDirectory: format table, folder paths, detection, opening and the symbol table.
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "winlib/Exceptions.h"
 
 #include "StoreTestFolder.h"
 
@@ -352,12 +353,14 @@ TEST(ExportDirectory, GetSymbolOutsideTableThrows)
 {
     CExportDirectory dir;
     dir.Init(FORMAT_ASCII_COMMA);
-    EXPECT_THROW(dir.GetSymbol(0), std::out_of_range);
+    // The window layer's invalid-argument exception, which the program raises for every index
+    // outside a table.
+    EXPECT_THROW(dir.GetSymbol(0), CInvalidArgException);
     ExportSymbolInfo a = Entry("ABC", 1);
     dir.AddSymbol(&a);
     EXPECT_NO_THROW(dir.GetSymbol(0));
-    EXPECT_THROW(dir.GetSymbol(1), std::out_of_range);
-    EXPECT_THROW(dir.GetSymbol(-1), std::out_of_range);
+    EXPECT_THROW(dir.GetSymbol(1), CInvalidArgException);
+    EXPECT_THROW(dir.GetSymbol(-1), CInvalidArgException);
     dir.m_modified = 0;
 }
 
@@ -379,6 +382,31 @@ TEST(ExportDirectory, DirectoryWithoutFolderWritesNothing)
     }
     SetCurrentDirectoryA(previous);
     EXPECT_EQ(80u, ReadFileBytes(folder.File("nvxexp.mas")).size());
+}
+
+// An empty folder names no folder: it is refused, never taken as the root of the current drive.
+TEST(ExportDirectory, EmptyFolderRefused)
+{
+    StoreTestFolder folder;
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    const bool rootMasterBefore = PathExists("\\nvxexp.mas");
+    const bool rootMetaStockBefore = PathExists("\\MASTER");
+    {
+        CExportDirectory dir;
+        dir.Init(FORMAT_ASCII_COMMA);
+        EXPECT_FALSE(dir.SetFolder(""));
+        EXPECT_STREQ("", dir.m_directory);
+        EXPECT_EQ(0, dir.Create("", 0.0, FORMAT_ASCII_COMMA));
+        EXPECT_FALSE(dir.LastError().empty());
+        EXPECT_EQ(0, dir.Create("", 0.0, FORMAT_METASTOCK));
+        EXPECT_EQ(0, dir.Open("", FORMAT_ASCII_COMMA, 10));
+        EXPECT_EQ(FORMAT_NOT_FOUND, dir.DetectFormat(""));
+    }
+    EXPECT_EQ(rootMasterBefore, PathExists("\\nvxexp.mas"));
+    EXPECT_EQ(rootMetaStockBefore, PathExists("\\MASTER"));
+    SetCurrentDirectoryA(previous);
 }
 
 TEST(ExportDirectory, InitForgetsUnsavedChanges)
@@ -420,6 +448,9 @@ TEST(ExportDirectory, ConfigurationRecord)
     std::strcpy(info.path, "C:\\data\\");
     info.format = FORMAT_METASTOCK;
     info.startDate = 38000.5;
+    info.symbolCount = 0x01020304;
+    info.catalogId = 0x0A0B0C0D;
+    std::strcpy(info.catalogName, "Catalog");
     unsigned char bytes[sizeof(info)];
     std::memcpy(bytes, &info, sizeof(info));
     EXPECT_EQ('C', bytes[0]);
@@ -427,7 +458,12 @@ TEST(ExportDirectory, ConfigurationRecord)
     double start;
     std::memcpy(&start, bytes + 264, 8);
     EXPECT_EQ(38000.5, start);
+    // Little-endian int32 fields at 272 and 276, the catalog name at 280.
+    const unsigned char counts[8] = {0x04, 0x03, 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A};
+    EXPECT_EQ(0, std::memcmp(counts, bytes + 272, 8));
+    EXPECT_STREQ("Catalog", reinterpret_cast<const char*>(bytes + 280));
     EXPECT_EQ(10, bytes[540]);
+    EXPECT_EQ(0, bytes[541]);
 }
 
 // The MetaStock masters are reached through the same directory object.

@@ -23,6 +23,7 @@ void ServeAccount(FakeSession& s, AccountScript& script)
         script.passwordMatched = known != nullptr;
         script.clientInfoText = clientText;
         script.trailingLong = trailing;
+        script.body = body.Bytes();
     }
     if (script.closeEarly)
         return s.Close();
@@ -49,6 +50,7 @@ void ServeClientInfo(FakeSession& s, ClientInfoScript& script)
         ++script.requests;
         script.clientInfoText = clientText;
         script.trailingLong = trailing;
+        script.body = body.Bytes();
     }
     if (script.closeEarly)
         return s.Close();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace fake {
 
@@ -28,6 +29,7 @@ struct AccountScript
     bool passwordMatched = false;   // the password itself is never kept
     std::string clientInfoText;
     int32_t trailingLong = 0;
+    std::vector<uint8_t> body;      // the payload of the client's body block, byte for byte
 };
 
 struct ClientInfoScript
@@ -47,6 +49,7 @@ struct ClientInfoScript
     int requests = 0;
     std::string clientInfoText;
     int32_t trailingLong = 0;
+    std::vector<uint8_t> body;      // the payload of the client's body block, byte for byte
 };
 
 void RegisterAccountHandler(FakeServer& server, std::shared_ptr<AccountScript> script);

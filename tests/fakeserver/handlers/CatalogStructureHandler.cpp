@@ -62,9 +62,16 @@ void Serve(FakeSession& s, CatalogStructureScript& script)
         return;
     if (script.endStatus[1] == -1)
         return;
-    SendList(s, script, 2, d.catalogs.size(), [&d](WireWriter& w, size_t i) {
-        w.Short(d.catalogs[i].id).String(d.catalogs[i].symbol).String(d.catalogs[i].name);
-    });
+    if (!SendList(s, script, 2, d.catalogs.size(), [&d](WireWriter& w, size_t i) {
+            w.Short(d.catalogs[i].id).String(d.catalogs[i].symbol).String(d.catalogs[i].name);
+        }))
+        return;
+    uint8_t extra = 0;
+    if (s.ReadRaw(&extra, 1))
+    {
+        std::lock_guard<std::mutex> lock(script.mutex);
+        script.bytesAfterHeader = true;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ struct CatalogStructureScript
     std::mutex mutex;
     int requests = 0;
     int32_t session = 0;
+    // The request has no body: anything the client sent after its header (seen once the whole
+    // answer is out and the client has closed).
+    bool bytesAfterHeader = false;
 };
 
 void RegisterCatalogStructureHandler(FakeServer& server,

@@ -37,6 +37,7 @@ void Serve(FakeSession& s, DefinitionFileScript& script)
         script.announcedInput = length;
         script.received = received;
         script.blockSizes = sizes;
+        script.lengthBlock = first.Bytes();
     }
     if (!ok)
         return;

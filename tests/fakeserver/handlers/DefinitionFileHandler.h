@@ -30,6 +30,7 @@ struct DefinitionFileScript
     int32_t announcedInput = 0;
     std::string received;
     std::vector<int32_t> blockSizes;   // payload sizes of the client's content blocks
+    std::vector<uint8_t> lengthBlock;  // the client's first block (the length L), byte for byte
 };
 
 // The demo server's answer to a definition file: a header line and the file as it came.

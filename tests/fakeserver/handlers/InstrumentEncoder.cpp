@@ -28,8 +28,8 @@ void EncodeInstrument(WireWriter& out, const Instrument& in)
     out.Long64(in.sinCode);                                       // 1
     out.LongCompress(in.id);                                      // 2
     out.Short(in.securityType).Short(in.exchange);                // 3, 4
-    out.String(in.symbol).String("T2").String(in.isin);           // 5, 6, 7
-    out.String("T3").String("T6").Byte(7);                        // 8, 9, 10
+    out.String(in.symbol).String(in.text2).String(in.isin);       // 5, 6, 7
+    out.String(in.text3).String(in.text6).Byte(7);                // 8, 9, 10
     out.String(in.name).String(in.currency).Byte(1);              // 11, 12, 13
     out.Long(14);                                                 // 14
     for (int i = 0; i < 15; ++i)                                  // 15
@@ -44,7 +44,7 @@ void EncodeInstrument(WireWriter& out, const Instrument& in)
     out.LongCompress(in.quoteValue).LongCompress(23);             // 22, 23
     out.Double(24.5).Long(25);                                    // 24, 25
     out.Float(26.0f).FloatZero().Float(-26.0f);                   // 26
-    out.Byte(27).Long(28).String("T29").Long(30);                 // 27 .. 30
+    out.Byte(27).Long(28).String(in.text29).Long(30);             // 27 .. 30
     out.Float(31.0f).Short(32).Long(33);                          // 31 .. 33
     for (float choice : in.choices)                               // 34
         FloatField(out, choice);

@@ -21,6 +21,11 @@ struct Instrument
     std::string isin;
     std::string name;
     std::string currency = "EUR";
+    // Texts the client receives and does not use (rows 6, 8, 9 and 29).
+    std::string text2 = "T2";
+    std::string text3 = "T3";
+    std::string text6 = "T6";
+    std::string text29 = "T29";
     float lastPrice = 0;
     int32_t tick1Integer = 0;
     int32_t tick1Volume = 0;

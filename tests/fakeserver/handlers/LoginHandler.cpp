@@ -59,6 +59,7 @@ void Serve(FakeSession& s, LoginScript& script)
         script.thirdFieldEmpty = third.empty();
         script.clientInfoText = clientText;
         script.trailingLong = trailing;
+        script.body = body.Bytes();
     }
     if (result == LoginScript::kByAccount)
         result = known ? known->session : -2;
@@ -75,7 +76,7 @@ void Serve(FakeSession& s, LoginScript& script)
         return s.Close();
 
     WireWriter info;
-    info.Byte(1).Byte(2).Byte(3).Long(result);
+    info.Byte(1).Byte(2).Byte(3).Long(script.session ? script.session : result);
     if (script.cut == LoginScript::Cut::InUserInfo)
     {
         s.SendBlockAnnouncing(200, info.Bytes().data(), info.Size());
@@ -144,9 +145,13 @@ void Serve(FakeSession& s, LoginScript& script)
     int16_t report = 0;
     if (s.ReadShort(report))
     {
+        // The report is the client's last word: it closes the connection next.
+        uint8_t extra = 0;
+        bool more = s.ReadRaw(&extra, 1);
         std::lock_guard<std::mutex> lock(script.mutex);
         script.speedReportReceived = true;
         script.speedReport = report;
+        script.bytesAfterReport = more;
     }
 }
 

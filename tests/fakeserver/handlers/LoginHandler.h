@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace fake {
 
@@ -23,6 +24,7 @@ struct LoginScript
     int32_t result = kByAccount;
     std::string serverText = "Maintenance until 6 am";   // the text sent with result -20
     int32_t flags = 0;                // flags word of the user information (0x60000: extra lists)
+    int32_t session = 0;              // session in the user information; 0: the result itself
     bool shortUserInfo = false;       // the user information ends after the flags word
     int32_t searchTypeEnd = 0;        // status of the search-type list's end-of-list block
     size_t recordsPerBlock = 0;       // 0: each list in as few blocks as fit
@@ -42,6 +44,8 @@ struct LoginScript
     int32_t trailingLong = 0;
     bool speedReportReceived = false;
     int16_t speedReport = 0;
+    std::vector<uint8_t> body;        // the payload of the client's body block, byte for byte
+    bool bytesAfterReport = false;    // the client sent something after its speed report
 };
 
 void RegisterLoginHandler(FakeServer& server, std::shared_ptr<LoginScript> script);

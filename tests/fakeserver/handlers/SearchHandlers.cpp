@@ -85,6 +85,7 @@ void ServeSearch(FakeSession& s, SymbolSearchScript& script)
         script.securityType = securityType;
         script.exchange = exchange;
         script.text = text;
+        script.body = body.Bytes();
     }
     std::vector<Instrument> matches;
     for (int r = 0; r < script.repeat; ++r)
@@ -97,11 +98,12 @@ void ServeSearch(FakeSession& s, SymbolSearchScript& script)
 // Reads the client's list: a block with the count, then blocks of items until count arrived.
 template <class READ_ITEM>
 bool ReadCountedList(FakeSession& s, int32_t& announced, std::vector<int32_t>* blockSizes,
-                     READ_ITEM readItem)
+                     std::vector<std::vector<uint8_t>>& rawBlocks, READ_ITEM readItem)
 {
     WireReader first;
     if (!s.ReadBlock(first))
         return false;
+    rawBlocks.push_back(first.Bytes());
     announced = first.Long();
     int32_t read = 0;
     while (read < announced)
@@ -112,6 +114,7 @@ bool ReadCountedList(FakeSession& s, int32_t& announced, std::vector<int32_t>* b
             return false;
         if (blockSizes)
             blockSizes->push_back(n);
+        rawBlocks.push_back(block.Bytes());
         while (!block.AtEnd() && read < announced)
         {
             readItem(block);
@@ -128,7 +131,8 @@ void ServeLookup(FakeSession& s, SymbolLookupScript& script)
     int32_t announced = 0;
     std::vector<std::string> symbols;
     std::vector<int32_t> sizes;
-    bool ok = ReadCountedList(s, announced, &sizes,
+    std::vector<std::vector<uint8_t>> raw;
+    bool ok = ReadCountedList(s, announced, &sizes, raw,
                               [&symbols](WireReader& r) { symbols.push_back(r.String()); });
     {
         std::lock_guard<std::mutex> lock(script.mutex);
@@ -136,6 +140,7 @@ void ServeLookup(FakeSession& s, SymbolLookupScript& script)
         script.announced = announced;
         script.symbols = symbols;
         script.blockSizes = sizes;
+        script.blocks = raw;
     }
     if (!ok)
         return;
@@ -164,13 +169,15 @@ void ServeSinCodes(FakeSession& s, SinCodeLookupScript& script)
         return;
     int32_t announced = 0;
     std::vector<int32_t> codes;
-    bool ok = ReadCountedList(s, announced, nullptr,
+    std::vector<std::vector<uint8_t>> raw;
+    bool ok = ReadCountedList(s, announced, nullptr, raw,
                               [&codes](WireReader& r) { codes.push_back(r.Long()); });
     {
         std::lock_guard<std::mutex> lock(script.mutex);
         ++script.requests;
         script.announced = announced;
         script.codes = codes;
+        script.blocks = raw;
     }
     if (!ok)
         return;

@@ -34,6 +34,7 @@ struct SymbolSearchScript
     int16_t securityType = 0;
     int16_t exchange = 0;
     std::string text;
+    std::vector<uint8_t> body;    // the payload of the client's body block, byte for byte
 };
 
 struct SymbolLookupScript
@@ -48,6 +49,7 @@ struct SymbolLookupScript
     int32_t announced = 0;
     std::vector<std::string> symbols;
     std::vector<int32_t> blockSizes;   // payload sizes of the client's symbol blocks
+    std::vector<std::vector<uint8_t>> blocks;   // every block the client sent, byte for byte
 };
 
 struct SinCodeLookupScript
@@ -59,6 +61,7 @@ struct SinCodeLookupScript
     int requests = 0;
     int32_t announced = 0;
     std::vector<int32_t> codes;
+    std::vector<std::vector<uint8_t>> blocks;   // every block the client sent, byte for byte
 };
 
 // Symbol search: type 1 matches symbols starting with the text, 2 names containing it, 3 the

@@ -1,0 +1,54 @@
+// The report list of export directories: folder, format, number of symbols and linked
+// catalog per row. A row's item data is the directory's index in the table it was filled
+// from, whatever order the rows are sorted in. A click on a column header sorts by it.
+#pragma once
+
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/ui/HeaderCtrlEx.h"
+#include "winlib/ListCtrl.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CExpDirListCtrl : public CListCtrl
+{
+public:
+    CExpDirListCtrl();
+    // The list window goes first, so its header object is released by the header's own end.
+    ~CExpDirListCtrl() override;
+
+    void PreSubclassWindow() override;
+    // "Directory", "Format", "No. Symbols", "linked catalog"; grid lines and full-row selection.
+    void InitColumns();
+    // Shows the table's directories, only those of `formatFilter` unless it is -1, and sorts
+    // them again by the current column in the current direction.
+    void Fill(const std::vector<NVXZenbaroutInfo>& table, int formatFilter);
+    // Counts every row's symbols again from its master and refreshes its catalog name.
+    // A row whose index lies outside the table raises CInvalidArgException.
+    void Recount(const std::vector<NVXZenbaroutInfo>& table);
+    BOOL ContainsDir(int tableIndex) const;
+    // Selects (only) the first row of that directory, without focus or scrolling.
+    BOOL SelectDir(int tableIndex);
+    // Sorts by the column; the same column again inverts the direction.
+    void SortByColumn(int column);
+    // The comparison of two rows by their row numbers before the sort.
+    int CompareItems(int row1, int row2) const;
+
+    int32_t m_sortColumn = 0;       // persisted by the main dialog
+    int32_t m_sortDirection = 0;    // a flag: numbers ascend and texts descend when non-zero
+    const std::vector<NVXZenbaroutInfo>* m_table = nullptr;   // as last filled; not owned
+    int32_t m_nextColumn = 0;
+    CHeaderCtrlEx m_header;
+
+    void OnColumnClick(NMHDR* header, LRESULT* result);
+
+    WL_DECLARE_MESSAGE_MAP()
+
+private:
+    static int CALLBACK CompareCallback(LPARAM row1, LPARAM row2, LPARAM list);
+    std::vector<std::string> m_sortTexts;   // the sort column's texts by row number, during a sort
+};
+
+// The number of symbols in a directory's master (0 when it is missing or unreadable).
+int CountDirectorySymbols(const NVXZenbaroutInfo& record);

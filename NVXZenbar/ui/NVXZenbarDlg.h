@@ -1,0 +1,198 @@
+// CNVXZenbarDlg: the client's main window. It owns the whole persistent state (user settings,
+// export-directory table, lists, window layout), the one export directory whose symbols are
+// shown, and the client-info worker that asks the data server about this client version.
+#pragma once
+
+#include "winlib/Button.h"
+#include "winlib/ComboBox.h"
+#include "winlib/Dialog.h"
+#include "winlib/ToolTipCtrl.h"
+#include "winlib/WorkerThread.h"
+
+#include "NVXZenbar/net/WinSocket.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/ui/ExpDirListCtrl.h"
+#include "NVXZenbar/ui/ExpSymbolListCtrl.h"
+#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/ui/WindowLayout.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+class CDownloadProgressDlg;
+
+// Result of the main dialog's last log-on; 0 while none has succeeded.
+extern int g_LoginResult;
+
+// Ids of the two registered messages with which the symbol list asks whether a drop is
+// allowed and announces the drop.
+extern UINT g_DragMessage;
+extern UINT g_CheckedLinkedMessage;
+
+class CNVXZenbarDlg : public CDialogEx
+{
+public:
+    explicit CNVXZenbarDlg(CWnd* parent = nullptr);
+    ~CNVXZenbarDlg() override;
+
+    // The command line: the switch and its argument (both empty without arguments).
+    std::string command;
+    std::string argument;
+
+    // Persistent state.
+    std::vector<NVXZenbaroutInfo> m_Directories;
+    std::vector<CNVXDirListInfo*> m_Lists;
+    CExportDirectory m_ShownDir;
+    int m_nSelectedDir;
+    UserSettings m_Settings;
+    WINDOWPLACEMENT m_SearchPlacement;     // the symbol search page's; length 0 = none stored
+    int m_nSearchSplitter;
+
+    // Operations other parts of the program use.
+    void FillListCombo();
+    void FillFormatCombo();
+    void OnListComboSelChange();
+    void LoadConfig();
+    void StoreConfig();
+    void RefreshSymbolList();
+    void UpdateAllDirectories();
+    void ShowAccountDialog();
+    // The log-on every server action passes first; false (after the log-on's own message)
+    // when the process could not log on.
+    bool LogonGate();
+    // Handler of command 32782, posted by the client-info worker.
+    void RunCommandLine();
+    // The definition-file exchange: 1 when it ran to its end, 0 when it did not run or failed.
+    int RunDefinitionFile(const char* inputFile, const char* outputFile);
+
+    // Reached through the registered messages of the symbol list.
+    virtual LRESULT OnDropSymbols(WPARAM row, LPARAM);
+    virtual LRESULT IsDirLinkedOrCurrent(WPARAM row, LPARAM);
+
+    // Controls, in binding order.
+    CExpDirListCtrl m_DirList;
+    CExpSymbolListCtrl m_SymbolList;
+    CComboBox m_ListCombo;
+    CButton m_AddSymbolButton;      // 1012
+    CButton m_RemoveSymbolButton;   // 1013
+    CButton m_AddDirButton;         // 1010
+    CButton m_RemoveDirButton;      // 1011
+    CButton m_UpdateDirsButton;     // 1017
+    CButton m_AddListButton;        // 1014
+    CButton m_RemoveListButton;     // 1015
+    CButton m_UpdateListButton;     // 1016
+    CComboBox m_FormatCombo;        // 1018
+    CButton m_OpenSymbolButton;     // 1019
+    CButton m_EditDirButton;        // 1020
+    CButton m_FindButton;           // 1021
+
+    // The client-info worker: its socket and its thread slot (null when none runs).
+    CWinSocket m_ClientInfoSocket;
+    std::atomic<CWinThread*> m_pClientInfoThread;
+
+    // Commands whose dialogs this build does not have yet: wired, but never enabled.
+    static bool IsCommandAvailable(UINT id);
+
+    // Reads and writes the configuration in this folder instead of the user's (for tests);
+    // call before the dialog runs.
+    void SetConfigFolder(const std::string& folder);
+
+    // Runs a dialog of this window modally. Commands posted meanwhile (the account dialog, the
+    // command-line run) wait until it has closed instead of running inside its loop.
+    INT_PTR RunChildDialog(CDialog& dialog);
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnCancel() override;
+    void OnOK() override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    WL_DECLARE_MESSAGE_MAP()
+
+    void OnSysCommand(UINT id, LPARAM lParam);
+    void OnPaint();
+    void OnDestroy();
+    HCURSOR OnQueryDragIcon();
+    void OnEnter();
+    void OnEscape();
+    void OnSymbolListItemChanged(NMHDR* header, LRESULT* result);
+    void OnDirListItemChanged(NMHDR* header, LRESULT* result);
+    void OnSymbolListDblClk(NMHDR* header, LRESULT* result);
+    void OnDirListDblClk(NMHDR* header, LRESULT* result);
+    void OnLButtonDown(UINT flags, POINT point);
+    void OnLButtonUp(UINT flags, POINT point);
+    void OnMouseMove(UINT flags, POINT point);
+    void OnSize(UINT type, int cx, int cy);
+    void OnFormatComboSelChange();
+    void OnListComboSelected();
+    void OnRunCommandLine();
+    void OnUpdateSelectedDirectories();
+    void OnUpdateList();
+    void OnAddSymbols();
+    void OnRemoveSymbols();
+    void OnAddDirectory();
+    void OnOpenSymbol();
+    void OnEditDirectory();
+    void OnFindInstrument();
+    void OnRemoveDirectory();
+    void OnAddList();
+    void OnRemoveList();
+    void OnUpdateAllDirectories();
+    void OnDefinitionFileDownload();
+    void OnImport();
+    void OnAccount();
+    void OnExit();
+    void OnHelpCommand(UINT id);
+    void OnAbout();
+
+private:
+    static UINT GetClientInfoThread(void* param);
+
+    void EnableCommand(int id, BOOL enable);
+    void EnableMenuCommand(UINT id, BOOL enable);
+    bool IsOverSplitter(POINT point) const;
+    void RecalcLayout(int cx, int cy);
+    void ApplySplitter(int x);
+    void ApplyWindowLayout(const WindowLayout& layout);
+    void ShowConfigProblems(const CConfigStore& store);
+    void StartClientInfoThread();
+    void RefillDirList();
+    bool RunUpdateDialog(CDownloadProgressDlg& dialog);
+    void RefreshAfterUpdate(bool giveDirectoryAgain);
+    void ReplayDeferredCommands();
+    CNVXDirListInfo* ActiveList() const;
+
+    CToolTipCtrl m_ToolTip;
+    HICON m_hIcon;
+    HCURSOR m_hSplitterCursor;
+
+    // Splitter state: captured from the template at initialisation, kept up to date by the
+    // splitter.
+    int m_bDragging;
+    int m_nRightMargin;
+    int m_nBottomMargin;
+    int m_nSplitter;
+    RECT m_rcDirList;
+    RECT m_rcSymbolList;
+    RECT m_rcRemoveSymbol;
+    RECT m_rcOpenSymbol;
+
+    // 1 while the dialog itself refills or re-checks the directory list.
+    int m_bFilling;
+
+    // The account dialog is open; other dialogs of this window are running; commands that
+    // arrived meanwhile and run once they have closed.
+    bool m_bAccountDialogOpen;
+    int m_nChildDialogs;
+    bool m_bCommandLinePending;
+    bool m_bAccountPending;
+
+    CConfigStore m_Config;
+    bool m_bConfigFolderFound;
+    WindowLayout m_Layout;
+};

@@ -1,0 +1,252 @@
+// The main dialog's way onto the data server: the log-on gate, the three update commands, the
+// client-info worker and the account dialog with the exit rule that follows it.
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+
+#include "NVXZenbar/net/ClientInfo.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/ReferenceData.h"
+#include "NVXZenbar/net/ThreadUtil.h"
+#include "NVXZenbar/ui/AccountDlg.h"
+#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/update/DownloadProgressDlg.h"
+#include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+#include "winlib/DialogSeam.h"
+#include "winlib/Exceptions.h"
+
+#include <cstring>
+
+int g_LoginResult = 0;
+
+namespace {
+
+CLIENTINFO CopyClientInfo()
+{
+    CWinSectionLock lock(g_ClientInfoLock);
+    return g_ClientInfo;
+}
+
+}  // namespace
+
+// ---- log-on gate ----------------------------------------------------------------------------
+
+bool CNVXZenbarDlg::LogonGate()
+{
+    if (g_LoginResult != 0)
+        return true;
+    char errorText[LOGIN_ERROR_TEXT_SIZE] = {};
+    g_LoginResult = LoginAndLoadReferenceData(m_Settings.account, m_Settings.password, errorText);
+    if (g_LoginResult != 0)
+        return true;
+    // A transport failure leaves the log-on's text empty; an empty box would tell the user nothing.
+    winlib::AppMessageBox(errorText[0] ? errorText : "The log-on to the data server failed.", MB_OK);
+    return false;
+}
+
+// ---- update commands ------------------------------------------------------------------------
+
+void CNVXZenbarDlg::OnUpdateAllDirectories()
+{
+    UpdateAllDirectories();
+}
+
+void CNVXZenbarDlg::UpdateAllDirectories()
+{
+    if (!LogonGate())
+        return;
+    CDownloadProgressDlg dialog(this, m_Directories);
+    dialog.m_strAccount = m_Settings.account;
+    dialog.m_strPassword = m_Settings.password;
+    for (size_t i = 0; i < m_Directories.size(); ++i)
+        dialog.AddDirectory((int)i);
+    dialog.m_nMode = UPDATE_MODE_ALL;
+    dialog.m_bAutoStart = command.empty() ? 0 : 1;
+    if (RunChildDialog(dialog) == IDOK)
+        RefreshAfterUpdate(false);
+}
+
+void CNVXZenbarDlg::OnUpdateSelectedDirectories()
+{
+    if (!LogonGate())
+        return;
+    CDownloadProgressDlg dialog(this, m_Directories);
+    dialog.m_strAccount = m_Settings.account;
+    dialog.m_strPassword = m_Settings.password;
+    for (int row = m_DirList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_DirList.GetNextItem(row, LVNI_SELECTED))
+        dialog.AddDirectory((int)m_DirList.GetItemData(row));
+    dialog.m_nMode = UPDATE_MODE_MARKED;
+    dialog.m_bAutoStart = 0;
+    if (RunChildDialog(dialog) == IDOK)
+        RefreshAfterUpdate(true);
+}
+
+void CNVXZenbarDlg::OnUpdateList()
+{
+    if (m_ListCombo.GetCurSel() <= 0)
+    {
+        UpdateAllDirectories();
+        return;
+    }
+    if (!LogonGate())
+        return;
+    CNVXDirListInfo* list = ActiveList();
+    CDownloadProgressDlg dialog(this, m_Directories);
+    dialog.m_strAccount = m_Settings.account;
+    dialog.m_strPassword = m_Settings.password;
+    for (int row = 0; row < m_DirList.GetItemCount(); ++row)
+    {
+        std::string path = m_DirList.GetItemText(row, 0);
+        for (const std::string& listed : list->paths)
+            if (_stricmp(listed.c_str(), path.c_str()) == 0)
+            {
+                dialog.AddDirectory((int)m_DirList.GetItemData(row));
+                break;
+            }
+    }
+    dialog.m_nMode = UPDATE_MODE_LIST;
+    dialog.m_bAutoStart = 0;
+    if (RunChildDialog(dialog) == IDOK)
+        RefreshAfterUpdate(false);
+}
+
+void CNVXZenbarDlg::RefreshAfterUpdate(bool giveDirectoryAgain)
+{
+    m_DirList.Recount(m_Directories);
+    StoreConfig();
+    m_ShownDir.Reload();
+    if (giveDirectoryAgain)
+        m_SymbolList.SetDirectory(&m_ShownDir);
+    else
+        RefreshSymbolList();
+}
+
+// ---- client-info worker ---------------------------------------------------------------------
+
+void CNVXZenbarDlg::StartClientInfoThread()
+{
+    CWinThread* thread =
+        BeginWorkerThread(&CNVXZenbarDlg::GetClientInfoThread, this, THREAD_PRIORITY_NORMAL, 0,
+                          CREATE_SUSPENDED);
+    if (!thread)
+        return;
+    m_pClientInfoThread = thread;
+    SetThreadName(thread->m_nThreadID, "GetClientInfoThread");
+    thread->ResumeThread();
+}
+
+UINT CNVXZenbarDlg::GetClientInfoThread(void* param)
+{
+    CNVXZenbarDlg* dialog = static_cast<CNVXZenbarDlg*>(param);
+    ::Sleep(100);
+    int result = GetClientInfo(&dialog->m_ClientInfoSocket, &g_ClientInfo);
+    if (result >= 0)
+    {
+        CLIENTINFO info = CopyClientInfo();
+        UINT id = (info.updateRequired || info.message[0] != 0 || result == 0)
+                      ? ID_MAIN_ACCOUNT
+                      : ID_MAIN_RUN_COMMAND_LINE;
+        HWND window = dialog->m_hWnd;
+        if (window)
+            ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    }
+    // The last access to the dialog: once the slot is empty the dialog may end at once.
+    dialog->m_pClientInfoThread = nullptr;
+    return 0;
+}
+
+// ---- account --------------------------------------------------------------------------------
+
+void CNVXZenbarDlg::OnAccount()
+{
+    // A posted request while the account dialog is open already is answered by that dialog;
+    // one that arrives inside another dialog's loop waits until that dialog has closed.
+    if (m_bAccountDialogOpen)
+        return;
+    if (m_nChildDialogs > 0)
+    {
+        m_bAccountPending = true;
+        return;
+    }
+    ShowAccountDialog();
+}
+
+void CNVXZenbarDlg::OnRunCommandLine()
+{
+    if (m_nChildDialogs > 0)
+    {
+        m_bCommandLinePending = true;
+        return;
+    }
+    RunCommandLine();
+}
+
+void CNVXZenbarDlg::ShowAccountDialog()
+{
+    CAccountDlg dialog;
+    strncpy(dialog.m_szAccount, m_Settings.account, sizeof(dialog.m_szAccount) - 1);
+    strncpy(dialog.m_szPassword, m_Settings.password, sizeof(dialog.m_szPassword) - 1);
+
+    m_bAccountDialogOpen = true;
+    ++m_nChildDialogs;
+    INT_PTR result = dialog.DoModal();
+    --m_nChildDialogs;
+    m_bAccountDialogOpen = false;
+
+    if (result == IDOK)
+    {
+        bool changed = strcmp(m_Settings.account, dialog.m_szAccount) != 0 ||
+                       strcmp(m_Settings.password, dialog.m_szPassword) != 0;
+        strncpy(m_Settings.account, dialog.m_szAccount, sizeof(m_Settings.account) - 1);
+        strncpy(m_Settings.password, dialog.m_szPassword, sizeof(m_Settings.password) - 1);
+        if (changed)
+        {
+            // The process's session belongs to the old account: the next server action logs
+            // on again with the new one (and reads the search types anew instead of twice).
+            g_LoginResult = 0;
+            g_SessionId = 0;
+            CWinSectionLock lock(g_SearchTypes.m_Lock);
+            g_SearchTypes.m_Array.clear();
+        }
+        StoreConfig();
+        EnableMenuCommand(ID_MAIN_IMPORT, TRUE);
+        EnableMenuCommand(ID_MAIN_UPDATE_ALL, TRUE);
+    }
+    else
+    {
+        CLIENTINFO info = CopyClientInfo();
+        if (info.updateAvailable && (dialog.m_bUpdateStarted || info.updateRequired))
+        {
+            // The program ends: nothing that waited for the dialog may run any more.
+            m_bCommandLinePending = false;
+            m_bAccountPending = false;
+            PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_EXIT, 0), 0);
+            return;
+        }
+    }
+    ReplayDeferredCommands();
+}
+
+INT_PTR CNVXZenbarDlg::RunChildDialog(CDialog& dialog)
+{
+    ++m_nChildDialogs;
+    INT_PTR result = dialog.DoModal();
+    --m_nChildDialogs;
+    ReplayDeferredCommands();
+    return result;
+}
+
+void CNVXZenbarDlg::ReplayDeferredCommands()
+{
+    if (m_nChildDialogs > 0 || !m_hWnd)
+        return;
+    if (m_bAccountPending)
+    {
+        m_bAccountPending = false;
+        PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_ACCOUNT, 0), 0);
+    }
+    if (m_bCommandLinePending)
+    {
+        m_bCommandLinePending = false;
+        PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_RUN_COMMAND_LINE, 0), 0);
+    }
+}

@@ -1,0 +1,83 @@
+// The command-line run of the main dialog, posted by the client-info worker once the data
+// server has no objection: log on, update the directories the switch names in an update
+// dialog that starts by itself, and end the program when the update has run. Its outcome is
+// the program's exit code (CommandLineResult.h).
+#include "NVXZenbar/ui/CommandLine.h"
+#include "NVXZenbar/ui/CommandLineResult.h"
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+
+#include "NVXZenbar/update/DownloadProgressDlg.h"
+#include "NVXZenbar/update/UpdateRun.h"
+
+namespace {
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+}  // namespace
+
+void CNVXZenbarDlg::RunCommandLine()
+{
+    if (command.empty())
+        return;
+
+    if (!LogonGate())
+    {
+        // The log-on's own message has been shown; the window stays open for the user.
+        SetCommandLineResult(ZELK_EXIT_LOGON_FAILED,
+                             "The log-on to the data server failed; " + Quoted(command) + " did not run.");
+        return;
+    }
+
+    CommandLineChoice choice = ChooseDirectories(command, argument, m_Directories, m_Lists);
+    if (!choice.error.empty())
+    {
+        SetCommandLineResult(ZELK_EXIT_ARGUMENT_REFUSED, choice.error);
+        OnCancel();
+        return;
+    }
+
+    CDownloadProgressDlg dialog(this, m_Directories);
+    dialog.m_strAccount = m_Settings.account;
+    dialog.m_strPassword = m_Settings.password;
+    dialog.m_bAutoStart = 1;
+    if (choice.realtime)
+        dialog.m_bAutoStartRealtime = 1;
+    for (int index : choice.directories)
+        dialog.AddDirectory(index);
+    dialog.m_nMode = choice.mode;
+
+    if (dialog.m_nDirectories == 0)
+    {
+        std::string why;
+        if (!choice.knownSwitch)
+            why = Quoted(command) + " is not a command of this program.";
+        else if (choice.directories.empty())
+            why = "No export directory matches " + Quoted(command) +
+                  (argument.empty() ? std::string() : " " + Quoted(argument)) + ".";
+        else
+            why = "The export directories of " + Quoted(command) + " cannot be opened.";
+        SetCommandLineResult(ZELK_EXIT_NOTHING_TO_UPDATE, why + " Nothing was updated.");
+        OnCancel();
+        return;
+    }
+
+    if (RunChildDialog(dialog) != IDOK)
+    {
+        SetCommandLineResult(ZELK_EXIT_UPDATE_CANCELLED, "The update was cancelled.");
+        return;
+    }
+
+    RefreshAfterUpdate(false);
+    if (dialog.m_nRunResult == UPDATE_RUN_ACCOUNT_FAILED)
+        SetCommandLineResult(ZELK_EXIT_ACCOUNT_REFUSED,
+                             "The data server refused the account; no directory was updated.");
+    else if (dialog.m_nRunResult != UPDATE_RUN_FINISHED || dialog.m_nRunConnectionErrors > 0)
+        SetCommandLineResult(ZELK_EXIT_UPDATE_INCOMPLETE,
+                             "The update ran into connection or file errors; not every directory is up to date.");
+    else
+        SetCommandLineResult(ZELK_EXIT_OK, "");
+    OnCancel();
+}

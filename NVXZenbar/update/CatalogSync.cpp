@@ -1,0 +1,207 @@
+#include "NVXZenbar/update/CatalogSync.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "NVXZenbar/net/IOException.h"
+#include "NVXZenbar/net/InstrumentRecord.h"
+#include "NVXZenbar/net/KatalogRequest.h"
+#include "NVXZenbar/net/WinSocket.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/update/UpdateProgress.h"
+
+namespace {
+
+void CopyText(char* dst, size_t size, const char* src)
+{
+    std::strncpy(dst, src, size - 1);
+    dst[size - 1] = 0;
+}
+
+// Formats whose data file is named after the symbol text: two entries with one text would
+// share one file.
+bool FileNamedBySymbol(int format)
+{
+    return IsAsciiMasterFormat(format) || format == FORMAT_HERMES;
+}
+
+}  // namespace
+
+void SendCatalogContentRequest(CKatalogRequest& request, int32_t catalogId)
+{
+    CDataOutputStream& out = request.Out();
+    out.writeShort(catalogId & 0xFFFF);
+    out.writeShort(0);
+    request.writeData();
+}
+
+void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result)
+{
+    CDataInputStream& in = request.In();
+    bool ended = false;
+    while (request.IsRunning())
+    {
+        if (!request.readBlock())
+        {
+            ended = true;
+            break;
+        }
+        while (request.IsRunning() && in.HasData())
+        {
+            WATCH w;
+            InitSymbol(&w.sym);
+            InitWatch(&w);
+            if (!ReadInstrumentRecord(&w, &in))
+                break;
+            CatalogInstrument c;
+            c.id = w.sym.id;
+            CopyText(c.symbol, sizeof c.symbol, w.sym.symbol);
+            CopyText(c.name, sizeof c.name, w.sym.name);
+            result.records.push_back(c);
+        }
+    }
+    result.status = ended ? in.GetSize() : 0;
+    // Only a list that reached its normal end, not a stopped one nor one with an error
+    // status, may remove symbols.
+    result.complete = ended && result.status == 0 && request.IsRunning();
+}
+
+void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
+                      const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats)
+{
+    const int format = info.format;
+    std::unordered_set<int32_t> listed;
+    for (const CatalogInstrument& r : records)
+        listed.insert(r.id);
+
+    // Adding: every record whose id no entry carries, in the order received.
+    for (const CatalogInstrument& r : records)
+    {
+        // An entry without a server id (a MetaStock master keeps none, and the lookup may
+        // have failed) stands for the record with its symbol text: adding it again would
+        // give one instrument two entries.
+        bool present = false;
+        for (const ExportSymbolInfo& e : directory.m_symbols)
+            if (e.id == r.id || (e.id == 0 && std::strcmp(e.symbol, r.symbol) == 0))
+            {
+                present = true;
+                break;
+            }
+        if (present)
+            continue;
+        // A record that cannot name a file of its own is not taken over: no id, no symbol
+        // text, a text longer than an entry holds, one that is no safe file name, or (where
+        // files are named by symbol) a text another entry already uses.
+        size_t len = std::strlen(r.symbol);
+        if (r.id == 0 || len == 0 || len > EXPORT_SYMBOL_LEN || !IsSafeFileTitle(r.symbol) ||
+            (FileNamedBySymbol(format) && directory.FindSymbol(r.symbol) >= 0))
+        {
+            ++stats.skippedRecords;
+            continue;
+        }
+        ExportSymbolInfo entry;
+        entry.Clear();
+        CopyText(entry.symbol, sizeof entry.symbol, r.symbol);
+        CopyText(entry.name, sizeof entry.name, r.name);
+        entry.id = r.id;
+        entry.firstDate = info.startDate;
+        entry.lastDate = info.startDate;
+        entry.period = PERIOD_DAILY;
+        entry.interval = info.interval;
+        entry.fieldCount = DEFAULT_FIELD_COUNT;
+        size_t before = directory.m_symbols.size();
+        if (!directory.AddSymbol(&entry) || directory.m_symbols.size() == before)
+        {
+            ++stats.skippedRecords;   // a full MetaStock directory refuses it
+            continue;
+        }
+        ++stats.added;
+        CExportDataFile file;
+        file.LoadBars(directory.m_directory, &directory.m_symbols.back(), format);
+        if (file.LoadStatus() != DATAFILE_UNREADABLE)
+            file.SaveBars(0);
+    }
+
+    // Removing: entries whose server id the catalog no longer lists; entries without an id
+    // were never matched against the catalog and stay.
+    std::vector<ExportSymbolInfo> removed;
+    for (size_t i = 0; i < directory.m_symbols.size();)
+    {
+        const ExportSymbolInfo& e = directory.m_symbols[i];
+        if (e.id != 0 && listed.find(e.id) == listed.end())
+        {
+            ExportSymbolInfo copy = e;
+            if (directory.RemoveSymbolById(copy.id))
+            {
+                removed.push_back(copy);
+                continue;   // the entry that moved up is examined at the same index
+            }
+        }
+        ++i;
+    }
+
+    // The master first: a data file is deleted only once no master lists it any more, so a
+    // failed save leaves every listed symbol with its file.
+    if (directory.Save() && !removed.empty())
+    {
+        for (const ExportSymbolInfo& e : removed)
+        {
+            CExportDataFile file;
+            if (file.MakeFileName(directory.m_directory, &e, format))
+                file.DeleteDataFile();
+        }
+    }
+    if (directory.m_modified == 0)
+        stats.removed += static_cast<int>(removed.size());
+    stats.applied = true;
+}
+
+bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
+                           int32_t session, const RunningFlag& running, IUpdateProgress& progress,
+                           std::vector<UpdateDirSymbolInfo>& dailyQueue,
+                           std::vector<UpdateDirSymbolInfo>& intradayQueue, CatalogSyncStats& stats)
+{
+    CExportDirectory directory;
+    directory.Init(FORMAT_ASCII_COMMA);
+    if (!directory.Open(info.path, info.format, info.interval))
+        return false;
+
+    if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
+        directory.LookupSymbols();
+
+    if (catalogId != 0)
+    {
+        try
+        {
+            CWinSocket socket;
+            CKatalogRequest request;
+            request.Open(&socket, &running);
+            request.writeHeader(Command::KatalogContent, session);
+            SendCatalogContentRequest(request, catalogId);
+            CatalogListResult list;
+            ReadCatalogList(request, list);
+            request.Close();
+            if (list.complete && !list.records.empty())
+                ApplyCatalogList(directory, info, list.records, stats);
+        }
+        catch (CIOException* e)
+        {
+            progress.SetStatusText(kStatusConnectionError);
+            stats.connectionFailed = true;
+            FreeIOException(e);
+        }
+    }
+
+    for (const ExportSymbolInfo& e : directory.m_symbols)
+    {
+        UpdateDirSymbolInfo queued(index, e);
+        if (queued.symbol.firstDate == 0.0)
+            queued.symbol.firstDate = info.startDate;
+        if (IsIntradayFormat(info.format))
+            intradayQueue.push_back(queued);
+        else
+            dailyQueue.push_back(queued);
+    }
+    return true;
+}

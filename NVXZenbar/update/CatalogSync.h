@@ -1,0 +1,62 @@
+// Catalog synchronisation of one export directory and the queueing of its symbols: a
+// directory linked to a securities catalog of the data server gains the catalog's new
+// instruments (with an empty data file) and loses the symbols the catalog no longer lists
+// (with their data files); then every symbol of the directory is queued for its history.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "NVXZenbar/net/ClientRequest.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+
+class CExportDirectory;
+class CKatalogRequest;
+class IUpdateProgress;
+
+// One instrument of a catalog list, as far as the synchronisation needs it.
+struct CatalogInstrument
+{
+    int32_t id;
+    char symbol[30];
+    char name[51];
+};
+
+struct CatalogListResult
+{
+    std::vector<CatalogInstrument> records;
+    bool complete = false;   // the list ended with its end-of-list block, status 0, while running
+    int32_t status = 0;      // that block's status
+};
+
+struct CatalogSyncStats
+{
+    int added = 0;
+    int removed = 0;
+    int skippedRecords = 0;  // catalog records that cannot become a symbol of this directory
+    bool applied = false;    // the catalog list was complete and applied
+    bool connectionFailed = false;
+};
+
+// Sends the catalog-content request (command 11) for catalog id on an opened request whose
+// header has been sent, and reads the list as long as the running flag is set.
+// Throws CIOException*.
+void SendCatalogContentRequest(CKatalogRequest& request, int32_t catalogId);
+void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result);
+
+// Applies a complete, non-empty catalog list to an open directory: adds the new instruments
+// (creating their data files) and removes the entries whose server id the list does not hold
+// (entries without a server id stay). Writes the master; the data files of removed entries
+// are deleted only once the master no longer lists them.
+void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
+                      const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats);
+
+// Step 2 of an update run for one directory: open it, refresh the server ids of formats 4
+// and 17, fetch and apply its catalog when it is linked, and queue its entries into the
+// daily or the intraday queue. Returns false when the directory could not be opened.
+bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
+                           int32_t session, const RunningFlag& running, IUpdateProgress& progress,
+                           std::vector<UpdateDirSymbolInfo>& dailyQueue,
+                           std::vector<UpdateDirSymbolInfo>& intradayQueue, CatalogSyncStats& stats);

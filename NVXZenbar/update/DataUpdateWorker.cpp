@@ -1,0 +1,122 @@
+// The worker of the download dialog: CDownloadProgressDlg::RunDataUpdate hands the dialog's
+// members to an update run, shows the run's status texts and progress in the dialog's
+// controls, takes the queues and counts back, and ends with the dialog's end step.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "NVXZenbar/net/IOException.h"
+#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/update/DownloadProgressDlg.h"
+#include "NVXZenbar/update/UpdateProgress.h"
+#include "NVXZenbar/update/UpdateRun.h"
+
+namespace {
+
+// The dialog's status line (1005) and progress bar (1002), written from the worker thread:
+// each call is a message the user-interface thread handles while it dispatches.
+class CDialogProgress : public IUpdateProgress
+{
+public:
+    explicit CDialogProgress(HWND dialog) : m_hDialog(dialog) {}
+
+    void SetStatusText(const char* text) override
+    {
+        SetDlgItemTextA(m_hDialog, IDC_DOWNLOAD_STATUS, text);
+    }
+    void SetProgressRange(int upper) override
+    {
+        SendDlgItemMessageA(m_hDialog, IDC_DOWNLOAD_PROGRESS, PBM_SETRANGE32, 0, upper);
+    }
+    void SetProgressPos(int pos) override
+    {
+        SendDlgItemMessageA(m_hDialog, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
+    }
+
+private:
+    HWND m_hDialog;
+};
+
+UpdateKind KindOf(int normal, int normalRealtime)
+{
+    if (normalRealtime)
+        return UPDATE_KIND_NORMAL_REALTIME;
+    if (normal)
+        return UPDATE_KIND_NORMAL;
+    return UPDATE_KIND_DATE_RANGE;
+}
+
+}  // namespace
+
+void CDownloadProgressDlg::RunDataUpdate()
+{
+    const HWND dialog = GetSafeHwnd();
+    CDialogProgress progress(dialog);
+
+    UpdateRunData data;
+    data.directories = m_Directories;
+    for (const auto& link : m_CatalogMap)
+        data.catalogMap.push_back({static_cast<int>(link.first), static_cast<int32_t>(link.second)});
+    data.account = m_strAccount;
+    data.password = m_strPassword;
+    data.replace = m_bReplace;
+    data.kind = KindOf(m_bNormal, m_bNormalRealtime);
+    data.dataEditorFile = m_pDataEditorFile;
+    data.dailyQueue = m_DailyQueue;
+    data.intradayQueue = m_IntradayQueue;
+    data.startDay = m_nStartDay;
+    data.endDay = m_nEndDay;
+    data.dailySymbols = m_nDailySymbols;
+    data.intradaySymbols = m_nIntradaySymbols;
+
+    UpdateRunResult result = UPDATE_RUN_FINISHED;
+    int connectionErrors = 0;
+    try
+    {
+        // Every request, socket and directory object of the run ends with this scope.
+        CUpdateRun run(data, m_bRunning, progress);
+        result = run.Run();
+        connectionErrors = run.Report().connectionErrors;
+    }
+    catch (CIOException* e)
+    {
+        FreeIOException(e);
+        ++connectionErrors;
+    }
+    catch (...)
+    {
+        // A file or memory failure ends the run here; the dialog still closes as after any
+        // other run, with what was written until then.
+        ++connectionErrors;
+    }
+    m_nRunResult = result;
+    m_nRunConnectionErrors = connectionErrors;
+
+    // What the run built stays in the dialog.
+    m_DailyQueue.swap(data.dailyQueue);
+    m_IntradayQueue.swap(data.intradayQueue);
+    m_nStartDay = data.startDay;
+    m_nEndDay = data.endDay;
+    m_nDailySymbols = data.dailySymbols;
+    m_nIntradaySymbols = data.intradaySymbols;
+
+    if (result == UPDATE_RUN_STOPPED)
+    {
+        // Stopped during the synchronisation: the stop handler closes the dialog.
+        m_pWorkerThread = nullptr;
+        return;
+    }
+
+    // End step. Clearing the slot is the last access to the dialog object.
+    const int cancelAsked = m_bCancelAsked.load();
+    const int autoStart = m_bAutoStart;
+    if (cancelAsked == 0 || autoStart)
+    {
+        m_pWorkerThread = nullptr;
+        ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_HIDDEN, BN_CLICKED), 0);
+    }
+    else
+    {
+        progress.SetStatusText(kStatusUpdateFinished);
+        m_pWorkerThread = nullptr;
+    }
+}

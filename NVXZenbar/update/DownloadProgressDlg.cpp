@@ -1,0 +1,341 @@
+#include "NVXZenbar/update/DownloadProgressDlg.h"
+
+#include <mutex>
+
+#include "NVXZenbar/net/ThreadUtil.h"
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/ui/resource.h"
+#include "winlib/DataExchange.h"
+#include "winlib/DialogSeam.h"
+#include "winlib/Exceptions.h"
+#include "winlib/Format.h"
+
+namespace {
+
+const char kReplaceToolTip[] =
+    "All historical data will be deleted and replaced with the data of the requested date range!";
+
+std::mutex g_testWorkerLock;
+std::function<void(CDownloadProgressDlg&)> g_testWorker;
+
+const char* ModeText(int mode)
+{
+    switch (mode)
+    {
+    case UPDATE_MODE_LIST: return "Load the directories of the active list.";
+    case UPDATE_MODE_MARKED: return "Download the marked directories.";
+    case UPDATE_MODE_ALL: return "Full update: All directories are loaded.";
+    case UPDATE_MODE_DATA_EDITOR: return "Load Data for Symbol in Data Editor.";
+    default: return nullptr;
+    }
+}
+
+int DayNumberOrZero(const std::string& text)
+{
+    int day = 0;
+    return ParseDate(text.c_str(), &day) ? day : 0;
+}
+
+}  // namespace
+
+WL_BEGIN_MESSAGE_MAP(CDownloadProgressDlg, CDialogEx)
+    WL_ON_BN_CLICKED(IDOK, OnBnClickedOk)
+    WL_ON_BN_CLICKED(IDC_DOWNLOAD_NORMAL, OnBnClickedNormalUpdate)
+    WL_ON_BN_CLICKED(IDC_DOWNLOAD_NORMAL_REALTIME, OnBnClickedNormalUpdate)
+    WL_ON_BN_CLICKED(IDC_DOWNLOAD_DATE_RANGE, OnBnClickedDateRangeUpdate)
+    WL_ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
+    WL_ON_BN_CLICKED(IDC_DOWNLOAD_HIDDEN, OnBnClickedHidden)
+WL_END_MESSAGE_MAP()
+
+UINT DataUpdateThread(void* param)
+{
+    CDownloadProgressDlg* dialog = static_cast<CDownloadProgressDlg*>(param);
+    std::function<void(CDownloadProgressDlg&)> testWorker;
+    {
+        std::lock_guard<std::mutex> lock(g_testWorkerLock);
+        testWorker = g_testWorker;
+    }
+    try
+    {
+        if (testWorker)
+            testWorker(*dialog);
+        else
+            dialog->RunDataUpdate();
+    }
+    catch (...)
+    {
+        winlib::ReportCurrentException("NVX Update");
+        // The dialog waits for the slot to clear; an aborted run must still detach.
+        dialog->m_pWorkerThread = nullptr;
+    }
+    return 0;
+}
+
+void CDownloadProgressDlg::SetWorkerForTesting(std::function<void(CDownloadProgressDlg&)> worker)
+{
+    std::lock_guard<std::mutex> lock(g_testWorkerLock);
+    g_testWorker = std::move(worker);
+}
+
+CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZenbaroutInfo>& directories)
+    : CDialogEx(IDD_DOWNLOAD_PROGRESS, parent),
+      m_Directories(directories),
+      m_bReplace(0),
+      m_nMode(UPDATE_MODE_ALL),
+      m_bAutoStart(0),
+      m_bAutoStartRealtime(0),
+      m_pDataEditorFile(nullptr),
+      m_bRunning(0),
+      m_bCancelAsked(0),
+      m_pWorkerThread(nullptr),
+      m_nDirectories(0),
+      m_nDailySymbols(0),
+      m_nIntradaySymbols(0),
+      m_nStartDay(0),
+      m_nEndDay(0),
+      m_bNormal(0),
+      m_bNormalRealtime(0),
+      m_hWorkerThread(nullptr)
+{
+}
+
+CDownloadProgressDlg::~CDownloadProgressDlg()
+{
+    // DoModal returns only after the worker has detached; should it not have, the run is
+    // stopped and waited for, as the worker works on this object.
+    if (m_pWorkerThread.load())
+    {
+        m_bRunning = 0;
+        if (m_hWorkerThread)
+            WaitForThreadHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
+        else
+            WaitForSlotPumping([this] { return m_pWorkerThread.load() == nullptr; });
+    }
+    if (m_hWorkerThread)
+        CloseHandle(m_hWorkerThread);
+}
+
+void CDownloadProgressDlg::AddDirectory(int index)
+{
+    if (index < 0 || index >= (int)m_Directories.size())
+        ThrowInvalidArgException();
+    const NVXZenbaroutInfo& info = m_Directories[index];
+    CExportDirectory directory;
+    directory.Init(5);
+    if (!directory.Open(info.path, info.format, info.interval))
+        return;
+    ++m_nDirectories;
+    m_nDailySymbols += directory.GetSymbolCount();
+    m_CatalogMap[index] = info.catalogId;
+    // Only counted here: the directory object is discarded without writing its master.
+    directory.m_modified = 0;
+}
+
+INT_PTR CDownloadProgressDlg::SetDataEditorSymbol(CExportDataFile* file)
+{
+    m_pDataEditorFile = file;
+    m_nMode = UPDATE_MODE_DATA_EDITOR;
+    if (file && file->m_symbolInfo.id == 0)
+    {
+        CExportDirectory lookup;
+        lookup.Init(5);
+        ExportSymbolInfo entry = file->m_symbolInfo;
+        lookup.AddSymbol(&entry);
+        lookup.LookupSymbols();
+        if (lookup.GetSymbolCount() > 0)
+            file->m_symbolInfo.id = lookup.GetSymbol(0)->id;
+        // The lookup directory has no folder: it must never write a master anywhere (it
+        // would land in the current folder).
+        lookup.m_modified = 0;
+    }
+    if (file)
+        m_DailyQueue.push_back(UpdateDirSymbolInfo(-1, file->m_symbolInfo));
+    return DoModal();
+}
+
+void CDownloadProgressDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialogEx::DoDataExchange(dx);
+    DDX_Control(dx, IDC_DOWNLOAD_DIR_COUNT, m_DirectoryCount);
+    DDX_Control(dx, IDC_DOWNLOAD_SYMBOL_COUNT, m_SymbolCount);
+    DDX_Control(dx, IDC_DOWNLOAD_PROGRESS, m_Progress);
+    DDX_Control(dx, IDC_DOWNLOAD_STATUS, m_StatusText);
+    DDX_Control(dx, IDOK, m_OkButton);
+    DDX_Control(dx, IDCANCEL, m_CancelButton);
+    DDX_Control(dx, IDC_DOWNLOAD_NORMAL, m_NormalRadio);
+    DDX_Control(dx, IDC_DOWNLOAD_NORMAL_REALTIME, m_NormalRealtimeRadio);
+    DDX_Control(dx, IDC_DOWNLOAD_DATE_RANGE, m_DateRangeRadio);
+    DDX_Control(dx, IDC_DOWNLOAD_START_DATE, m_StartDate);
+    DDX_Control(dx, IDC_DOWNLOAD_END_DATE, m_EndDate);
+    DDX_Control(dx, IDC_DOWNLOAD_REPLACE, m_ReplaceCheck);
+    DDX_Control(dx, IDC_DOWNLOAD_TITLE, m_Title);
+    DDX_Text(dx, IDC_DOWNLOAD_START_DATE, m_StartDate.m_strText);
+    DDX_Text(dx, IDC_DOWNLOAD_END_DATE, m_EndDate.m_strText);
+}
+
+BOOL CDownloadProgressDlg::PreTranslateMessage(MSG* msg)
+{
+    m_ToolTip.RelayEvent(msg);
+    return CDialogEx::PreTranslateMessage(msg);
+}
+
+BOOL CDownloadProgressDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+
+    m_DirectoryCount.SetWindowText(winlib::FormatString("%ld", (long)m_nDirectories));
+    m_SymbolCount.SetWindowText(winlib::FormatString("%ld", (long)(m_nDailySymbols + m_nIntradaySymbols)));
+
+    // Checked before it takes the focus: focusing an unchecked automatic radio button would
+    // click it and change the enabled state of the date fields.
+    m_NormalRadio.SetCheck(BST_CHECKED);
+    GotoDlgCtrl(m_NormalRadio.m_hWnd);
+
+    if (const char* text = ModeText(m_nMode))
+        m_Title.SetWindowText(text);
+    if (m_nMode == UPDATE_MODE_DATA_EDITOR)
+        m_SymbolCount.SetWindowText("1");
+
+    m_bRunning = 0;
+
+    if (m_ToolTip.Create(this))
+    {
+        m_ToolTip.AddTool(&m_ReplaceCheck, kReplaceToolTip);
+        m_ToolTip.Activate(TRUE);
+    }
+
+    if (m_bAutoStart)
+    {
+        if (m_bAutoStartRealtime)
+        {
+            m_NormalRealtimeRadio.SetCheck(BST_CHECKED);
+            m_NormalRadio.SetCheck(BST_UNCHECKED);
+            GotoDlgCtrl(m_NormalRealtimeRadio.m_hWnd);
+        }
+        OnBnClickedOk();
+    }
+    return FALSE;
+}
+
+void CDownloadProgressDlg::OnBnClickedOk()
+{
+    // One worker at a time; the dialog ends only through the worker's close command then.
+    if (m_pWorkerThread.load())
+        return;
+    UpdateData(TRUE);
+    m_nStartDay = DayNumberOrZero(m_StartDate.m_strText);
+    m_nEndDay = DayNumberOrZero(m_EndDate.m_strText);
+    m_bNormal = m_NormalRadio.GetCheck() == BST_CHECKED;
+    m_bNormalRealtime = m_NormalRealtimeRadio.GetCheck() == BST_CHECKED;
+    // Only the date range kind offers the replacement (the box is disabled in the normal kinds):
+    // a normal update never shrinks a file, whatever the box shows.
+    m_bReplace = m_ReplaceCheck.GetCheck() == BST_CHECKED && !m_bNormal && !m_bNormalRealtime;
+    m_bRunning = 1;
+
+    m_DateRangeRadio.EnableWindow(FALSE);
+    m_NormalRadio.EnableWindow(FALSE);
+    m_NormalRealtimeRadio.EnableWindow(FALSE);
+    m_EndDate.EnableWindow(FALSE);
+    m_StartDate.EnableWindow(FALSE);
+    m_OkButton.EnableWindow(FALSE);
+    m_ReplaceCheck.EnableWindow(FALSE);
+
+    if (m_hWorkerThread)
+    {
+        CloseHandle(m_hWorkerThread);
+        m_hWorkerThread = nullptr;
+    }
+    // Suspended until the slot and the dialog's own handle are set: the thread object deletes
+    // itself when the thread ends, which may be at once.
+    CWinThread* thread = BeginWorkerThread(&DataUpdateThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!thread)
+    {
+        m_bRunning = 0;
+        EnableInputsAfterRun();
+        return;
+    }
+    m_hWorkerThread = thread->DuplicateThreadHandle();
+    m_pWorkerThread = thread;
+    SetThreadName(thread->m_nThreadID, "NVX Update");
+    thread->ResumeThread();
+}
+
+void CDownloadProgressDlg::OnBnClickedNormalUpdate()
+{
+    m_EndDate.EnableWindow(FALSE);
+    m_StartDate.EnableWindow(FALSE);
+    m_ReplaceCheck.EnableWindow(FALSE);
+}
+
+void CDownloadProgressDlg::OnBnClickedDateRangeUpdate()
+{
+    m_EndDate.EnableWindow(TRUE);
+    m_StartDate.EnableWindow(TRUE);
+    m_ReplaceCheck.EnableWindow(TRUE);
+    GotoDlgCtrl(m_StartDate.m_hWnd);
+}
+
+void CDownloadProgressDlg::OnBnClickedCancel()
+{
+    if (!m_pWorkerThread.load())
+    {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (m_bRunning == 0)
+        return;
+    m_bCancelAsked = 1;
+    int answer = winlib::AppMessageBox("Stop update process?", MB_YESNO | MB_ICONQUESTION);
+    // The worker's close command may have ended the dialog while the question was shown.
+    if (IsModalEnded())
+        return;
+    if (answer == IDYES)
+    {
+        m_bRunning = 0;
+        m_CancelButton.EnableWindow(FALSE);
+        WaitForWorker();
+        m_CancelButton.EnableWindow(TRUE);
+        m_bCancelAsked = 0;
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (m_pWorkerThread.load())
+        return;  // the update goes on; its end leaves the dialog open with "Update finished"
+    m_bCancelAsked = 0;
+    EnableInputsAfterRun();
+}
+
+void CDownloadProgressDlg::OnBnClickedHidden()
+{
+    // Posted by the worker after it detached; never ends the dialog under a running worker.
+    if (m_pWorkerThread.load())
+        return;
+    CDialogEx::OnOK();
+}
+
+void CDownloadProgressDlg::WaitForWorker()
+{
+    if (!m_pWorkerThread.load())
+        return;
+    auto detached = [this] { return m_pWorkerThread.load() == nullptr; };
+    if (m_hWorkerThread)
+        WaitForThreadHandlePumping(m_hWorkerThread, detached);
+    else
+        WaitForSlotPumping(detached);
+}
+
+void CDownloadProgressDlg::EnableInputsAfterRun()
+{
+    m_DateRangeRadio.EnableWindow(TRUE);
+    m_NormalRadio.EnableWindow(TRUE);
+    m_NormalRealtimeRadio.EnableWindow(TRUE);
+    m_ReplaceCheck.EnableWindow(TRUE);
+    if (!m_bNormal && !m_bNormalRealtime)
+    {
+        m_EndDate.EnableWindow(TRUE);
+        m_StartDate.EnableWindow(TRUE);
+    }
+    m_OkButton.EnableWindow(TRUE);
+}

@@ -1,0 +1,129 @@
+// CDownloadProgressDlg: the modal "Download" dialog (template 131) through which every update of
+// price files runs. The caller hands it a copy of the directory table, the account, the mode and
+// the start flags and adds the directories (or the data editor's symbol); the dialog lets the
+// user choose the update kind and the date range, starts one worker thread (DataUpdateThread,
+// running RunDataUpdate), shows the worker's status text and progress, and handles the stop
+// question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN and with Cancel when the
+// user stops the update or closes an idle dialog.
+//
+// The worker's contract: it works on the members below while m_pWorkerThread is set; the user-
+// interface thread then writes only m_bRunning and m_bCancelAsked. Clearing m_pWorkerThread is
+// the worker's last access to the dialog object: it reads m_bCancelAsked and m_bAutoStart and
+// the window handle first, clears the slot, then posts the close command (or has set "Update
+// finished" before clearing). After a stop it clears the slot without posting anything.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NVXZenbar/net/ClientRequest.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/update/DatumEdit.h"
+#include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+#include "winlib/Button.h"
+#include "winlib/Dialog.h"
+#include "winlib/ProgressCtrl.h"
+#include "winlib/Static.h"
+#include "winlib/ToolTipCtrl.h"
+#include "winlib/WorkerThread.h"
+
+class CExportDataFile;
+
+// The worker thread's function: runs RunDataUpdate on the dialog given as argument; returns 0.
+UINT DataUpdateThread(void* dialog);
+
+class CDownloadProgressDlg : public CDialogEx
+{
+public:
+    CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZenbaroutInfo>& directories);
+    ~CDownloadProgressDlg() override;
+
+    // Adds directory `index` of m_Directories to the update when it can be opened. An index
+    // outside the table raises CInvalidArgException.
+    void AddDirectory(int index);
+    // The download of the symbol data editor's symbol: looks its server id up when it has none,
+    // queues it, runs the dialog and returns the DoModal result.
+    INT_PTR SetDataEditorSymbol(CExportDataFile* file);
+
+    // One whole update run on the worker thread (account check, catalog synchronisation,
+    // daily and intraday history, end step).
+    void RunDataUpdate();
+
+    // Tests replace the worker's run with a script of their own; null restores RunDataUpdate.
+    static void SetWorkerForTesting(std::function<void(CDownloadProgressDlg&)> worker);
+
+    // ---- data of the update, in declaration order ----
+    std::vector<NVXZenbaroutInfo> m_Directories;    // the caller's directory table, copied
+    std::map<long, long> m_CatalogMap;               // directory index -> linked catalog id (0: none)
+    std::vector<UpdateDirSymbolInfo> m_DailyQueue;
+    std::vector<UpdateDirSymbolInfo> m_IntradayQueue;
+    int m_bReplace;                 // replace the stored history (date range kind only)
+    int m_nMode;                    // UPDATE_MODE_LIST, _MARKED, _ALL (default), _DATA_EDITOR
+    int m_bAutoStart;               // start as soon as the dialog is shown
+    int m_bAutoStartRealtime;       // with m_bAutoStart: the kind "Normal and Realtime Update"
+    CExportDataFile* m_pDataEditorFile;   // the data editor's file in UPDATE_MODE_DATA_EDITOR; not owned
+    RunningFlag m_bRunning;         // handed to every request of the worker; 0 stops the update
+    std::atomic<int> m_bCancelAsked;  // the stop question is or was shown and not answered yes
+    std::atomic<CWinThread*> m_pWorkerThread;  // the worker while attached; it clears this itself
+    int m_nDirectories;
+    int m_nDailySymbols;
+    int m_nIntradaySymbols;
+    CToolTipCtrl m_ToolTip;
+    std::string m_strAccount;
+    std::string m_strPassword;
+    // Outcome of the last run, set by the worker before it detaches (read by unattended runs
+    // for the program's exit code): an UpdateRunResult, -1 while none has run, and the
+    // connection errors it met (a run that ended on an exception counts one).
+    int m_nRunResult = -1;
+    int m_nRunConnectionErrors = 0;
+
+    // ---- controls of the template ----
+    CStatic m_DirectoryCount;       // 1003
+    CStatic m_SymbolCount;          // 1004
+    CProgressCtrl m_Progress;       // 1002, driven by the worker
+    CStatic m_StatusText;           // 1005, the status line written by the worker
+    CButton m_OkButton;             // 1
+    CButton m_NormalRadio;          // 1045
+    CButton m_NormalRealtimeRadio;  // 1047
+    CButton m_DateRangeRadio;       // 1046
+    CDatumEdit m_StartDate;         // 1038
+    CDatumEdit m_EndDate;           // 1039
+    int m_nStartDay;                // day numbers read at the start; 0 = not given
+    int m_nEndDay;
+    int m_bNormal;                  // 1045 was checked at the start
+    int m_bNormalRealtime;          // 1047 was checked at the start; both 0: date range kind
+    CButton m_CancelButton;         // 2
+    CButton m_ReplaceCheck;         // 1048
+    CStatic m_Title;                // 1056
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnInitDialog() override;
+
+    void OnBnClickedOk();
+    void OnBnClickedNormalUpdate();
+    void OnBnClickedDateRangeUpdate();
+    void OnBnClickedCancel();
+    void OnBnClickedHidden();
+
+    WL_DECLARE_MESSAGE_MAP()
+
+private:
+    friend UINT DataUpdateThread(void* dialog);
+
+    // Waits for the attached worker on the dialog's own handle of it, dispatching messages.
+    void WaitForWorker();
+    void EnableInputsAfterRun();
+
+    // A handle of the worker thread owned by the dialog: the thread object deletes itself
+    // when the thread ends, so the dialog never waits through it.
+    HANDLE m_hWorkerThread;
+
+    // ---- worker: private member functions of the update run ----
+    // (declared and defined by the update worker; keep this block for them)
+    // ---- end of worker block ----
+};

@@ -1,0 +1,5 @@
+#include "NVXZenbar/update/EditEx.h"
+
+CEditEx::CEditEx() {}
+
+CEditEx::~CEditEx() {}

@@ -1,0 +1,65 @@
+// The write step of an update run: the received bars of each queued symbol go into its price
+// data file, merged with the stored bars or replacing them, directory by directory, with a
+// directory's master rewritten when the run moves on to the next one. The symbol of the data
+// editor (directory index -1) goes into the editor's file object instead, which is not saved.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "NVXZenbar/net/ClientRequest.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/store/Periode.h"
+#include "NVXZenbar/update/JahresChartArray.h"
+#include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+
+class CBarSpool;
+class CExportDataFile;
+class CExportDirectory;
+class IUpdateProgress;
+
+struct BarWriteStats
+{
+    int written = 0;          // symbols whose file now holds the merged or replaced bars
+    int notReceived = 0;      // symbols whose section never arrived
+    int missingEntry = 0;     // no longer in their directory (or the directory did not open)
+    int failed = 0;           // file unreadable or not writable: left as it was
+    int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
+};
+
+class CSymbolBarWriter
+{
+public:
+    CSymbolBarWriter(const std::vector<NVXZenbaroutInfo>& directories, const RunningFlag& running,
+                     IUpdateProgress& progress, int replace, CExportDataFile* dataEditorFile);
+    ~CSymbolBarWriter();
+
+    // Writes the symbols of one queue in order, as long as the running flag is set; the
+    // progress bar moves to the counter before each symbol. Saves the open directory at the
+    // end. Every received symbol's spool space is released (marked written) on the way.
+    void WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
+                    CBarSpool& spool, int& progressCounter);
+
+    const BarWriteStats& Stats() const { return m_Stats; }
+
+private:
+    void SwitchDirectory(int index);
+    void SaveOpenDirectory();
+    void WriteEditorSymbol(PeriodeArray& bars);
+    void WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArray& bars);
+    int FindEntry(const ExportSymbolInfo& queued) const;
+
+    const std::vector<NVXZenbaroutInfo>& m_Directories;
+    const RunningFlag& m_Running;
+    IUpdateProgress& m_Progress;
+    int m_bReplace;
+    CExportDataFile* m_pDataEditorFile;
+    std::unique_ptr<CExportDirectory> m_pDirectory;
+    int m_nCurrent;          // directory index open in m_pDirectory, -1 for none
+    bool m_bDirectoryOpen;   // the open succeeded
+    BarWriteStats m_Stats;
+};
+
+// The entry's first and last date from the first and last bar (0.0 without bars).
+void SetEntryDatesFromBars(ExportSymbolInfo& entry, const PeriodeArray& bars);

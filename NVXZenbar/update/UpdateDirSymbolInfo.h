@@ -1,0 +1,27 @@
+// One symbol queued for a history request: the directory it belongs to and a copy of its
+// entry as it was when queued. Both update queues of the download dialog hold these.
+#pragma once
+
+#include <cstdint>
+
+#include "NVXZenbar/store/ExportSymbolInfo.h"
+
+struct UpdateDirSymbolInfo
+{
+    // Index into the dialog's directory table, or -1 for the symbol of the data editor.
+    int32_t directoryIndex;
+    ExportSymbolInfo symbol;
+
+    UpdateDirSymbolInfo() : directoryIndex(0) {}
+    UpdateDirSymbolInfo(int32_t index, const ExportSymbolInfo& entry)
+        : directoryIndex(index), symbol(entry) {}
+};
+
+// What the download dialog updates; selects its title text only.
+enum UpdateMode
+{
+    UPDATE_MODE_LIST = 0,
+    UPDATE_MODE_MARKED = 1,
+    UPDATE_MODE_ALL = 2,
+    UPDATE_MODE_DATA_EDITOR = 3,
+};

@@ -1,0 +1,86 @@
+// One whole update run without any window: account check, catalog synchronisation and
+// queues, daily history, intraday history. The download dialog's worker fills an
+// UpdateRunData from its members, runs it, takes the results back and then does its end
+// step (the close command or "Update finished"); tests run it directly.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NVXZenbar/net/ClientRequest.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/update/ChartHistory.h"
+#include "NVXZenbar/update/SymbolBarWriter.h"
+#include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+
+class CExportDataFile;
+class IUpdateProgress;
+
+struct UpdateRunData
+{
+    // Inputs.
+    std::vector<NVXZenbaroutInfo> directories;
+    std::vector<std::pair<int, int32_t>> catalogMap;   // directory index -> linked catalog id
+    std::string account;
+    std::string password;
+    int replace = 0;
+    UpdateKind kind = UPDATE_KIND_NORMAL;
+    CExportDataFile* dataEditorFile = nullptr;
+    // Inputs and results.
+    std::vector<UpdateDirSymbolInfo> dailyQueue;
+    std::vector<UpdateDirSymbolInfo> intradayQueue;
+    int32_t startDay = 0;
+    int32_t endDay = 0;
+    int dailySymbols = 0;
+    int intradaySymbols = 0;
+};
+
+enum UpdateRunResult
+{
+    UPDATE_RUN_FINISHED = 0,        // went through to its end (also after connection errors)
+    UPDATE_RUN_ACCOUNT_FAILED = 1,  // the account check gave no session: nothing was touched
+    UPDATE_RUN_STOPPED = 2,         // stopped during the catalog synchronisation
+};
+
+// What a run did, for the tests and the benchmark.
+struct UpdateRunReport
+{
+    int32_t session = 0;
+    int connectionErrors = 0;
+    int directoriesOpened = 0;
+    int catalogsApplied = 0;
+    int symbolsAdded = 0;
+    int symbolsRemoved = 0;
+    ChartAnswerStats daily;
+    ChartAnswerStats intraday;
+    BarWriteStats dailyWrite;
+    BarWriteStats intradayWrite;
+};
+
+class CUpdateRun
+{
+public:
+    CUpdateRun(UpdateRunData& data, const RunningFlag& running, IUpdateProgress& progress);
+
+    // The pause between "initializing ..." and the account check, 1000 ms; tests shorten it.
+    void SetStartPause(unsigned milliseconds) { m_nStartPause = milliseconds; }
+    // The account check; tests may replace it. Defaults to CheckAccount.
+    void SetAccountCheck(std::function<int(const char*, const char*)> check) { m_AccountCheck = std::move(check); }
+
+    UpdateRunResult Run();
+    const UpdateRunReport& Report() const { return m_Report; }
+
+private:
+    void SyncCatalogs();
+    void RunHistory();
+
+    UpdateRunData& m_Data;
+    const RunningFlag& m_Running;
+    IUpdateProgress& m_Progress;
+    unsigned m_nStartPause;
+    std::function<int(const char*, const char*)> m_AccountCheck;
+    UpdateRunReport m_Report;
+};

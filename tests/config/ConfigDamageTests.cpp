@@ -1,0 +1,191 @@
+// Damaged configuration files are refused with a message naming them, their content is kept
+// in a copy, and the next save does not take the only copy of the user's data.
+#include "ConfigTestFolder.h"
+
+#include "NVXZenbar/ui/ConfigStore.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+void Put32(std::vector<unsigned char>& bytes, size_t at, int32_t value)
+{
+    if (bytes.size() < at + 4)
+        bytes.resize(at + 4);
+    std::memcpy(&bytes[at], &value, 4);
+}
+
+// A sound state, stored, as the base that each case then damages.
+void StoreSample(const ConfigTestFolder& folder)
+{
+    UserSettings settings;
+    InitUserSettings(&settings);
+    std::strcpy(settings.account, "4711");
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory("C:\\A\\", 5, 10), MakeDirectory("C:\\B\\", 4, 10)};
+    std::vector<CNVXDirListInfo*> lists = {MakeList("DAX", {"C:\\A\\"}), MakeList("TecDAX", {"C:\\A\\", "C:\\B\\"})};
+    WindowLayout window;
+    window.columnWidths = {180, 150};
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Store(settings, dirs, lists, window);
+    FreeDirLists(lists);
+}
+
+struct DamageCase
+{
+    const char* name;
+    const char* file;
+    std::function<void(std::vector<unsigned char>&)> damage;
+};
+
+class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFile, IsRefusedKeptAsideAndNotOverwrittenByLess)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::string path = folder.File(GetParam().file);
+    std::vector<unsigned char> bytes = FileBytes(path);
+    GetParam().damage(bytes);
+    WriteBytes(path, bytes);
+
+    UserSettings settings;
+    InitUserSettings(&settings);
+    bool sortStateRead = false;
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    WindowLayout window;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Load(settings, sortStateRead, dirs, lists, window);
+
+    ASSERT_EQ(1u, config.Problems().size());
+    EXPECT_NE(std::string::npos, config.Problems()[0].find(GetParam().file)) << config.Problems()[0];
+    EXPECT_NE(std::string::npos, config.Problems()[0].find("damaged")) << config.Problems()[0];
+    EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
+
+    // The refused part keeps its defaults; the other files are read as usual.
+    const std::string file = GetParam().file;
+    EXPECT_EQ(file == CONFIG_DIR_FILE ? 0u : 2u, dirs.size());
+    EXPECT_EQ(file == CONFIG_LIST_FILE ? 0u : 2u, lists.size());
+    EXPECT_STREQ(file == CONFIG_USER_FILE ? "" : "4711", settings.account);
+    if (file == CONFIG_WINDOW_FILE) {
+        EXPECT_FALSE(window.hasPlacement);
+    }
+
+    config.Store(settings, dirs, lists, window);
+    EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
+    FreeDirLists(lists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::Values(
+    DamageCase{"ListCountAbsurd", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 0, 1000000); }},
+    DamageCase{"ListCountNegative", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 0, -2); }},
+    DamageCase{"ListCountCut", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.resize(3); }},
+    DamageCase{"ListCutInAPath", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.resize(b.size() - 100); }},
+    DamageCase{"ListPathCountAbsurd", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 4 + 264, 99); }},
+    DamageCase{"ListNameWithoutEnd", CONFIG_LIST_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[4], 'x', 260); }},
+    DamageCase{"ListPathWithoutEnd", CONFIG_LIST_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[4 + 268], 'x', 260); }},
+    DamageCase{"ListBytesAfterTheLast", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.push_back(7); }},
+    DamageCase{"DirRecordCut", CONFIG_DIR_FILE, [](std::vector<unsigned char>& b) { b.resize(544 + 100); }},
+    DamageCase{"DirPathWithoutEnd", CONFIG_DIR_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[544], 'p', 260); }},
+    DamageCase{"DirCatalogWithoutEnd", CONFIG_DIR_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[280], 'c', 260); }},
+    DamageCase{"UserAccountWithoutEnd", CONFIG_USER_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[8], 'a', 260); }},
+    DamageCase{"UserOutputWithoutEnd", CONFIG_USER_FILE,
+               [](std::vector<unsigned char>& b) { std::memset(&b[796], 'o', 260); }},
+    DamageCase{"WindowColumnCountAbsurd", CONFIG_WINDOW_FILE, [](std::vector<unsigned char>& b) { Put32(b, 48, 5000); }},
+    DamageCase{"WindowColumnCountNegative", CONFIG_WINDOW_FILE, [](std::vector<unsigned char>& b) { Put32(b, 48, -1); }}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+TEST(ConfigDamage, SecondRefusalKeepsTheFirstCopy)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::string path = folder.File(CONFIG_LIST_FILE);
+    std::vector<unsigned char> first = {1, 2, 3};
+    WriteBytes(path, first);
+    UserSettings settings;
+    InitUserSettings(&settings);
+    bool sortStateRead;
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    WindowLayout window;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Load(settings, sortStateRead, dirs, lists, window);
+    std::vector<unsigned char> second = {9, 9};
+    WriteBytes(path, second);
+    dirs.clear();
+    config.Load(settings, sortStateRead, dirs, lists, window);
+    EXPECT_EQ(first, FileBytes(path + ".damaged"));
+    EXPECT_EQ(second, FileBytes(path + ".damaged-2"));
+}
+
+TEST(ConfigDamage, FailedWriteKeepsTheOldFile)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::string path = folder.File(CONFIG_DIR_FILE);
+    const std::vector<unsigned char> before = FileBytes(path);
+    // A folder where the new file would be written makes the write fail.
+    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+    UserSettings settings;
+    InitUserSettings(&settings);
+    std::vector<NVXZenbaroutInfo> none;
+    std::vector<CNVXDirListInfo*> lists;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Store(settings, none, lists, WindowLayout());
+    ASSERT_EQ(1u, config.Problems().size());
+    EXPECT_NE(std::string::npos, config.Problems()[0].find(CONFIG_DIR_FILE));
+    EXPECT_EQ(before, FileBytes(path));
+    RemoveDirectoryA((path + ".new").c_str());
+}
+
+TEST(ConfigDamage, OverlongListPathIsNotCutButKeepsTheOldFile)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::vector<unsigned char> before = FileBytes(folder.File(CONFIG_LIST_FILE));
+    std::vector<CNVXDirListInfo*> lists = {MakeList("Long", {std::string(300, 'x')})};
+    UserSettings settings;
+    InitUserSettings(&settings);
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Store(settings, {}, lists, WindowLayout());
+    ASSERT_EQ(1u, config.Problems().size());
+    EXPECT_NE(std::string::npos, config.Problems()[0].find("Long"));
+    EXPECT_EQ(before, FileBytes(folder.File(CONFIG_LIST_FILE)));
+    FreeDirLists(lists);
+}
+
+TEST(ConfigDamage, ListReadEmptiesPathsAndTakesEachUpToItsNul)
+{
+    ConfigWriter writer;
+    writer.WriteText("Mine", 260);
+    writer.WriteInt32(7);
+    writer.WriteInt32(1);
+    std::vector<unsigned char> path(260, 0);
+    std::memcpy(path.data(), "C:\\X\\\0junk", 10);
+    writer.Write(path.data(), path.size());
+    ConfigReader reader(writer.Bytes());
+    CNVXDirListInfo list;
+    list.paths = {"old"};
+    std::string error;
+    ASSERT_TRUE(list.Read(reader, error)) << error;
+    EXPECT_STREQ("Mine", list.name);
+    EXPECT_EQ(7, list.format);
+    EXPECT_EQ(std::vector<std::string>{"C:\\X\\"}, list.paths);
+    EXPECT_TRUE(reader.AtEnd());
+}
+}

@@ -1,0 +1,277 @@
+#include "main_dialog/MainDialogFixture.h"
+
+#include "NVXZenbar/net/ClientInfo.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/ReferenceData.h"
+#include "NVXZenbar/net/ServerConnection.h"
+#include "NVXZenbar/net/WinSocket.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "NVXZenbar/ui/UserSettings.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+namespace {
+
+// Common controls and Windows Sockets are started once for the whole test program, as the
+// client's start-up does.
+class ProgramEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
+        InitCommonControlsEx(&controls);
+        InitWinSock(2, 2);
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+
+void RemoveTree(const std::string& folder)
+{
+    std::string from = folder;
+    while (!from.empty() && from.back() == '\\')
+        from.pop_back();
+    from.push_back('\0');
+    SHFILEOPSTRUCTA op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NO_UI;
+    SHFileOperationA(&op);
+}
+
+struct NextDialog
+{
+    const CDialog* outer = nullptr;
+    std::function<void(winlib::DialogDriver&)> script;
+    UINT_PTR timer = 0;
+    bool ran = false;
+};
+NextDialog g_next;
+
+void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (id != g_next.timer)
+        return;
+    CDialog* current = CDialog::CurrentModal();
+    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
+        return;
+    KillTimer(nullptr, g_next.timer);
+    g_next.timer = 0;
+    g_next.ran = true;
+    auto script = std::move(g_next.script);
+    winlib::DialogDriver driver(current->m_hWnd);
+    script(driver);
+}
+
+}  // namespace
+
+int MessageBoxLog::Answer(const winlib::MessageBoxRequest& request)
+{
+    shown.push_back(request);
+    UINT buttons = request.type & MB_TYPEMASK;
+    if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
+    {
+        if (answers.empty())
+            return IDNO;
+        int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return IDOK;
+}
+
+std::string MessageBoxLog::Texts() const
+{
+    std::string texts;
+    for (const auto& box : shown)
+        texts += "[" + box.text + "]";
+    return texts;
+}
+
+void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
+{
+    if (g_next.timer)
+        KillTimer(nullptr, g_next.timer);
+    g_next.outer = outer;
+    g_next.script = std::move(script);
+    g_next.ran = false;
+    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
+}
+
+bool NextDialogRan()
+{
+    return g_next.ran;
+}
+
+namespace {
+CDialog* g_deadlineDialog = nullptr;
+INT_PTR g_deadlineResult = 0;
+void CALLBACK DeadlineTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    if (g_deadlineDialog && g_deadlineDialog->IsModal() && !g_deadlineDialog->IsModalEnded())
+        g_deadlineDialog->EndDialog(g_deadlineResult);
+}
+}  // namespace
+
+INT_PTR RunWithDeadline(CDialog& dialog, DWORD ms, INT_PTR result)
+{
+    g_deadlineDialog = &dialog;
+    g_deadlineResult = result;
+    UINT_PTR timer = SetTimer(nullptr, 0, ms, &DeadlineTimer);
+    INT_PTR ended = dialog.DoModal();
+    KillTimer(nullptr, timer);
+    g_deadlineDialog = nullptr;
+    return ended;
+}
+
+bool WaitForClientInfoWorker(winlib::DialogDriver& driver, CNVXZenbarDlg& dialog)
+{
+    return driver.PumpUntil([&] { return dialog.m_pClientInfoThread.load() == nullptr; }, 20000);
+}
+
+void MainDialogTest::SetUp()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    static int counter = 0;
+    m_root = std::string(temp) + "zelk-main-dialog-" + std::to_string(GetCurrentProcessId()) + "-" +
+             std::to_string(++counter) + "\\";
+    RemoveTree(m_root);
+    CreateDirectoryA(m_root.c_str(), nullptr);
+    m_configDir = MakeFolder("config");
+
+    m_login = std::make_shared<fake::LoginScript>();
+    m_account = std::make_shared<fake::AccountScript>();
+    m_clientInfo = std::make_shared<fake::ClientInfoScript>();
+    m_history = std::make_shared<synth::HistoryScript>();
+    fake::RegisterLoginHandler(m_server, m_login);
+    fake::RegisterAccountHandler(m_server, m_account);
+    fake::RegisterClientInfoHandler(m_server, m_clientInfo);
+    synth::RegisterHistoryHandlers(m_server, m_history);
+    ASSERT_TRUE(m_server.Start());
+
+    std::string ini = m_configDir + CONFIG_INI_FILE;
+    WritePrivateProfileStringA("NVXZenbar", "ServerName", "127.0.0.1", ini.c_str());
+    WritePrivateProfileStringA("NVXZenbar", "ServerPort", std::to_string(m_server.Port()).c_str(),
+                               ini.c_str());
+
+    // The dialogs run without the main dialog's configuration load point here as well.
+    SetServerHost("127.0.0.1");
+    g_ServerPort = m_server.Port();
+
+    // Each test starts as a new process would: not logged on, no client information.
+    g_LoginResult = 0;
+    g_SessionId = 0;
+    {
+        CWinSectionLock lock(g_ClientInfoLock);
+        memset(&g_ClientInfo, 0, sizeof(g_ClientInfo));
+    }
+    {
+        CWinSectionLock lock(g_SearchTypes.m_Lock);
+        g_SearchTypes.m_Array.clear();
+    }
+    m_answerer.reset(new winlib::ScopedMessageBoxAnswerer(
+        [this](const winlib::MessageBoxRequest& request) { return m_boxes.Answer(request); }));
+}
+
+void MainDialogTest::TearDown()
+{
+    m_answerer.reset();
+    if (g_next.timer)
+    {
+        KillTimer(nullptr, g_next.timer);
+        g_next.timer = 0;
+    }
+    m_server.Stop();
+    RemoveTree(m_root);
+}
+
+std::string MainDialogTest::MakeFolder(const std::string& name)
+{
+    std::string folder = m_root + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+NVXZenbaroutInfo MainDialogTest::MakeAsciiDirectory(const std::string& name,
+                                                   const std::vector<int>& instrumentIds)
+{
+    std::string folder = MakeFolder(name);
+    double start = 44927.0;  // 1 January 2023
+    {
+        CExportDirectory directory;
+        directory.Init(FORMAT_ASCII_COMMA);
+        EXPECT_TRUE(directory.Create(folder.c_str(), start, FORMAT_ASCII_COMMA)) << directory.LastError();
+        for (int id : instrumentIds)
+        {
+            synth::Instrument instrument = synth::InstrumentFor(id);
+            ExportSymbolInfo entry;
+            strncpy(entry.symbol, instrument.symbol.c_str(), EXPORT_SYMBOL_LEN);
+            strncpy(entry.name, instrument.name.c_str(), sizeof(entry.name) - 1);
+            entry.id = id;
+            entry.firstDate = start;
+            entry.interval = 10;
+            EXPECT_TRUE(directory.AddSymbol(&entry));
+        }
+        EXPECT_TRUE(directory.Save()) << directory.LastError();
+    }
+    NVXZenbaroutInfo record;
+    strncpy(record.path, folder.c_str(), sizeof(record.path) - 1);
+    record.format = FORMAT_ASCII_COMMA;
+    record.startDate = start;
+    record.symbolCount = (int)instrumentIds.size();
+    return record;
+}
+
+void MainDialogTest::WriteConfig(const std::string& account, const std::string& password,
+                                 const std::vector<NVXZenbaroutInfo>& directories,
+                                 const std::vector<CNVXDirListInfo>& lists, int activeList,
+                                 int formatFilter)
+{
+    UserSettings settings;
+    InitUserSettings(&settings);
+    strncpy(settings.account, account.c_str(), sizeof(settings.account) - 1);
+    strncpy(settings.password, password.c_str(), sizeof(settings.password) - 1);
+    settings.activeList = activeList;
+    settings.formatFilter = formatFilter;
+    std::vector<CNVXDirListInfo*> listPointers;
+    for (const CNVXDirListInfo& list : lists)
+        listPointers.push_back(new CNVXDirListInfo(list));
+    CConfigStore store;
+    ASSERT_TRUE(store.SetFolder(m_configDir));
+    WindowLayout layout;
+    store.Store(settings, directories, listPointers, layout);
+    FreeDirLists(listPointers);
+    EXPECT_TRUE(store.Problems().empty());
+    // Without a window file the dialog keeps its template layout.
+    DeleteFileA((m_configDir + CONFIG_WINDOW_FILE).c_str());
+}
+
+void MainDialogTest::ReadConfig(std::vector<NVXZenbaroutInfo>& directories,
+                                std::vector<CNVXDirListInfo*>& lists, std::string* account,
+                                std::string* password)
+{
+    UserSettings settings;
+    InitUserSettings(&settings);
+    bool sortStateRead = false;
+    WindowLayout layout;
+    CConfigStore store;
+    ASSERT_TRUE(store.SetFolder(m_configDir));
+    store.Load(settings, sortStateRead, directories, lists, layout);
+    if (account)
+        *account = settings.account;
+    if (password)
+        *password = settings.password;
+}
+
+void MainDialogTest::Prepare(CNVXZenbarDlg& dialog)
+{
+    dialog.SetConfigFolder(m_configDir);
+}

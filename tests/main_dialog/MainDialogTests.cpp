@@ -1,0 +1,395 @@
+// The main dialog in a real window: the closing rules, the list selector, lists added and
+// removed, directories removed, and an update of all directories that changes files on disk.
+#include "main_dialog/MainDialogFixture.h"
+
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "NVXZenbar/ui/resource.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+using winlib::DialogDriver;
+using winlib::ModalRun;
+using winlib::RunModalScript;
+
+namespace {
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+long long FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+int RowOfPath(CNVXZenbarDlg& dialog, const char* path)
+{
+    for (int row = 0; row < dialog.m_DirList.GetItemCount(); ++row)
+        if (_stricmp(dialog.m_DirList.GetItemText(row, 0).c_str(), path) == 0)
+            return row;
+    return -1;
+}
+
+void SelectOnly(CNVXZenbarDlg& dialog, int row)
+{
+    dialog.m_DirList.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    dialog.m_DirList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+}  // namespace
+
+// ---- closing rules ---------------------------------------------------------------------------
+
+TEST_F(MainDialogTest, EnterAndEscapeDoNothing)
+{
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    bool stillOpen = false;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        // The keyboard's way: Enter and Esc pressed in the directory list.
+        d.Focus(IDC_MAIN_DIRLIST);
+        for (WPARAM key : {(WPARAM)VK_RETURN, (WPARAM)VK_ESCAPE})
+        {
+            PostMessageA(d.Item(IDC_MAIN_DIRLIST), WM_KEYDOWN, key, 0);
+            PostMessageA(d.Item(IDC_MAIN_DIRLIST), WM_KEYUP, key, 0xC0000000);
+        }
+        d.PumpUntil([] { return false; }, 300);
+        stillOpen = !dialog.IsModalEnded();
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(run.result, IDABORT);
+}
+
+struct CloseCase
+{
+    const char* name;
+    std::function<void(DialogDriver&)> close;
+};
+
+TEST_F(MainDialogTest, SystemCloseMenuExitAndPostedExitSaveAndEnd)
+{
+    const CloseCase cases[] = {
+        {"system close", [](DialogDriver& d) { SendMessageA(d.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"menu Exit", [](DialogDriver& d) { d.Command(ID_MAIN_EXIT, 0); }},
+        {"posted exit", [](DialogDriver& d) { d.PostCommand(ID_MAIN_EXIT); }},
+    };
+    for (const CloseCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteConfig("1000", "DEMO", {}, {});
+        ASSERT_FALSE(FileExists(m_configDir + CONFIG_WINDOW_FILE));
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            c.close(d);
+            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 2000);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_FALSE(run.leftOpen);
+        EXPECT_EQ(run.result, IDCANCEL);
+        // The configuration was saved on the way out, window layout included.
+        EXPECT_TRUE(FileExists(m_configDir + CONFIG_WINDOW_FILE));
+    }
+}
+
+// ---- list selector and lists -----------------------------------------------------------------
+
+TEST_F(MainDialogTest, StoredActiveListRowSelectsThatListOrNone)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {2});
+    CNVXDirListInfo first, second;
+    strcpy(first.name, "First");
+    first.paths = {a.path};
+    strcpy(second.name, "Second");
+    second.paths = {b.path};
+
+    struct Case { int stored; int expectedRow; };
+    for (Case c : {Case{2, 2}, Case{3, 0}, Case{0, 0}})
+    {
+        SCOPED_TRACE(c.stored);
+        WriteConfig("1000", "DEMO", {a, b}, {first, second}, c.stored);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            EXPECT_EQ(dialog.m_ListCombo.GetCurSel(), c.expectedRow);
+            EXPECT_EQ(d.Enabled(IDC_MAIN_REMOVE_LIST), c.expectedRow != 0);
+            bool checkBoxes = (dialog.m_DirList.GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
+            EXPECT_EQ(checkBoxes, c.expectedRow != 0);
+            if (c.expectedRow == 2)
+            {
+                EXPECT_FALSE(dialog.m_DirList.GetCheck(RowOfPath(dialog, a.path)));
+                EXPECT_TRUE(dialog.m_DirList.GetCheck(RowOfPath(dialog, b.path)));
+            }
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+    }
+}
+
+TEST_F(MainDialogTest, ListAddedCheckedAndRemoved)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {2});
+    WriteConfig("1000", "DEMO", {a, b}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        EXPECT_FALSE(d.Enabled(IDC_MAIN_REMOVE_LIST));
+
+        OnNextDialog(&dialog, [](DialogDriver& add) {
+            add.SetText(1046, "Watch");
+            add.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_ADD_LIST));
+        ASSERT_TRUE(NextDialogRan());
+        ASSERT_EQ(dialog.m_Lists.size(), 1u);
+        EXPECT_STREQ(dialog.m_Lists[0]->name, "Watch");
+        EXPECT_EQ(dialog.m_ListCombo.GetCurSel(), 1);
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_REMOVE_LIST));
+        EXPECT_TRUE(dialog.m_DirList.GetExtendedStyle() & LVS_EX_CHECKBOXES);
+        {
+            std::vector<NVXZenbaroutInfo> dirs;
+            std::vector<CNVXDirListInfo*> lists;
+            ReadConfig(dirs, lists);
+            ASSERT_EQ(lists.size(), 1u);
+            EXPECT_STREQ(lists[0]->name, "Watch");
+            EXPECT_TRUE(lists[0]->paths.empty());
+            FreeDirLists(lists);
+        }
+
+        // A check mark adds the row's directory to the active list, clearing it removes it.
+        dialog.m_DirList.SetCheck(RowOfPath(dialog, b.path), TRUE);
+        ASSERT_EQ(dialog.m_Lists[0]->paths.size(), 1u);
+        EXPECT_STREQ(dialog.m_Lists[0]->paths[0].c_str(), b.path);
+        dialog.m_DirList.SetCheck(RowOfPath(dialog, a.path), TRUE);
+        dialog.m_DirList.SetCheck(RowOfPath(dialog, b.path), FALSE);
+        ASSERT_EQ(dialog.m_Lists[0]->paths.size(), 1u);
+        EXPECT_STREQ(dialog.m_Lists[0]->paths[0].c_str(), a.path);
+
+        // Removing asks first; "no" keeps the list.
+        m_boxes.answers = {IDNO};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_LIST));
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text, "Remove list 'Watch'?");
+        EXPECT_EQ(dialog.m_Lists.size(), 1u);
+
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_LIST));
+        EXPECT_TRUE(dialog.m_Lists.empty());
+        EXPECT_EQ(dialog.m_ListCombo.GetCurSel(), 0);
+        EXPECT_EQ(dialog.m_ListCombo.GetCount(), 1);
+        EXPECT_FALSE(d.Enabled(IDC_MAIN_REMOVE_LIST));
+        EXPECT_FALSE(dialog.m_DirList.GetExtendedStyle() & LVS_EX_CHECKBOXES);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    EXPECT_TRUE(lists.empty());
+    EXPECT_EQ(dirs.size(), 2u);
+    FreeDirLists(lists);
+}
+
+TEST_F(MainDialogTest, CheckMarksOfTheActiveListAreSavedAtExit)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
+    CNVXDirListInfo list;
+    strcpy(list.name, "Watch");
+    WriteConfig("1000", "DEMO", {a}, {list}, 1);
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        dialog.m_DirList.SetCheck(0, TRUE);
+        std::vector<NVXZenbaroutInfo> dirs;
+        std::vector<CNVXDirListInfo*> lists;
+        ReadConfig(dirs, lists);
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_TRUE(lists[0]->paths.empty()) << "nothing is written before the next save";
+        FreeDirLists(lists);
+        SendMessageA(d.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    EXPECT_EQ(run.result, IDCANCEL);
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    ASSERT_EQ(lists.size(), 1u);
+    ASSERT_EQ(lists[0]->paths.size(), 1u);
+    EXPECT_STREQ(lists[0]->paths[0].c_str(), a.path);
+    FreeDirLists(lists);
+}
+
+// ---- directories -----------------------------------------------------------------------------
+
+TEST_F(MainDialogTest, RemovingDirectoriesAsksAndKeepsTheirFiles)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {3});
+    NVXZenbaroutInfo c = MakeAsciiDirectory("c", {4});
+    CNVXDirListInfo list;
+    strcpy(list.name, "All");
+    list.paths = {a.path, b.path, c.path};
+    WriteConfig("1000", "DEMO", {a, b, c}, {list}, 1);
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        EXPECT_EQ(dialog.m_nSelectedDir, 0);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_REMOVE_DIR));
+
+        m_boxes.answers = {IDNO};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_DIR));
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text,
+                  std::string("Are you sure you want to remove directory:\n") + a.path + "\nfrom the vantrel?");
+        EXPECT_EQ(m_boxes.shown[0].type & MB_ICONMASK, (UINT)MB_ICONQUESTION);
+        EXPECT_EQ(dialog.m_Directories.size(), 3u);
+
+        // The shown directory goes: its symbols are not shown any more.
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_DIR));
+        ASSERT_EQ(dialog.m_Directories.size(), 2u);
+        EXPECT_EQ(RowOfPath(dialog, a.path), -1);
+        EXPECT_EQ(dialog.m_DirList.GetItemCount(), 2);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 0);
+        EXPECT_EQ(dialog.m_nSelectedDir, -1);
+        EXPECT_EQ(dialog.m_Lists[0]->paths.size(), 2u);
+
+        // Several at once: one question with the count. (The button is for one directory; the
+        // command reaches the handler for a selection of several.)
+        dialog.m_DirList.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+        EXPECT_FALSE(d.Enabled(IDC_MAIN_REMOVE_DIR));
+        m_boxes.answers = {IDYES};
+        d.Command(IDC_MAIN_REMOVE_DIR);
+        EXPECT_EQ(m_boxes.shown.back().text, "Are you sure you want to remove 2 directories from the vantrel?");
+        EXPECT_TRUE(dialog.m_Directories.empty());
+        EXPECT_TRUE(dialog.m_Lists[0]->paths.empty());
+        EXPECT_FALSE(d.Enabled(IDC_MAIN_UPDATE_LIST));
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    EXPECT_TRUE(dirs.empty());
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_TRUE(lists[0]->paths.empty());
+    FreeDirLists(lists);
+    // The files on disk are the user's: removing a directory from the program leaves them.
+    EXPECT_TRUE(FileExists(std::string(a.path) + "nvxexp.mas"));
+    EXPECT_TRUE(FileExists(std::string(b.path) + "nvxexp.mas"));
+}
+
+TEST_F(MainDialogTest, RemovingAnotherDirectoryKeepsTheShownOne)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {3});
+    NVXZenbaroutInfo c = MakeAsciiDirectory("c", {4, 5, 6});
+    WriteConfig("1000", "DEMO", {a, b, c}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        // Show c, then leave only a selected: c stays the shown directory.
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        dialog.m_DirList.SetItemState(RowOfPath(dialog, c.path), LVIS_SELECTED, LVIS_SELECTED);
+        ASSERT_EQ(dialog.m_nSelectedDir, 2);
+        dialog.m_DirList.SetItemState(RowOfPath(dialog, c.path), 0, LVIS_SELECTED);
+        ASSERT_EQ(dialog.m_DirList.GetSelectedCount(), 1u);
+
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_DIR));
+        ASSERT_EQ(dialog.m_Directories.size(), 2u);
+        // The shown directory's table index follows the removal.
+        EXPECT_EQ(dialog.m_nSelectedDir, 1);
+        EXPECT_STREQ(dialog.m_ShownDir.m_directory, c.path);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 3);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+// ---- update of all directories ---------------------------------------------------------------
+
+TEST_F(MainDialogTest, UpdateAllDirectoriesWritesThePriceFiles)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {11, 12});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {13});
+    WriteConfig("1000", "DEMO", {a, b}, {});
+    std::vector<std::string> files = {std::string(a.path) + "Z11.prn", std::string(a.path) + "Z12.prn",
+                                      std::string(b.path) + "Z13.prn"};
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+
+        bool downloadEnded = false;
+        OnNextDialog(&dialog, [&](DialogDriver& download) {
+            EXPECT_EQ(download.Text(1003), "2");
+            EXPECT_EQ(download.Text(1004), "3");
+            EXPECT_TRUE(download.Click(IDOK));
+        });
+        d.Command(ID_MAIN_UPDATE_ALL, 0);
+        downloadEnded = NextDialogRan();
+        EXPECT_TRUE(downloadEnded) << m_boxes.Texts();
+        EXPECT_EQ(g_LoginResult, 4711);
+        EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts();
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    for (const std::string& file : files)
+        EXPECT_GT(FileSize(file), 0) << file;
+    // The new symbol counts and the table went to the configuration.
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    EXPECT_EQ(dirs.size(), 2u);
+    FreeDirLists(lists);
+}
+
+TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {11});
+    WriteConfig("1000", "WRONG", {a}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        d.Command(ID_MAIN_UPDATE_ALL, 0);
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text, "The specifications are invalid!");
+        EXPECT_EQ(g_LoginResult, 0);
+        // No update dialog opened: the next action logs on again.
+        d.Click(IDC_MAIN_UPDATE_LIST);
+        EXPECT_EQ(m_boxes.shown.size(), 2u);
+        {
+            std::lock_guard<std::mutex> lock(m_login->mutex);
+            EXPECT_EQ(m_login->requests, 2);
+        }
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}

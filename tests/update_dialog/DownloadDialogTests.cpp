@@ -1,0 +1,378 @@
+// The download dialog: its controls per mode, the start of the worker with the chosen kind,
+// dates and replace flag, the end by the worker's close command, and the stop question
+// answered both ways.
+#include "tests/update_dialog/DownloadDialogFixture.h"
+#include "tests/update_dialog/DatumTestDialog.h"
+
+#include <winsock2.h>
+
+#include "NVXZenbar/net/ServerConnection.h"
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/ui/resource.h"
+#include "winlib/Exceptions.h"
+#include "winlib/MessagePump.h"
+
+namespace {
+
+using winlib::DialogDriver;
+using winlib::ModalRun;
+using winlib::RunModalScript;
+
+std::vector<NVXZenbaroutInfo> Table(std::initializer_list<NVXZenbaroutInfo> entries)
+{
+    return std::vector<NVXZenbaroutInfo>(entries);
+}
+
+struct ModeCase
+{
+    int mode;
+    const char* title;
+};
+
+TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
+{
+    const ModeCase cases[] = {
+        {UPDATE_MODE_LIST, "Load the directories of the active list."},
+        {UPDATE_MODE_MARKED, "Download the marked directories."},
+        {UPDATE_MODE_ALL, "Full update: All directories are loaded."},
+        {7, "Static"},  // any other value keeps the template's text
+    };
+    auto table = Table({MakeDirectory("a", 2, 0), MakeDirectory("b", 3, 44)});
+    for (const ModeCase& c : cases)
+    {
+        CDownloadProgressDlg dlg(nullptr, table);
+        dlg.AddDirectory(0);
+        dlg.AddDirectory(1);
+        dlg.m_nMode = c.mode;
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            EXPECT_EQ("Download", WindowText(d.Window()));
+            EXPECT_EQ(c.title, d.Text(IDC_DOWNLOAD_TITLE));
+            EXPECT_EQ("2", d.Text(IDC_DOWNLOAD_DIR_COUNT));
+            EXPECT_EQ("5", d.Text(IDC_DOWNLOAD_SYMBOL_COUNT));
+            EXPECT_TRUE(d.Checked(IDC_DOWNLOAD_NORMAL));
+            EXPECT_TRUE(d.HasFocus(IDC_DOWNLOAD_NORMAL));
+            EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_NORMAL_REALTIME));
+            EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_DATE_RANGE));
+            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_START_DATE));
+            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+            EXPECT_EQ("", d.Text(IDC_DOWNLOAD_START_DATE));
+            EXPECT_EQ("", d.Text(IDC_DOWNLOAD_END_DATE));
+            EXPECT_EQ("", d.Text(IDC_DOWNLOAD_STATUS));
+            EXPECT_FALSE(d.Visible(IDC_DOWNLOAD_HIDDEN));
+            EXPECT_FALSE(d.Visible(IDC_DOWNLOAD_LIST_COUNT));
+            EXPECT_TRUE(d.Enabled(IDOK));
+            EXPECT_EQ(1, dlg.m_ToolTip.GetToolCount());
+            EXPECT_TRUE(d.Click(IDCANCEL));
+        });
+        EXPECT_EQ(IDCANCEL, run.result) << c.title;
+    }
+    EXPECT_EQ(0, m_Probe.runs.load()) << "Cancel before OK starts nothing";
+    EXPECT_TRUE(m_Questions.empty());
+}
+
+TEST_F(DownloadDialogTest, DirectoriesAreCountedWhenTheyOpenAndMappedOncePerIndex)
+{
+    auto table = Table({MakeDirectory("a", 2, 0), MissingDirectory(), MakeDirectory("c", 1, 77)});
+    CDownloadProgressDlg dlg(nullptr, table);
+    dlg.AddDirectory(0);
+    dlg.AddDirectory(1);
+    dlg.AddDirectory(2);
+    dlg.AddDirectory(2);
+    EXPECT_EQ(3, dlg.m_nDirectories);
+    EXPECT_EQ(4, dlg.m_nDailySymbols);
+    ASSERT_EQ(2u, dlg.m_CatalogMap.size());
+    EXPECT_EQ(0, dlg.m_CatalogMap[0]);
+    EXPECT_EQ(77, dlg.m_CatalogMap[2]);
+    EXPECT_TRUE(dlg.m_DailyQueue.empty()) << "the worker queues the symbols";
+    EXPECT_THROW(dlg.AddDirectory(3), CInvalidArgException);
+    EXPECT_THROW(dlg.AddDirectory(-1), CInvalidArgException);
+}
+
+TEST_F(DownloadDialogTest, DataEditorModeQueuesItsSymbolWithoutALookupWhenItHasAnId)
+{
+    CExportDataFile file;
+    file.m_symbolInfo = ExportSymbolInfo();
+    lstrcpyA(file.m_symbolInfo.symbol, "ABC");
+    file.m_symbolInfo.id = 4711;
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    ModalRun run = RunModalScript(
+        dlg,
+        [&](DialogDriver& d) {
+            EXPECT_EQ("Load Data for Symbol in Data Editor.", d.Text(IDC_DOWNLOAD_TITLE));
+            EXPECT_EQ("0", d.Text(IDC_DOWNLOAD_DIR_COUNT));
+            EXPECT_EQ("1", d.Text(IDC_DOWNLOAD_SYMBOL_COUNT));
+            EXPECT_TRUE(d.Click(IDOK));
+            EXPECT_TRUE(d.PumpUntil([&] { return dlg.IsModalEnded(); }));
+        },
+        [&] { return dlg.SetDataEditorSymbol(&file); });
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(UPDATE_MODE_DATA_EDITOR, dlg.m_nMode);
+    EXPECT_EQ(&file, dlg.m_pDataEditorFile);
+    ASSERT_EQ(1u, dlg.m_DailyQueue.size());
+    EXPECT_EQ(-1, dlg.m_DailyQueue[0].directoryIndex);
+    EXPECT_EQ(4711, dlg.m_DailyQueue[0].symbol.id);
+    EXPECT_STREQ("ABC", dlg.m_DailyQueue[0].symbol.symbol);
+    EXPECT_TRUE(dlg.m_IntradayQueue.empty());
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int ClosedLocalPort()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int length = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(DownloadDialogTest, AFailedLookupOfTheDataEditorSymbolQueuesItWithIdZeroAndWritesNoMaster)
+{
+    SetServerHost("127.0.0.1");
+    g_ServerPort = ClosedLocalPort();
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(m_Root.c_str()));
+
+    CExportDataFile file;
+    file.m_symbolInfo = ExportSymbolInfo();
+    lstrcpyA(file.m_symbolInfo.symbol, "NEW");
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    ModalRun run = RunModalScript(
+        dlg, [&](DialogDriver& d) { EXPECT_TRUE(d.Click(IDCANCEL)); },
+        [&] { return dlg.SetDataEditorSymbol(&file); });
+
+    std::string master = m_Root + "\\nvxexp.mas";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(master.c_str()));
+    SetCurrentDirectoryA(previous);
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(0, file.m_symbolInfo.id);
+    ASSERT_EQ(1u, dlg.m_DailyQueue.size());
+    EXPECT_EQ(0, dlg.m_DailyQueue[0].symbol.id);
+    EXPECT_STREQ("NEW", dlg.m_DailyQueue[0].symbol.symbol);
+}
+
+TEST_F(DownloadDialogTest, TheKindButtonsEnableTheDatesAndTheReplaceBox)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_START_DATE));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+        EXPECT_TRUE(d.HasFocus(IDC_DOWNLOAD_START_DATE));
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_REPLACE));
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_NORMAL_REALTIME));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+        EXPECT_TRUE(d.Checked(IDC_DOWNLOAD_REPLACE)) << "disabled, but still checked";
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_NORMAL));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+        d.End(IDCANCEL);
+    });
+}
+
+struct StartCase
+{
+    const char* name;
+    int kind;                 // the radio button chosen before OK
+    bool replaceFirst;        // check the box before choosing the kind (it is enabled at start)
+    bool replaceInRange;      // check it in the date range kind, then choose the kind
+    const char* start;
+    const char* end;
+    int normal, realtime, replace;
+    int startDay, endDay;
+};
+
+TEST_F(DownloadDialogTest, OkStartsTheNamedWorkerWithTheChosenKindDatesAndReplaceFlag)
+{
+    const int day1 = DateToDayNumber({1, 2, 2024});
+    const int day2 = DateToDayNumber({15, 3, 2024});
+    const StartCase cases[] = {
+        {"normal", IDC_DOWNLOAD_NORMAL, false, false, "", "", 1, 0, 0, 0, 0},
+        {"realtime", IDC_DOWNLOAD_NORMAL_REALTIME, false, false, "", "", 0, 1, 0, 0, 0},
+        {"range", IDC_DOWNLOAD_DATE_RANGE, false, false, "01.02.2024", "15.03.24", 0, 0, 0, day1, day2},
+        {"range, empty dates", IDC_DOWNLOAD_DATE_RANGE, false, false, "", "", 0, 0, 0, 0, 0},
+        {"range, no such date", IDC_DOWNLOAD_DATE_RANGE, false, false, "31.02.2020", "x", 0, 0, 0, 0, 0},
+        {"range, replace", IDC_DOWNLOAD_DATE_RANGE, false, true, "01.02.2024", "", 0, 0, 1, day1, 0},
+        // A normal update never replaces the stored history, whatever the box shows.
+        {"normal, box checked first", IDC_DOWNLOAD_NORMAL, true, false, "", "", 1, 0, 0, 0, 0},
+        {"normal after range with box", IDC_DOWNLOAD_NORMAL, false, true, "01.02.2024", "", 1, 0, 0, day1, 0},
+    };
+    for (const StartCase& c : cases)
+    {
+        m_Probe.runs = 0;
+        CDownloadProgressDlg dlg(nullptr, Table({}));
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            if (c.replaceFirst)
+            {
+                EXPECT_TRUE(d.Click(IDC_DOWNLOAD_REPLACE));
+            }
+            EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
+            d.SetText(IDC_DOWNLOAD_START_DATE, c.start);
+            d.SetText(IDC_DOWNLOAD_END_DATE, c.end);
+            if (c.replaceInRange)
+            {
+                EXPECT_TRUE(d.Click(IDC_DOWNLOAD_REPLACE));
+            }
+            if (c.kind != IDC_DOWNLOAD_DATE_RANGE)
+            {
+                EXPECT_TRUE(d.Click(c.kind));
+            }
+            m_Probe.finish = false;
+            EXPECT_TRUE(d.Click(IDOK));
+            EXPECT_NE(nullptr, dlg.m_pWorkerThread.load());
+            EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+            d.Command(IDOK);  // OK again while the worker runs: no second worker, no end
+            EXPECT_FALSE(dlg.IsModalEnded());
+            m_Probe.finish = true;
+            EXPECT_TRUE(d.PumpUntil([&] { return dlg.IsModalEnded(); }));
+        });
+        EXPECT_EQ(IDOK, run.result) << c.name;
+        EXPECT_EQ(1, m_Probe.runs.load()) << c.name;
+        EXPECT_EQ("NVX Update", m_Probe.threadName) << c.name;
+        EXPECT_EQ(1, m_Probe.running) << c.name;
+        EXPECT_TRUE(m_Probe.inputsDisabled) << c.name;
+        EXPECT_EQ(c.normal, m_Probe.normal) << c.name;
+        EXPECT_EQ(c.realtime, m_Probe.normalRealtime) << c.name;
+        EXPECT_EQ(c.replace, m_Probe.replace) << c.name;
+        EXPECT_EQ(c.startDay, m_Probe.startDay) << c.name;
+        EXPECT_EQ(c.endDay, m_Probe.endDay) << c.name;
+        EXPECT_EQ(nullptr, dlg.m_pWorkerThread.load());
+    }
+}
+
+TEST_F(DownloadDialogTest, AnAutomaticRealtimeRunStartsWithoutInputAndEndsWithTheWorker)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    dlg.m_bAutoStart = 1;
+    dlg.m_bAutoStartRealtime = 1;
+    m_Probe.finish = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Checked(IDC_DOWNLOAD_NORMAL_REALTIME));
+        EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_NORMAL));
+        EXPECT_FALSE(d.Enabled(IDOK));
+        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+        EXPECT_TRUE(d.PumpUntil([&] { return d.Text(IDC_DOWNLOAD_STATUS) == "initializing ..."; }));
+        EXPECT_EQ(4, dlg.m_Progress.GetPos());
+        m_Probe.finish = true;
+        EXPECT_TRUE(d.PumpUntil([&] { return dlg.IsModalEnded(); }));
+    });
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(0, m_Probe.normal);
+    EXPECT_EQ(1, m_Probe.normalRealtime);
+}
+
+TEST_F(DownloadDialogTest, StopAnsweredYesEndsWithCancelOnlyAfterTheWorkerHasEnded)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    int cancelAskedAtQuestion = -1;
+    AnswerStopQuestion([&] {
+        cancelAskedAtQuestion = dlg.m_bCancelAsked;
+        return IDYES;
+    });
+    m_Probe.finish = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Click(IDOK));
+        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+        EXPECT_TRUE(m_Probe.ended.load()) << "the handler waited for the worker";
+        EXPECT_TRUE(dlg.IsModalEnded());
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    ASSERT_EQ(1u, m_Questions.size());
+    EXPECT_EQ("Stop update process?", m_Questions[0]);
+    EXPECT_EQ(1, cancelAskedAtQuestion);
+    EXPECT_EQ(0, dlg.m_bCancelAsked.load());
+    EXPECT_EQ(0, dlg.m_bRunning.load());
+    EXPECT_TRUE(m_Probe.cancelDisabledWhileStopping);
+}
+
+TEST_F(DownloadDialogTest, StopAnsweredNoWhileTheWorkerRunsLetsItFinishWithTheDialogOpen)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    AnswerStopQuestion([] { return IDNO; });
+    m_Probe.finish = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Click(IDOK));
+        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+        EXPECT_FALSE(dlg.IsModalEnded());
+        EXPECT_EQ(1, dlg.m_bCancelAsked.load());
+        EXPECT_EQ(1, dlg.m_bRunning.load());
+        m_Probe.finish = true;
+        EXPECT_TRUE(d.PumpUntil([&] { return dlg.m_pWorkerThread.load() == nullptr; }));
+        d.PumpUntil([] { return false; }, 200);
+        EXPECT_EQ("Update finished", d.Text(IDC_DOWNLOAD_STATUS));
+        EXPECT_FALSE(dlg.IsModalEnded());
+        EXPECT_FALSE(d.Enabled(IDOK));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(1u, m_Questions.size()) << "an idle dialog closes without a question";
+}
+
+TEST_F(DownloadDialogTest, StopAnsweredNoAfterTheWorkerEndedMeanwhileMakesTheDialogIdleAgain)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    AnswerStopQuestion([&] {
+        // The worker finishes while the question is shown.
+        m_Probe.finish = true;
+        WaitInWorker([&] {
+            winlib::PumpWaitingMessages();
+            return dlg.m_pWorkerThread.load() == nullptr;
+        });
+        return IDNO;
+    });
+    m_Probe.finish = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Click(IDOK));
+        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+        EXPECT_FALSE(dlg.IsModalEnded());
+        EXPECT_EQ(0, dlg.m_bCancelAsked.load());
+        EXPECT_TRUE(d.Enabled(IDOK));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL_REALTIME));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_DATE_RANGE));
+        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE)) << "the run was a normal update";
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+}
+
+TEST_F(DownloadDialogTest, InAnAutomaticRunADeclinedStopStillEndsWithOk)
+{
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    dlg.m_bAutoStart = 1;
+    AnswerStopQuestion([&] {
+        m_Probe.finish = true;
+        WaitInWorker([&] {
+            winlib::PumpWaitingMessages();
+            return dlg.IsModalEnded();
+        });
+        return IDNO;
+    });
+    m_Probe.finish = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+        EXPECT_TRUE(d.Click(IDCANCEL));
+        EXPECT_TRUE(d.PumpUntil([&] { return dlg.IsModalEnded(); }));
+    });
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(1u, m_Questions.size());
+}
+
+}  // namespace

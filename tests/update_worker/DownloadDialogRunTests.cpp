@@ -1,0 +1,237 @@
+// The main road through the real download dialog and its worker: directories created empty
+// are filled, merged and replaced as the user starts the runs, and a stop during the answer
+// leaves every file as it was.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "UpdateTestSupport.h"
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/update/DownloadProgressDlg.h"
+#include "winlib/DialogSeam.h"
+
+namespace {
+
+struct DialogSearch
+{
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogWindow(HWND h, LPARAM p)
+{
+    DialogSearch* s = reinterpret_cast<DialogSearch*>(p);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char title[64] = {0};
+    GetWindowTextA(h, title, sizeof title);
+    if (pid == s->pid && std::string(title) == "Download" && IsWindowVisible(h))
+    {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindDownloadDialog()
+{
+    DialogSearch search = {GetCurrentProcessId(), nullptr};
+    EnumWindows(&FindDialogWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Plays the user on a thread of its own while the dialog runs modally on the test's thread.
+class UserAtTheDialog
+{
+public:
+    explicit UserAtTheDialog(std::function<void(HWND)> actions)
+        : m_Thread([actions] {
+              HWND dialog = nullptr;
+              for (int i = 0; i < 500 && !dialog; ++i)
+              {
+                  dialog = FindDownloadDialog();
+                  if (!dialog)
+                      Sleep(20);
+              }
+              if (dialog)
+                  actions(dialog);
+          })
+    {
+    }
+    ~UserAtTheDialog() { m_Thread.join(); }
+
+private:
+    std::thread m_Thread;
+};
+
+std::string StatusText(HWND dialog)
+{
+    char text[128] = {0};
+    GetDlgItemTextA(dialog, IDC_DOWNLOAD_STATUS, text, sizeof text);
+    return text;
+}
+
+// The user chooses "Date range Update" with two dates (and the replacement), then OK.
+void StartDateRange(HWND dialog, int startDay, int endDay, bool replace)
+{
+    SendDlgItemMessageA(dialog, IDC_DOWNLOAD_DATE_RANGE, BM_CLICK, 0, 0);
+    SetDlgItemTextA(dialog, IDC_DOWNLOAD_START_DATE, FormatDate(startDay).c_str());
+    SetDlgItemTextA(dialog, IDC_DOWNLOAD_END_DATE, FormatDate(endDay).c_str());
+    if (replace)
+        SendDlgItemMessageA(dialog, IDC_DOWNLOAD_REPLACE, BM_CLICK, 0, 0);
+    SendDlgItemMessageA(dialog, IDOK, BM_CLICK, 0, 0);
+}
+
+class DownloadDialogRunTest : public ::testing::Test
+{
+protected:
+    DownloadDialogRunTest() : today(DayNumberToday())
+    {
+        INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+        InitCommonControlsEx(&init);
+    }
+
+    INT_PTR RunDialog(const std::vector<NVXZenbaroutInfo>& dirs, bool autoStart,
+                      std::function<void(HWND)> user = nullptr)
+    {
+        CDownloadProgressDlg dlg(nullptr, dirs);
+        dlg.m_strAccount = "4711";
+        dlg.m_strPassword = "secret";
+        dlg.m_bAutoStart = autoStart ? 1 : 0;
+        for (size_t i = 0; i < dirs.size(); ++i)
+            dlg.AddDirectory(static_cast<int>(i));
+        if (!user)
+            return dlg.DoModal();
+        UserAtTheDialog at(user);
+        return dlg.DoModal();
+    }
+
+    void ExpectFiles(const NVXZenbaroutInfo& dir, int firstDay, int lastDay)
+    {
+        std::vector<int> ids = DirectoryIds(dir);
+        EXPECT_FALSE(ids.empty());
+        for (int id : ids)
+            EXPECT_TRUE(SameBars(ExpectedDaily(id, firstDay, lastDay), StoredBars(dir, id))) << id << " in " << dir.path;
+    }
+
+    UpdateServer srv;
+    UpdTempFolder tmp;
+    const int32_t today;
+};
+
+TEST_F(DownloadDialogRunTest, DirectoriesAreFilledMergedAndReplacedThroughTheDialog)
+{
+    srv.script->catalogs[7] = Instruments(2001, 12);
+    srv.script->catalogRecordsPerBlock = 5;
+    std::vector<NVXZenbaroutInfo> dirs = {
+        MakeDirectory(tmp.Sub("ms"), FORMAT_METASTOCK, OleOf(today - 300), 7),
+        MakeDirectory(tmp.Sub("asc"), FORMAT_ASCII_COMMA_YYYYMMDD, OleOf(today - 300), 7),
+    };
+
+    EXPECT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 320, today - 120, false); }));
+    for (const NVXZenbaroutInfo& d : dirs)
+    {
+        EXPECT_EQ(12u, DirectoryIds(d).size());
+        ExpectFiles(d, today - 320, today - 120);
+    }
+
+    // Started automatically ("Normal Update"): the new bars up to yesterday are merged in.
+    EXPECT_EQ(IDOK, RunDialog(dirs, true));
+    for (const NVXZenbaroutInfo& d : dirs)
+        ExpectFiles(d, today - 320, today - 1);
+
+    // "Replace complete historical data" with a date range.
+    EXPECT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 45, today - 1, true); }));
+    for (const NVXZenbaroutInfo& d : dirs)
+        ExpectFiles(d, today - 45, today - 1);
+}
+
+TEST_F(DownloadDialogRunTest, StopDuringTheAnswerLeavesEveryFileAsItWas)
+{
+    srv.script->catalogs[3] = Instruments(2101, 6);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("stop"), FORMAT_ASCII_COMMA, OleOf(today - 200), 3)};
+    ASSERT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 200, today - 100, false); }));
+
+    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    srv.script->dailyHook = [&](int section) {
+        if (section == 2)
+        {
+            SetEvent(answerStarted);
+            WaitForSingleObject(answered, 10000);
+            Sleep(300);   // the flag is cleared right after the answer
+        }
+    };
+    std::atomic<int> questions{0};
+    winlib::ScopedMessageBoxAnswerer yes([&](const winlib::MessageBoxRequest& r) {
+        ++questions;
+        EXPECT_EQ("Stop update process?", r.text);
+        SetEvent(answered);
+        return IDYES;
+    });
+    INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
+        WaitForSingleObject(answerStarted, 10000);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    srv.script->dailyHook = nullptr;
+    EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(1, questions.load());
+    ExpectFiles(dirs[0], today - 200, today - 100);
+    CloseHandle(answerStarted);
+    CloseHandle(answered);
+}
+
+// A declined stop lets the update finish; the dialog then stays open with "Update finished".
+TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
+{
+    srv.script->catalogs[4] = Instruments(2201, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("no"), FORMAT_ASCII_COMMA, OleOf(today - 20), 4)};
+    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    srv.script->dailyHook = [&](int section) {
+        if (section == 1)
+        {
+            SetEvent(answerStarted);
+            WaitForSingleObject(answered, 10000);
+        }
+    };
+    winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
+        SetEvent(answered);
+        return IDNO;
+    });
+    std::string finalStatus;
+    INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
+        SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+        WaitForSingleObject(answerStarted, 10000);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        for (int i = 0; i < 500 && StatusText(d) != kStatusUpdateFinished; ++i)
+            Sleep(20);
+        finalStatus = StatusText(d);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    srv.script->dailyHook = nullptr;
+    EXPECT_EQ(kStatusUpdateFinished, finalStatus);
+    EXPECT_EQ(IDCANCEL, result);
+    ExpectFiles(dirs[0], today - 25, today - 1);
+    CloseHandle(answerStarted);
+    CloseHandle(answered);
+}
+
+TEST_F(DownloadDialogRunTest, RefusedAccountClosesTheDialogWithoutTouchingFiles)
+{
+    srv.session = -19;
+    srv.script->catalogs[5] = Instruments(2301, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("acc"), FORMAT_METASTOCK, OleOf(today - 20), 5)};
+    EXPECT_EQ(IDOK, RunDialog(dirs, true));
+    EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
+    EXPECT_TRUE(srv.script->catalogRequests.empty());
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Whole update runs against the fake data server, without a window: export directories
+// created empty are filled, merged, replaced and follow their catalogs; failures in the
+// middle of an answer leave every file and master consistent.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "UpdateTestSupport.h"
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/update/UpdateRun.h"
+
+namespace {
+
+class UpdateRunTest : public ::testing::Test
+{
+protected:
+    UpdateRunTest() : today(DayNumberToday()) {}
+
+    // One run over the directories, all of them added in order.
+    UpdateRunResult Run(const std::vector<NVXZenbaroutInfo>& dirs, UpdateKind kind, int replace = 0,
+                        int32_t startDay = 0, int32_t endDay = 0)
+    {
+        data = UpdateRunData();
+        data.directories = dirs;
+        for (size_t i = 0; i < dirs.size(); ++i)
+            data.catalogMap.push_back({static_cast<int>(i), dirs[i].catalogId});
+        data.account = "4711";
+        data.password = "secret";
+        data.kind = kind;
+        data.replace = replace;
+        data.startDay = startDay;
+        data.endDay = endDay;
+        progress = RecordingProgress();
+        running.store(1);
+        CUpdateRun run(data, running, progress);
+        run.SetStartPause(0);
+        UpdateRunResult result = run.Run();
+        report = run.Report();
+        return result;
+    }
+
+    // Every entry's file holds expected(id) and its first and last date match its bars.
+    template <class EXPECTED>
+    void ExpectFiles(const NVXZenbaroutInfo& dir, EXPECTED expected)
+    {
+        CExportDirectory d;
+        d.Init(dir.format);
+        ASSERT_TRUE(d.Open(dir.path, dir.format, dir.interval));
+        for (ExportSymbolInfo& e : d.m_symbols)
+        {
+            CExportDataFile file;
+            file.LoadBars(d.m_directory, &e, dir.format);
+            EXPECT_TRUE(SameBars(expected(IdOf(e)), file.m_bars)) << e.symbol << " in " << dir.path;
+            ExpectDatesMatch(e, file.m_bars);
+        }
+    }
+
+    static void ExpectDatesMatch(const ExportSymbolInfo& e, const PeriodeArray& bars)
+    {
+        if (bars.empty())
+            return;
+        EXPECT_DOUBLE_EQ(DayNumberToOleDate(bars.front().day, bars.front().time).GetValue(), e.firstDate) << e.symbol;
+        EXPECT_DOUBLE_EQ(DayNumberToOleDate(bars.back().day, bars.back().time).GetValue(), e.lastDate) << e.symbol;
+    }
+
+    UpdateServer srv;
+    UpdTempFolder tmp;
+    const int32_t today;
+    UpdateRunData data;
+    RecordingProgress progress;
+    RunningFlag running{1};
+    UpdateRunReport report;
+};
+
+// The main road: a MetaStock and an ASCII directory, created empty and linked to a catalog
+// of 30 instruments sent in several blocks, are filled, merged up to yesterday, then their
+// complete history is replaced.
+TEST_F(UpdateRunTest, EmptyDirectoriesAreFilledMergedAndReplaced)
+{
+    srv.script->catalogs[7] = Instruments(101, 30);
+    srv.script->catalogRecordsPerBlock = 8;
+    std::vector<NVXZenbaroutInfo> dirs = {
+        MakeDirectory(tmp.Sub("ms"), FORMAT_METASTOCK, OleOf(today - 400), 7),
+        MakeDirectory(tmp.Sub("asc"), FORMAT_ASCII_COMMA, OleOf(today - 400), 7),
+    };
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 420, today - 100));
+    EXPECT_EQ(0, report.connectionErrors);
+    EXPECT_EQ(60, report.symbolsAdded);
+    EXPECT_EQ(60, report.daily.storedSections);
+    for (const NVXZenbaroutInfo& d : dirs)
+    {
+        EXPECT_EQ(30u, DirectoryIds(d).size());
+        ExpectFiles(d, [&](int id) { return ExpectedDaily(id, today - 420, today - 100); });
+    }
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(0, report.symbolsAdded);
+    EXPECT_EQ(60, report.dailyWrite.written);
+    for (const NVXZenbaroutInfo& d : dirs)
+        ExpectFiles(d, [&](int id) { return ExpectedDaily(id, today - 420, today - 1); });
+    // Each symbol was asked for from five days before its last stored bar.
+    ASSERT_EQ(60u, srv.script->lastDaily.size());
+    PeriodeArray stored = ExpectedDaily(101, today - 420, today - 100);
+    EXPECT_EQ(stored.back().day - 5, srv.script->lastDaily[0].firstDay);
+    EXPECT_EQ(today - 1, srv.script->lastDaily[0].lastDay);
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 1, today - 60, today - 1));
+    for (const NVXZenbaroutInfo& d : dirs)
+        ExpectFiles(d, [&](int id) { return ExpectedDaily(id, today - 60, today - 1); });
+}
+
+TEST_F(UpdateRunTest, RealtimeKindRequestsUpToToday)
+{
+    srv.script->catalogs[3] = Instruments(201, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("a"), FORMAT_ASCII_COMMA, OleOf(today - 30), 3)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL_REALTIME));
+    ASSERT_EQ(2u, srv.script->lastDaily.size());
+    // A symbol just added has first = last = the start date: asked for from five days before.
+    EXPECT_EQ(today - 35, srv.script->lastDaily[0].firstDay);
+    EXPECT_EQ(today, srv.script->lastDaily[0].lastDay);
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 35, today); });
+}
+
+// A linked directory follows its catalog: new instruments get an entry and a file, those no
+// longer listed lose both (also two neighbours), an entry without a server id stays.
+TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
+{
+    for (int format : {FORMAT_ASCII_COMMA, FORMAT_METASTOCK})
+    {
+        SCOPED_TRACE(format);
+        srv.script->catalogs[9] = Instruments(301, 5);
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeDirectory(tmp.Sub(format == FORMAT_METASTOCK ? "gms" : "gasc"), format, OleOf(today - 20), 9)};
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        ASSERT_EQ((std::vector<int>{301, 302, 303, 304, 305}), DirectoryIds(dirs[0]));
+
+        // A symbol the user added by hand, unknown to the server.
+        std::string removedFiles[2];
+        {
+            CExportDirectory d;
+            d.Init(format);
+            ASSERT_TRUE(d.Open(dirs[0].path, format, 10));
+            d.LookupSymbols();   // MetaStock masters keep no server ids
+            ExportSymbolInfo manual;
+            std::strcpy(manual.symbol, "OWN");
+            d.AddSymbol(&manual);
+            ASSERT_EQ(1, d.Save());
+            for (int k = 0; k < 2; ++k)
+            {
+                CExportDataFile f;
+                f.MakeFileName(d.m_directory, &d.m_symbols[1 + k], format);
+                removedFiles[k] = f.m_fileName;
+                EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(removedFiles[k].c_str())) << removedFiles[k];
+            }
+        }
+
+        srv.script->catalogs[9] = {synth::InstrumentFor(301), synth::InstrumentFor(304),
+                                   synth::InstrumentFor(305), synth::InstrumentFor(306)};
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        EXPECT_EQ((std::vector<int>{301, 304, 305, 0, 306}), DirectoryIds(dirs[0]));
+        for (const std::string& f : removedFiles)
+            EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(f.c_str())) << f;
+        // Every entry was queued once.
+        EXPECT_EQ(5u, data.dailyQueue.size());
+        ExpectFiles(dirs[0], [&](int id) { return id == 0 ? PeriodeArray() : ExpectedDaily(id, today - 25, today - 1); });
+    }
+}
+
+// A MetaStock master keeps no server ids; when the lookup fails, the catalog's instruments
+// are recognised by their symbol texts: nothing is added twice, nothing removed.
+TEST_F(UpdateRunTest, FailedLookupNeitherDuplicatesNorRemovesSymbols)
+{
+    srv.script->catalogs[13] = Instruments(1301, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("lk"), FORMAT_METASTOCK, OleOf(today - 20), 13)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    srv.lookupFails = true;
+    srv.script->catalogs[13] = Instruments(1302, 3);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    srv.lookupFails = false;
+    EXPECT_EQ((std::vector<int>{1301, 1302, 1303, 1304}), DirectoryIds(dirs[0]));
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
+}
+
+// One instrument in two linked directories: removed from one catalog, it stays in the other
+// directory and in its queue entry.
+TEST_F(UpdateRunTest, SymbolInTwoDirectoriesIsQueuedForEach)
+{
+    srv.script->catalogs[21] = Instruments(1401, 2);
+    srv.script->catalogs[22] = Instruments(1402, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {
+        MakeDirectory(tmp.Sub("two1"), FORMAT_ASCII_COMMA, OleOf(today - 20), 21),
+        MakeDirectory(tmp.Sub("two2"), FORMAT_ASCII_TAB, OleOf(today - 20), 22),
+    };
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(4u, data.dailyQueue.size());
+
+    srv.script->catalogs[21] = {synth::InstrumentFor(1401)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ((std::vector<int>{1401}), DirectoryIds(dirs[0]));
+    EXPECT_EQ((std::vector<int>{1402, 1403}), DirectoryIds(dirs[1]));
+    ASSERT_EQ(3u, data.dailyQueue.size());
+    EXPECT_EQ(1, data.dailyQueue[1].directoryIndex);
+    EXPECT_EQ(1402, data.dailyQueue[1].symbol.id);
+    ExpectFiles(dirs[1], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
+}
+
+// A catalog list that is not complete changes nothing: database error, empty list, dropped
+// connection. The directory's symbols are queued as they are.
+TEST_F(UpdateRunTest, IncompleteCatalogListLeavesDirectoryAlone)
+{
+    struct Case
+    {
+        const char* name;
+        int status;
+        int dropAfter;
+        bool empty;
+        bool connectionError;
+    } cases[] = {
+        {"database error", -1, -1, false, false},
+        {"other error status", -5, -1, false, false},
+        {"empty list", 0, -1, true, false},
+        {"dropped connection", 0, 1, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        srv.script->catalogs[4] = Instruments(401, 3);
+        srv.script->catalogStatus = 0;
+        srv.script->catalogDropAfterRecords = -1;
+        srv.script->catalogRecordsPerBlock = 1;
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeDirectory(tmp.Sub("inc" + std::to_string(n++)), FORMAT_ASCII_COMMA, OleOf(today - 20), 4)};
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+
+        srv.script->catalogs[4] = c.empty ? std::vector<synth::Instrument>() : Instruments(402, 3);
+        srv.script->catalogStatus = c.status;
+        srv.script->catalogDropAfterRecords = c.dropAfter;
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        EXPECT_EQ((std::vector<int>{401, 402, 403}), DirectoryIds(dirs[0]));
+        EXPECT_EQ(3u, data.dailyQueue.size());
+        EXPECT_EQ(c.connectionError, progress.Saw(kStatusConnectionError));
+        ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
+    }
+}
+
+// A stop while the catalog list is read: nothing removed, no history requested.
+TEST_F(UpdateRunTest, StopDuringCatalogListEndsTheRun)
+{
+    srv.script->catalogs[5] = Instruments(501, 4);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("stop"), FORMAT_ASCII_COMMA, OleOf(today - 20), 5)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    int dailyRequests = srv.script->dailyRequests;
+
+    srv.script->catalogs[5] = Instruments(502, 4);
+    srv.script->catalogRecordsPerBlock = 1;
+    srv.script->catalogHook = [this](int block) {
+        if (block == 1)
+        {
+            running.store(0);
+            Sleep(300);   // the client tests the flag before the next block
+        }
+    };
+    EXPECT_EQ(UPDATE_RUN_STOPPED, Run(dirs, UPDATE_KIND_NORMAL));
+    srv.script->catalogHook = nullptr;
+    EXPECT_EQ((std::vector<int>{501, 502, 503, 504}), DirectoryIds(dirs[0]));
+    EXPECT_EQ(dailyRequests, srv.script->dailyRequests);
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
+}
+
+TEST_F(UpdateRunTest, RefusedAccountTouchesNothing)
+{
+    srv.session = -19;
+    srv.script->catalogs[6] = Instruments(601, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("acc"), FORMAT_ASCII_COMMA, OleOf(today - 20), 6)};
+    EXPECT_EQ(UPDATE_RUN_ACCOUNT_FAILED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_TRUE(srv.script->catalogRequests.empty());
+    EXPECT_EQ(0, srv.script->dailyRequests);
+    EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
+    EXPECT_TRUE(data.dailyQueue.empty());
+}
+
+// A failure in the middle of the daily answer: the symbols whose sections arrived whole are
+// written, the others keep their files, and every master agrees with its files.
+TEST_F(UpdateRunTest, FailureInTheMiddleOfTheAnswerKeepsFilesConsistent)
+{
+    struct Case
+    {
+        const char* name;
+        int drop, malformed, error;
+        bool connectionError;
+        int written;   // a failure discards the section it interrupts: the one before it
+    } cases[] = {
+        {"dropped connection", 3, -1, -1, true, 2},
+        {"malformed block", -1, 3, -1, true, 2},
+        {"error status", -1, -1, 3, false, 3},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        srv.script->catalogs[8] = Instruments(701, 6);
+        srv.script->dailyFaults = synth::ChartAnswerFaults();
+        for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
+        {
+            std::vector<NVXZenbaroutInfo> dirs = {
+                MakeDirectory(tmp.Sub("f" + std::to_string(n++)), format, OleOf(today - 300), 8)};
+            srv.script->dailyFaults = synth::ChartAnswerFaults();
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 300, today - 100));
+
+            srv.script->dailyFaults.dropAfterSections = c.drop;
+            srv.script->dailyFaults.malformedAtSection = c.malformed;
+            srv.script->dailyFaults.errorStatusAtSection = c.error;
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+            EXPECT_EQ(c.connectionError, progress.Saw(kStatusConnectionError));
+            EXPECT_EQ(c.written, report.dailyWrite.written);
+            ExpectFiles(dirs[0], [&](int id) {
+                return ExpectedDaily(id, today - 300, id < 701 + c.written ? today - 1 : today - 100);
+            });
+        }
+    }
+    srv.script->dailyFaults = synth::ChartAnswerFaults();
+}
+
+// A stop while the answer arrives writes nothing at all.
+TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
+{
+    srv.script->catalogs[2] = Instruments(801, 5);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("sa"), FORMAT_ASCII_COMMA, OleOf(today - 200), 2)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+    srv.script->dailyHook = [this](int section) {
+        if (section == 3)
+        {
+            running.store(0);
+            Sleep(300);
+        }
+    };
+    Run(dirs, UPDATE_KIND_NORMAL);
+    srv.script->dailyHook = nullptr;
+    EXPECT_EQ(0, report.dailyWrite.written);
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, today - 100); });
+}
+
+// Replacing with an answer that holds no bars keeps the stored history; sections beyond the
+// requested symbols are skipped, not written anywhere.
+TEST_F(UpdateRunTest, EmptyReplacementKeepsBarsAndExtraSectionsAreSkipped)
+{
+    srv.script->catalogs[1] = Instruments(901, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("er"), FORMAT_METASTOCK, OleOf(today - 200), 1)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+
+    srv.script->unknownIds = {902};
+    srv.script->dailyFaults.extraSections = 2;
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 1, today - 50, today - 1));
+    srv.script->unknownIds.clear();
+    srv.script->dailyFaults = synth::ChartAnswerFaults();
+    EXPECT_EQ(2, report.daily.skippedSections);
+    EXPECT_EQ(1, report.dailyWrite.keptOnEmptyReplace);
+    ExpectFiles(dirs[0], [&](int id) {
+        return id == 902 ? ExpectedDaily(id, today - 200, today - 100) : ExpectedDaily(id, today - 50, today - 1);
+    });
+}
+
+// Intraday directories get the second request: keyed sections, continuation headers, a
+// header with key 0 that belongs to nobody; the progress bar ends at twice the symbols.
+TEST_F(UpdateRunTest, IntradayDirectoryIsUpdatedAfterTheDailyOne)
+{
+    srv.script->catalogs[11] = Instruments(1001, 3);
+    srv.script->catalogs[12] = Instruments(1101, 2);
+    srv.script->intradayFaults.intradayDaysPerHeader = 2;
+    srv.script->intradayFaults.zeroKeyFirst = true;
+    std::vector<NVXZenbaroutInfo> dirs = {
+        MakeDirectory(tmp.Sub("day"), FORMAT_ASCII_COMMA, OleOf(today - 30), 11),
+        MakeDirectory(tmp.Sub("intra"), FORMAT_ASCII_COMMA_INTRADAY, OleOf(today - 8), 12, 30),
+    };
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    srv.script->intradayFaults = synth::ChartAnswerFaults();
+    EXPECT_EQ(3, data.dailySymbols);
+    EXPECT_EQ(2, data.intradaySymbols);
+    ASSERT_EQ(2u, srv.script->lastIntraday.size());
+    EXPECT_EQ(13, srv.script->lastIntraday[0].daysBack);   // from the start date - 5
+    EXPECT_EQ(30, srv.script->lastIntraday[0].interval);
+    EXPECT_EQ(1, report.intraday.skippedSections);
+    EXPECT_EQ(2, report.intradayWrite.written);
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 35, today - 1); });
+    ExpectFiles(dirs[1], [&](int id) { return ExpectedIntraday(id, 30, today - 13, today - 1); });
+
+    EXPECT_EQ(10, progress.range);
+    EXPECT_EQ(9, progress.maxPos);
+    std::vector<std::string> expectedTexts = {kStatusInitializing, kStatusConnecting, kStatusSyncKatalog,
+                                              kStatusSendingRequest, kStatusLoadingData, kStatusUpdatingFiles,
+                                              kStatusLoadingData, kStatusUpdatingFiles};
+    EXPECT_EQ(expectedTexts, progress.texts);
+
+    // The intraday answer breaks off in its second section: the first symbol's bars are
+    // written, the second keeps its file.
+    PeriodeArray before = StoredBars(dirs[1], 1102);
+    srv.script->intradayFaults.dropAfterSections = 2;
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL_REALTIME));
+    srv.script->intradayFaults = synth::ChartAnswerFaults();
+    EXPECT_TRUE(progress.Saw(kStatusConnectionError));
+    EXPECT_EQ(1, report.intradayWrite.written);
+    EXPECT_TRUE(SameBars(before, StoredBars(dirs[1], 1102)));
+}
+
+// The symbol of the data editor goes into the editor's file object only.
+TEST_F(UpdateRunTest, DataEditorSymbolIsMergedIntoTheEditorsFile)
+{
+    CExportDataFile editor;
+    editor.m_symbolInfo.id = 1201;
+    std::strcpy(editor.m_symbolInfo.symbol, "Z1201");
+    editor.m_symbolInfo.lastDate = OleOf(today - 40);
+    editor.m_bars = ExpectedDaily(1201, today - 90, today - 40);
+    data = UpdateRunData();
+    data.dataEditorFile = &editor;
+    data.dailyQueue.push_back(UpdateDirSymbolInfo(-1, editor.m_symbolInfo));
+    data.kind = UPDATE_KIND_NORMAL;
+    CUpdateRun run(data, running, progress);
+    run.SetStartPause(0);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, run.Run());
+    EXPECT_TRUE(SameBars(ExpectedDaily(1201, today - 90, today - 1), editor.m_bars));
+    ExpectDatesMatch(editor.m_symbolInfo, editor.m_bars);
+}
+
+// The request records are packed 167 to a block; a run without symbols still sends the
+// daily request with the count 0, and no intraday request.
+TEST_F(UpdateRunTest, RequestRecordsArePacked167ToABlock)
+{
+    for (int count : {0, 167, 168})
+    {
+        data = UpdateRunData();
+        for (int i = 0; i < count; ++i)
+        {
+            ExportSymbolInfo e;
+            e.id = 5000 + i;
+            e.firstDate = OleOf(today - 3);
+            data.dailyQueue.push_back(UpdateDirSymbolInfo(0, e));   // directory 0 does not exist
+        }
+        CUpdateRun run(data, running, progress);
+        run.SetStartPause(0);
+        ASSERT_EQ(UPDATE_RUN_FINISHED, run.Run());
+        EXPECT_EQ(static_cast<size_t>(count), srv.script->lastDaily.size());
+        std::vector<int> blocks = count == 0 ? std::vector<int>() : count == 167 ? std::vector<int>{167} : std::vector<int>{167, 1};
+        EXPECT_EQ(blocks, srv.script->dailyBlockRecordCounts);
+        EXPECT_EQ(count, run.Report().daily.storedSections);
+        EXPECT_EQ(0, srv.script->intradayRequests);
+    }
+}
+
+}  // namespace

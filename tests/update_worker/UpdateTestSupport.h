@@ -1,0 +1,98 @@
+// Helpers of the update-run tests: a fake data server with the history handlers, account
+// check and symbol lookup; temporary export directories; the bars a file must hold.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakeserver/FakeServer.h"
+#include "fakeserver/handlers/HistoryHandlers.h"
+#include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/store/Periode.h"
+#include "NVXZenbar/update/UpdateProgress.h"
+
+// A folder under the system's temporary folder, removed with its content at the end.
+class UpdTempFolder
+{
+public:
+    UpdTempFolder();
+    ~UpdTempFolder();
+    UpdTempFolder(const UpdTempFolder&) = delete;
+    UpdTempFolder& operator=(const UpdTempFolder&) = delete;
+    // The folder, ending with a backslash.
+    const std::string& Path() const { return m_Path; }
+    // A subfolder, created, ending with a backslash.
+    std::string Sub(const std::string& name) const;
+
+private:
+    std::string m_Path;
+};
+
+// Records what a run reports.
+class RecordingProgress : public IUpdateProgress
+{
+public:
+    void SetStatusText(const char* text) override { texts.push_back(text); }
+    void SetProgressRange(int upper) override { range = upper; }
+    void SetProgressPos(int pos) override
+    {
+        positions.push_back(pos);
+        if (pos > maxPos)
+            maxPos = pos;
+    }
+    bool Saw(const std::string& text) const;
+
+    std::vector<std::string> texts;
+    std::vector<int> positions;
+    int range = -1;
+    int maxPos = -1;
+};
+
+// The fake data server of these tests: history handlers (11, 4, 7) with a script, an
+// account check (55) answering `session`, and a symbol lookup (131) that knows the symbols
+// "Z<id>". The client's host and port point at it while it lives.
+class UpdateServer
+{
+public:
+    UpdateServer();
+    ~UpdateServer();
+
+    fake::FakeServer server;
+    std::shared_ptr<synth::HistoryScript> script;
+    int session = 4711;          // the account check's answer
+    int lookupRequests = 0;
+    bool lookupFails = false;    // the lookup's connection closes before any answer
+};
+
+// Catalog instruments with ids first .. first + count - 1.
+std::vector<synth::Instrument> Instruments(int first, int count);
+
+// A new, empty export directory of a format on disk, and its configuration entry.
+NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, double startDate,
+                               int catalogId, int interval = 10);
+
+// The OLE date of a day number.
+double OleOf(int dayNumber);
+
+// The bars a daily file must hold for instrument id from firstDay to lastDay: what the
+// server sends, with the fix-ups the client and the store apply.
+PeriodeArray ExpectedDaily(int id, int firstDay, int lastDay);
+// The same for intraday bars as read back from an ASCII file.
+PeriodeArray ExpectedIntraday(int id, int interval, int firstDay, int lastDay);
+
+// The bars stored for the entry with that server id in the directory (empty when missing).
+PeriodeArray StoredBars(const NVXZenbaroutInfo& dir, int id);
+
+// Compares bars (prices to half a thousandth, as the ASCII files keep three decimals).
+::testing::AssertionResult SameBars(const PeriodeArray& expected, const PeriodeArray& actual);
+
+// The server id of an entry; MetaStock masters keep no id, so it is taken from the symbol
+// text "Z<id>" there.
+int IdOf(const ExportSymbolInfo& e);
+
+// Symbols and ids of a directory as its master lists them.
+std::vector<int> DirectoryIds(const NVXZenbaroutInfo& dir);

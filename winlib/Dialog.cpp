@@ -1,0 +1,183 @@
+#include "winlib/Dialog.h"
+
+#include <commctrl.h>
+
+#include "winlib/DataExchange.h"
+#include "winlib/DialogDriver.h"
+#include "winlib/Exceptions.h"
+#include "winlib/Module.h"
+
+namespace {
+thread_local CDialog* t_currentModal = nullptr;
+}  // namespace
+
+WL_BEGIN_MESSAGE_MAP(CDialog, CWnd)
+  WL_ON_COMMAND(IDOK, OnOK)
+  WL_ON_COMMAND(IDCANCEL, OnCancel)
+WL_END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDTemplate(templateId),
+      m_pParentWnd(parent),
+      m_nModalResult(-1),
+      m_bModal(false),
+      m_bModalEnded(false),
+      m_pOuterModal(nullptr) {}
+
+CDialog::~CDialog() {
+  if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
+}
+
+CDialog* CDialog::CurrentModal() { return t_currentModal; }
+
+HWND CDialog::CreateFromTemplate(HWND owner) {
+  // Templates may hold common controls (progress bars, list views, date controls).
+  static const bool registered = [] {
+    INITCOMMONCONTROLSEX init = {sizeof(init), ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+    return InitCommonControlsEx(&init) != FALSE;
+  }();
+  (void)registered;
+  HINSTANCE instance = winlib::ResourceInstance();
+  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(m_nIDTemplate), MAKEINTRESOURCEA(5));
+  if (!found) return nullptr;
+  HGLOBAL loaded = LoadResource(instance, found);
+  const void* tmpl = loaded ? LockResource(loaded) : nullptr;
+  if (!tmpl) return nullptr;
+  return CreateDialogIndirectParamA(instance, static_cast<LPCDLGTEMPLATEA>(tmpl), owner,
+                                    &CDialog::StaticDialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CDialog::StaticDialogProc(HWND hwnd, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
+  if (message != WM_INITDIALOG) return FALSE;
+  CDialog* dialog = reinterpret_cast<CDialog*>(lParam);
+  // The dialog's own default handling calls back here for WM_INITDIALOG once the window is
+  // subclassed; only the first call initialises.
+  if (!dialog || dialog->m_hWnd == hwnd || FromHandle(hwnd)) return FALSE;
+  if (!dialog->Bind(hwnd, true)) return FALSE;
+  return static_cast<INT_PTR>(Dispatch(dialog, hwnd, message, wParam, lParam));
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) return OnInitDialog();
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
+INT_PTR CDialog::DoModal() {
+  HWND owner = nullptr;
+  if (m_pParentWnd && m_pParentWnd->m_hWnd) owner = GetAncestor(m_pParentWnd->m_hWnd, GA_ROOT);
+  if (!owner) owner = winlib::MainWindow();
+  bool ownerDisabled = false;
+  if (owner && ::IsWindowEnabled(owner)) {
+    ::EnableWindow(owner, FALSE);
+    ownerDisabled = true;
+  }
+
+  m_bModal = true;
+  m_bModalEnded = false;
+  m_nModalResult = -1;
+  m_pOuterModal = t_currentModal;
+  t_currentModal = this;
+
+  HWND hwnd = CreateFromTemplate(owner);
+  if (hwnd && !m_bModalEnded) {
+    if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
+    winlib::NotifyModalShown(this);
+  }
+  MSG msg;
+  while (hwnd && !m_bModalEnded) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      // WM_QUIT belongs to the outermost loop: hand it on and leave.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      m_nModalResult = -1;
+      break;
+    }
+    if (got == -1) break;
+    if (!RunPreTranslate(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+
+  t_currentModal = m_pOuterModal;
+  m_pOuterModal = nullptr;
+  // The owner is enabled before the dialog goes, so that it becomes the active window again.
+  if (ownerDisabled) ::EnableWindow(owner, TRUE);
+  if (hwnd && ::IsWindow(hwnd)) {
+    if (owner && ::GetActiveWindow() == hwnd) ::SetActiveWindow(owner);
+    ::DestroyWindow(hwnd);
+  }
+  m_bModal = false;
+  return m_nModalResult;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+  m_nIDTemplate = templateId;
+  m_pParentWnd = parent;
+  m_bModal = false;
+  return CreateFromTemplate(parent ? parent->m_hWnd : nullptr) != nullptr;
+}
+
+void CDialog::EndDialog(INT_PTR result) {
+  m_nModalResult = result;
+  if (m_bModal) {
+    m_bModalEnded = true;
+    // Wakes the loop that waits in GetMessage.
+    if (m_hWnd) ::PostMessageA(m_hWnd, WM_NULL, 0, 0);
+  } else if (m_hWnd) {
+    ::DestroyWindow(m_hWnd);
+  }
+}
+
+BOOL CDialog::OnInitDialog() {
+  UpdateData(FALSE);
+  return TRUE;
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(TRUE)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  try {
+    DoDataExchange(&dx);
+  } catch (const CDataExchange::Failure&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+  // Dialog keys (Tab, Enter, Esc, arrows between radio buttons) for the dialog's own controls.
+  if (!m_hWnd || !msg->hwnd) return FALSE;
+  if (msg->hwnd != m_hWnd && !IsChild(m_hWnd, msg->hwnd)) return FALSE;
+  return IsDialogMessageA(m_hWnd, msg);
+}
+
+BOOL CDialog::RunPreTranslate(MSG* msg) {
+  for (HWND hwnd = msg->hwnd; hwnd; hwnd = ::GetParent(hwnd)) {
+    CWnd* wnd = FromHandle(hwnd);
+    if (wnd) {
+      try {
+        if (wnd->PreTranslateMessage(msg)) return TRUE;
+      } catch (...) {
+        winlib::ReportCurrentException("PreTranslateMessage");
+        return TRUE;
+      }
+    }
+  }
+  return FALSE;
+}
+
+void CDialog::GotoDlgCtrl(HWND control) {
+  if (m_hWnd && control) SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+void CDialog::SetDefID(UINT id) { SendMessage(DM_SETDEFID, id, 0); }

@@ -1,0 +1,63 @@
+// CDialog: a dialog built from its template in the resources. DoModal runs the dialog's own
+// message loop, so every message passes PreTranslateMessage (tool tips, keyboard handling)
+// before it is dispatched; EndDialog leaves that loop.
+#pragma once
+#include "winlib/Wnd.h"
+
+class CDataExchange;
+
+class CDialog : public CWnd {
+ public:
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  // Runs the dialog modally; returns the value given to EndDialog, or -1 when the template
+  // could not be loaded or the window not created.
+  virtual INT_PTR DoModal();
+  // Creates the dialog modeless, as a child or popup of the parent.
+  BOOL Create(UINT templateId, CWnd* parent = nullptr);
+  void EndDialog(INT_PTR result);
+
+  virtual BOOL OnInitDialog();
+  virtual void OnOK();
+  virtual void OnCancel();
+  virtual void DoDataExchange(CDataExchange* dx);
+  // save TRUE: controls to members; FALSE: members to controls. FALSE when a value failed.
+  BOOL UpdateData(BOOL saveAndValidate = TRUE);
+
+  BOOL PreTranslateMessage(MSG* msg) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  void GotoDlgCtrl(HWND control);
+  void SetDefID(UINT id);
+
+  UINT GetTemplateId() const { return m_nIDTemplate; }
+  bool IsModal() const { return m_bModal; }
+  // EndDialog was called for the current modal run.
+  bool IsModalEnded() const { return m_bModalEnded; }
+
+  // The innermost modal dialog of the calling thread, or null.
+  static CDialog* CurrentModal();
+  // Offers a message to the PreTranslateMessage of the windows it is addressed to, from the
+  // window itself up through its parents and owners; TRUE when one of them took it.
+  static BOOL RunPreTranslate(MSG* msg);
+
+ protected:
+  WL_DECLARE_MESSAGE_MAP()
+
+ protected:
+  UINT m_nIDTemplate;
+  CWnd* m_pParentWnd;
+
+ private:
+  static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND CreateFromTemplate(HWND owner);
+
+  INT_PTR m_nModalResult;
+  bool m_bModal;
+  bool m_bModalEnded;
+  CDialog* m_pOuterModal;
+};
+
+// The dialog base the program's dialogs derive from.
+using CDialogEx = CDialog;
