@@ -17,7 +17,7 @@ enum CommandLineExitCode
     ZELK_EXIT_ACCOUNT_REFUSED = 6,       // the update's account check gave no session
     ZELK_EXIT_UPDATE_INCOMPLETE = 7,     // the update ran into connection errors
     ZELK_EXIT_DEFINITION_FILE_FAILED = 8,
-    ZELK_EXIT_STARTUP_FAILED = 9,        // Windows Sockets or the configuration folder
+    ZELK_EXIT_STARTUP_FAILED = 9,        // Windows Sockets, or the main window could not be created
 };
 
 // Records the outcome and reports the text (when not empty). A later call replaces it.

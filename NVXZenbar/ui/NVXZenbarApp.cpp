@@ -66,7 +66,12 @@ BOOL CNVXZenbarApp::InitInstance()
         // Replaced by the command-line run once the client-info worker has posted it.
         SetCommandLineResult(ZELK_EXIT_NOT_RUN, "");
     }
-    dialog.DoModal();
+    if (dialog.DoModal() == -1)
+    {
+        // No display or no template: nothing the user or the command line asked for ran.
+        SetCommandLineResult(ZELK_EXIT_STARTUP_FAILED, "The main window could not be created.");
+        return FALSE;
+    }
     if (!line.command.empty() && GetCommandLineExitCode() == ZELK_EXIT_NOT_RUN)
         ReportStatusText("\"" + line.command +
                          "\" did not run: the data server did not answer the client "

@@ -184,6 +184,10 @@ BOOL CNVXZenbarDlg::OnInitDialog()
     EnableCommand(IDC_MAIN_REMOVE_SYMBOL, FALSE);
     EnableCommand(IDC_MAIN_OPEN_SYMBOL, FALSE);
     EnableCommand(IDC_MAIN_UPDATE_LIST, FALSE);
+    // Buttons whose dialogs are not there yet start (and stay) disabled.
+    for (const auto& entry : kButtonIcons)
+        if (!IsCommandAvailable((UINT)entry.button))
+            EnableCommand(entry.button, FALSE);
 
     m_DirList.InitColumns();
     m_SymbolList.InitColumns();

@@ -25,6 +25,11 @@ bool GetUpdateRunnerPath(std::string& path)
 
 bool StartUpdateRunner(HWND owner, const std::string& path)
 {
+    // Some shells report success for a program file that is not there; the client would then
+    // end for an update that never starts.
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
     HINSTANCE result = ShellExecuteA(owner, "open", path.c_str(), nullptr, nullptr, SW_HIDE);
     return reinterpret_cast<UINT_PTR>(result) > 32;
 }

@@ -233,4 +233,69 @@ TEST_F(ProgramRunTest, DefinitionFileDialogRunsAndKeepsTheNames)
     EXPECT_EQ(2u, directories.size());
 }
 
+TEST_F(ProgramRunTest, DefinitionFileDialogWithoutPasswordFailsAndLoadsNothingTwice)
+{
+    Configure("1000", "");
+    enum Step { OpenDialog, Download, AnswerError, CloseMain, Done } step = OpenDialog;
+    std::string errorText;
+    ProgramRun run = RunZelk("", kRunTimeoutMs, [&](DWORD pid) {
+        HWND main = FindProcessWindow(pid, "Korvane Vantrel");
+        HWND dialog = FindProcessWindow(pid, "Download with Definition File");
+        HWND box = FindProcessWindow(pid, "zelk");
+        switch (step)
+        {
+        case OpenDialog:
+            if (main)
+            {
+                PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_MAIN_DEFINITION_FILE, 0), 0);
+                step = Download;
+            }
+            break;
+        case Download:
+            if (dialog)
+            {
+                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                step = AnswerError;
+            }
+            break;
+        case AnswerError:
+            if (box)
+            {
+                errorText = DescribeProcessWindows(pid);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                step = CloseMain;
+            }
+            break;
+        case CloseMain:
+            if (!box && !dialog && main)
+            {
+                PostMessageA(main, WM_COMMAND, MAKEWPARAM(ID_MAIN_EXIT, 0), 0);
+                step = Done;
+            }
+            break;
+        case Done:
+            break;
+        }
+    });
+    ASSERT_TRUE(run.ended) << run.errorOutput << run.windowsAtTimeOut;
+    EXPECT_EQ(Done, step);
+    EXPECT_NE(std::string::npos, errorText.find("Error Processing Request...")) << errorText;
+    // Nothing was asked of the server but the client identification.
+    for (int command : server.Commands())
+        EXPECT_EQ(43, command);
+
+    CConfigStore store;
+    ASSERT_TRUE(store.LocateFolder());
+    UserSettings settings;
+    InitUserSettings(&settings);
+    bool sortStateRead = false;
+    std::vector<NVXZenbaroutInfo> directories;
+    std::vector<CNVXDirListInfo*> lists;
+    WindowLayout layout;
+    store.Load(settings, sortStateRead, directories, lists, layout);
+    FreeDirLists(lists);
+    EXPECT_EQ(2u, directories.size());
+}
+
 }  // namespace

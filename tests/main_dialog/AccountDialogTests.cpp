@@ -41,19 +41,14 @@ TEST_F(AccountDialogTest, AcceptedAccountKeepsItsCaseAndTheUpperCasePassword)
 {
     CAccountDlg dialog;
     strcpy(dialog.m_szAccount, "old");
-    DWORD t0 = GetTickCount();
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
-        fprintf(stderr, "script start %lu\n", GetTickCount() - t0);
         EXPECT_EQ(d.Text(IDC_ACCOUNT_NUMBER), "old");
         EXPECT_FALSE(d.Visible(IDC_ACCOUNT_UPDATE));
         EXPECT_FALSE(d.Visible(IDC_ACCOUNT_LINK));
         d.SetText(IDC_ACCOUNT_NUMBER, "1000");
         d.SetText(IDC_ACCOUNT_PASSWORD, "demo");
-        fprintf(stderr, "before ok %lu\n", GetTickCount() - t0);
         d.Click(IDOK);
-        fprintf(stderr, "after ok %lu\n", GetTickCount() - t0);
     });
-    fprintf(stderr, "end %lu\n", GetTickCount() - t0);
     EXPECT_TRUE(run.error.empty()) << run.error;
     EXPECT_EQ(run.result, IDOK);
     EXPECT_STREQ(dialog.m_szAccount, "1000");
@@ -384,22 +379,4 @@ TEST_F(AccountDialogTest, ChangedAccountLogsOnAgain)
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
-}
-#include "NVXZenbar/ui/AddListDlg.h"
-TEST(TimingProbe, Both)
-{
-    for (int i = 0; i < 2; ++i) {
-    CAddListDlg dialog;
-    DWORD t0 = GetTickCount();
-    RunModalScript(dialog, [&](DialogDriver& d) { d.Click(IDCANCEL); });
-    fprintf(stderr, "addlist %lu\n", GetTickCount() - t0);
-    CAccountDlg acc;
-    t0 = GetTickCount();
-    RunModalScript(acc, [&](DialogDriver& d) { d.PumpUntil([&]{return acc.m_pWorkerThread.load()==nullptr;}); d.Click(IDCANCEL); });
-    fprintf(stderr, "account %lu\n", GetTickCount() - t0);
-    CAccountDlg acc2;
-    t0 = GetTickCount();
-    RunModalScript(acc2, [&](DialogDriver& d) { d.PumpUntil([&]{return acc2.m_pWorkerThread.load()==nullptr;}); d.Focus(IDC_ACCOUNT_NUMBER); d.Click(IDCANCEL); });
-    fprintf(stderr, "account focused %lu\n", GetTickCount() - t0);
-    }
 }

@@ -393,3 +393,78 @@ TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
 }
+
+// ---- commands of dialogs still to come, splitter --------------------------------------------
+
+TEST_F(MainDialogTest, CommandsOfDialogsNotBuiltStayDisabled)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
+    WriteConfig("1000", "DEMO", {a}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, 0);
+        dialog.m_SymbolList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        // What works is on ...
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_REMOVE_DIR));
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_DIRS));
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_ADD_LIST));
+        // ... and what would open a dialog that is not there yet is off.
+        for (int id : {IDC_MAIN_ADD_DIR, IDC_MAIN_EDIT_DIR, IDC_MAIN_FIND, IDC_MAIN_ADD_SYMBOL,
+                       IDC_MAIN_REMOVE_SYMBOL, IDC_MAIN_OPEN_SYMBOL})
+            EXPECT_FALSE(d.Enabled(id)) << id;
+        HMENU menu = GetMenu(d.Window());
+        for (UINT id : {(UINT)ID_MAIN_IMPORT, (UINT)ID_MAIN_MANUAL,
+                        (UINT)ID_MAIN_TEAMVIEWER, (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
+            EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+        EXPECT_FALSE(GetMenuState(menu, ID_MAIN_UPDATE_ALL, MF_BYCOMMAND) & MF_GRAYED);
+        // A drop is refused while dragging, since copy and move cannot run yet.
+        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, 0, 0), 0);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+TEST_F(MainDialogTest, SplitterKeepsBothListsWideEnough)
+{
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        auto rectOf = [&](int id) {
+            RECT r;
+            GetWindowRect(d.Item(id), &r);
+            MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        RECT dirs = rectOf(IDC_MAIN_DIRLIST);
+        RECT symbols = rectOf(IDC_MAIN_SYMBOLLIST);
+        int y = dirs.top + 50;
+        auto drag = [&](int fromX, int toX) {
+            SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(fromX, y));
+            SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(toX, y));
+            SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(toX, y));
+        };
+        int x = dirs.right + 2;
+        drag(x, x + 40);
+        RECT moved = rectOf(IDC_MAIN_DIRLIST);
+        EXPECT_EQ(moved.right - moved.left, x + 40 - dirs.left - 2);
+        EXPECT_EQ(rectOf(IDC_MAIN_SYMBOLLIST).left, x + 42);
+        EXPECT_EQ(rectOf(IDC_MAIN_SYMBOLLIST).right, symbols.right);
+
+        // The directory list may not become 150 pixels wide or less, the symbol list not 200.
+        x = moved.right + 2;
+        drag(x, dirs.left + 2 + 150);
+        EXPECT_EQ(rectOf(IDC_MAIN_DIRLIST).right, moved.right);
+        drag(x, symbols.right - 2 - 200);
+        EXPECT_EQ(rectOf(IDC_MAIN_DIRLIST).right, moved.right);
+        // A press away from the gap does not drag.
+        drag(x - 30, x + 10);
+        EXPECT_EQ(rectOf(IDC_MAIN_DIRLIST).right, moved.right);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}
