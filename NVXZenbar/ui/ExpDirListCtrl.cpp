@@ -177,14 +177,15 @@ int CExpDirListCtrl::CompareItems(int row1, int row2) const
         y = std::atof(b.c_str());
         numeric = CountsAsNumber(a, x) || CountsAsNumber(b, y);
     }
-    // Row 1 follows row 2 for a positive result and precedes it for a negative one.
+    // Row 1 follows row 2 for a positive result. A number comparison answers only "follows"
+    // (1) or 0, never a negative value: the control's sort keeps a pair in place on 0.
     if (m_sortDirection) {
         if (numeric)
-            return x >= y ? 1 : -1;
+            return x >= y ? 1 : 0;
         return Sign(std::strcmp(b.c_str(), a.c_str()));
     }
     if (numeric)
-        return y > x ? 1 : -1;
+        return y > x ? 1 : 0;
     return Sign(std::strcmp(a.c_str(), b.c_str()));
 }
 

@@ -102,6 +102,7 @@ CNVXZenbarDlg::CNVXZenbarDlg(CWnd* parent)
       m_nSelectedDir(-1),
       m_nSearchSplitter(0),
       m_pClientInfoThread(nullptr),
+      m_hClientInfoWindow(nullptr),
       m_hIcon(nullptr),
       m_hSplitterCursor(nullptr),
       m_bDragging(0),

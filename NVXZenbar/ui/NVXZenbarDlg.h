@@ -93,6 +93,7 @@ public:
     // The client-info worker: its socket and its thread slot (null when none runs).
     CWinSocket m_ClientInfoSocket;
     std::atomic<CWinThread*> m_pClientInfoThread;
+    HWND m_hClientInfoWindow;   // where the worker posts its command; set before it starts
 
     // Commands whose dialogs this build does not have yet: wired, but never enabled.
     static bool IsCommandAvailable(UINT id);

@@ -130,6 +130,7 @@ void CNVXZenbarDlg::StartClientInfoThread()
     if (!thread)
         return;
     m_pClientInfoThread = thread;
+    m_hClientInfoWindow = m_hWnd;
     SetThreadName(thread->m_nThreadID, "GetClientInfoThread");
     thread->ResumeThread();
 }
@@ -145,9 +146,7 @@ UINT CNVXZenbarDlg::GetClientInfoThread(void* param)
         UINT id = (info.updateRequired || info.message[0] != 0 || result == 0)
                       ? ID_MAIN_ACCOUNT
                       : ID_MAIN_RUN_COMMAND_LINE;
-        HWND window = dialog->m_hWnd;
-        if (window)
-            ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        ::PostMessageA(dialog->m_hClientInfoWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     }
     // The last access to the dialog: once the slot is empty the dialog may end at once.
     dialog->m_pClientInfoThread = nullptr;

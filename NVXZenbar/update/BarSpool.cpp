@@ -6,7 +6,10 @@ namespace {
 const size_t kFlushSize = 256 * 1024;
 }
 
-CBarSpool::CBarSpool() : m_hFile(INVALID_HANDLE_VALUE), m_bTried(false), m_nFileSize(0) {}
+CBarSpool::CBarSpool()
+    : m_hFile(INVALID_HANDLE_VALUE), m_bTried(false), m_nFileSize(0), m_nMemoryBase(0)
+{
+}
 
 CBarSpool::~CBarSpool()
 {
@@ -36,24 +39,29 @@ bool CBarSpool::OpenFile()
 
 void CBarSpool::FallBackToMemory()
 {
-    // Bring what the file holds into memory, then go on there.
+    // Bring what the file holds into memory, then go on there. The file is read directly:
+    // going through Read would try the failed flush again and again.
     std::vector<PERIODE> all;
+    int64_t base = m_nMemoryBase;
     if (m_hFile != INVALID_HANDLE_VALUE)
     {
+        size_t count = static_cast<size_t>(m_nFileSize / static_cast<int64_t>(sizeof(PERIODE)));
         PeriodeArray part;
-        size_t count = static_cast<size_t>(m_nFileSize / sizeof(PERIODE));
-        if (count > 0 && Read(0, count, part))
-            all = part;
+        if (count == 0 || ReadFromFile(0, count, part))
+            all.swap(part);
+        else
+            base = static_cast<int64_t>(count);   // those bars are lost; their offsets fail
         CloseHandle(m_hFile);
         m_hFile = INVALID_HANDLE_VALUE;
     }
     size_t pending = m_Pending.size() / sizeof(PERIODE);
-    size_t base = all.size();
-    all.resize(base + pending);
+    size_t start = all.size();
+    all.resize(start + pending);
     if (pending)
-        std::memcpy(&all[base], m_Pending.data(), pending * sizeof(PERIODE));
+        std::memcpy(&all[start], m_Pending.data(), pending * sizeof(PERIODE));
     m_Pending.clear();
     m_Memory.swap(all);
+    m_nMemoryBase = base;
     m_nFileSize = 0;
 }
 
@@ -80,7 +88,7 @@ int64_t CBarSpool::Append(const PERIODE* bars, size_t count)
         m_hFile = INVALID_HANDLE_VALUE;
     if (InMemory())
     {
-        int64_t offset = static_cast<int64_t>(m_Memory.size());
+        int64_t offset = m_nMemoryBase + static_cast<int64_t>(m_Memory.size());
         m_Memory.insert(m_Memory.end(), bars, bars + count);
         return offset;
     }
@@ -99,10 +107,12 @@ bool CBarSpool::Read(int64_t offset, size_t count, PeriodeArray& out)
         return true;
     if (InMemory())
     {
-        if (offset < 0 || static_cast<size_t>(offset) + count > m_Memory.size())
+        if (offset < m_nMemoryBase)
             return false;
-        out.assign(m_Memory.begin() + static_cast<size_t>(offset),
-                   m_Memory.begin() + static_cast<size_t>(offset) + count);
+        size_t index = static_cast<size_t>(offset - m_nMemoryBase);
+        if (index + count > m_Memory.size())
+            return false;
+        out.assign(m_Memory.begin() + index, m_Memory.begin() + index + count);
         return true;
     }
     if (!Flush())
@@ -110,6 +120,12 @@ bool CBarSpool::Read(int64_t offset, size_t count, PeriodeArray& out)
         FallBackToMemory();
         return Read(offset, count, out);
     }
+    return ReadFromFile(offset, count, out);
+}
+
+bool CBarSpool::ReadFromFile(int64_t offset, size_t count, PeriodeArray& out)
+{
+    out.clear();
     int64_t byteOffset = offset * static_cast<int64_t>(sizeof(PERIODE));
     int64_t bytes = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(PERIODE));
     if (byteOffset < 0 || byteOffset + bytes > m_nFileSize || bytes > 0x7FFFFFFF)
@@ -131,5 +147,6 @@ void CBarSpool::Reset()
 {
     m_Pending.clear();
     m_Memory.clear();
+    m_nMemoryBase = 0;
     m_nFileSize = 0;
 }

@@ -35,10 +35,15 @@ private:
     bool OpenFile();
     bool Flush();
     void FallBackToMemory();
+    // Reads bars that are already in the file, without flushing what is pending.
+    bool ReadFromFile(int64_t offset, size_t count, PeriodeArray& out);
 
     HANDLE m_hFile;
     bool m_bTried;
     int64_t m_nFileSize;               // bytes written to the file
     std::vector<unsigned char> m_Pending; // appended, not yet written
     std::vector<PERIODE> m_Memory;     // used when there is no file
+    // Offset of m_Memory[0]: bars before it were in a file that could not be read back, so
+    // asking for them fails instead of handing out another symbol's bars.
+    int64_t m_nMemoryBase;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 
@@ -12,7 +13,8 @@ struct UpdateDirSymbolInfo
     int32_t directoryIndex;
     ExportSymbolInfo symbol;
 
-    UpdateDirSymbolInfo() : directoryIndex(0) {}
+    // All zero, the entry's field count included (a new entry's constructor sets that to 7).
+    UpdateDirSymbolInfo() : directoryIndex(0) { std::memset(static_cast<void*>(&symbol), 0, sizeof symbol); }
     UpdateDirSymbolInfo(int32_t index, const ExportSymbolInfo& entry)
         : directoryIndex(index), symbol(entry) {}
 };

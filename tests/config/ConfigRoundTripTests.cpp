@@ -439,6 +439,11 @@ TEST(ConfigServer, IniValuesAndDefaults)
     ServerAddress set = config.ReadServer();
     EXPECT_EQ("127.0.0.1", set.host);
     EXPECT_EQ(0, set.port);
+    // The host name is read into 200 bytes: at most 199 characters are taken.
+    const std::string longHost(250, 'h');
+    WritePrivateProfileStringA("NVXZenbar", "ServerName", longHost.c_str(), folder.File(CONFIG_INI_FILE).c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, folder.File(CONFIG_INI_FILE).c_str());
+    EXPECT_EQ(longHost.substr(0, 199), config.ReadServer().host);
 }
 
 TEST(ConfigFolder, LocatedInLocalApplicationData)

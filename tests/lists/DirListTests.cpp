@@ -198,10 +198,14 @@ TEST_P(DirListCompare, NumbersAndTexts)
 
 INSTANTIATE_TEST_SUITE_P(Table, DirListCompare, ::testing::Values(
     CompareCase{"10", "9", 1, 1},          // numbers ascending: 10 follows 9
-    CompareCase{"9", "10", 1, -1},
+    CompareCase{"9", "10", 1, 0},          // a number comparison is 1 or 0, never negative
     CompareCase{"10", "10", 1, 1},
-    CompareCase{"10", "9", 0, -1},         // descending: 10 precedes 9
-    CompareCase{"0", "abc", 0, -1},        // "0" counts as a number; "abc" then as 0
+    CompareCase{"10", "9", 0, 0},          // descending: 10 does not follow 9
+    CompareCase{"9", "10", 0, 1},          // but 9 follows 10
+    CompareCase{"10", "10", 0, 0},
+    CompareCase{"0", "abc", 0, 0},         // "0" counts as a number; "abc" then as 0
+    CompareCase{"abc", "0", 0, 0},
+    CompareCase{"abc", "0", 1, 1},
     CompareCase{"abc", "abd", 0, -1},      // texts ascending under flag 0
     CompareCase{"abc", "abd", 1, 1},       // and descending under flag 1
     CompareCase{"ABC", "abc", 0, 0},       // letter case does not count

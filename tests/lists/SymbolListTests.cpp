@@ -54,6 +54,26 @@ TEST(SymbolList, NoRowsBeforeADirectoryIsShown)
     EXPECT_EQ(host.symbolList.GetHeaderCtrl(), host.symbolList.m_header.m_hWnd);
 }
 
+TEST(SymbolList, ColumnsTitlesAndWidths)
+{
+    ListTestHost& host = ListTestHost::Fresh();
+    HWND header = host.symbolList.GetHeaderCtrl();
+    ASSERT_EQ(4, static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)));
+    const char* titles[] = {"Name", "Symbol", "From", "To"};
+    const int widths[] = {200, 80, 80, 80};
+    for (int i = 0; i < 4; ++i) {
+        char text[64] = "";
+        HDITEMA hd = {};
+        hd.mask = HDI_TEXT | HDI_FORMAT;
+        hd.pszText = text;
+        hd.cchTextMax = sizeof(text);
+        SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
+        EXPECT_STREQ(titles[i], text);
+        EXPECT_EQ(HDF_LEFT, hd.fmt & HDF_JUSTIFYMASK) << i;
+        EXPECT_EQ(widths[i], host.symbolList.GetColumnWidth(i)) << i;
+    }
+}
+
 TEST(SymbolList, CellTextsComeFromTheEntries)
 {
     ListTestHost& host = ListTestHost::Fresh();
@@ -236,6 +256,18 @@ TEST(SymbolList, TypeAheadLeavesSomeCharactersToTheControl)
     for (char c : {'\r', '\t', '#', '+', '-'})
         SendMessageA(host.symbolList.m_hWnd, WM_CHAR, static_cast<WPARAM>(c), 1);
     EXPECT_EQ(0, host.symbolList.m_typedLength);
+    // Nor while the Ctrl key is down.
+    BYTE keys[256];
+    ASSERT_TRUE(GetKeyboardState(keys));
+    const BYTE control = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageA(host.symbolList.m_hWnd, WM_CHAR, 'b', 1);
+    keys[VK_CONTROL] = control;
+    SetKeyboardState(keys);
+    EXPECT_EQ(0, host.symbolList.m_typedLength);
+    SendMessageA(host.symbolList.m_hWnd, WM_CHAR, 'b', 1);
+    EXPECT_EQ(1, host.symbolList.m_typedLength);
 }
 
 TEST(SymbolList, TypedTextStopsAtThirtyCharactersUntilAPause)
@@ -341,13 +373,18 @@ TEST(SymbolListDrag, HighlightsAllowedRowsAndPostsTheDrop)
     ListTestHost& host = ListTestHost::Fresh();
     Drag drag(host);
     host.allowDrop = [](int row) -> LRESULT { return row == 1 ? 1 : 0; };   // row 1 is linked
+    // Cursor resource 163 while a drop is allowed.
+    const HCURSOR dragCursor = LoadCursorA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(163));
+    ASSERT_NE(nullptr, dragCursor);
     drag.Begin();
     EXPECT_EQ(1, host.symbolList.m_dragging);
     EXPECT_EQ(host.symbolList.m_hWnd, GetCapture());
+    EXPECT_EQ(dragCursor, GetCursor());
 
     drag.Move(drag.OverRow(0));
     EXPECT_EQ((std::vector<int>{0}), host.checkedRows);
     EXPECT_EQ((std::vector<int>{0}), drag.Highlighted());
+    EXPECT_EQ(dragCursor, GetCursor());
     drag.Move(drag.OverRow(0));                       // same row: no new question
     EXPECT_EQ(1u, host.checkedRows.size());
 

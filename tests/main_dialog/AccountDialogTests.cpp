@@ -194,7 +194,9 @@ TEST_F(AccountDialogTest, UpdateStartsTheRunnerBesideTheProgram)
 
     // Without the runner beside the program the dialog says so and stays open.
     std::string aside = runner + ".aside";
-    ASSERT_TRUE(MoveFileExA(runner.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING));
+    DeleteFileA(aside.c_str());
+    ASSERT_TRUE(MoveFileA(runner.c_str(), aside.c_str()));
+    ASSERT_EQ(GetFileAttributesA(runner.c_str()), INVALID_FILE_ATTRIBUTES);
     {
         CAccountDlg dialog;
         std::string status;
@@ -209,7 +211,7 @@ TEST_F(AccountDialogTest, UpdateStartsTheRunnerBesideTheProgram)
         EXPECT_EQ(dialog.m_bUpdateStarted, 0);
         EXPECT_EQ(run.result, IDCANCEL);
     }
-    ASSERT_TRUE(MoveFileExA(aside.c_str(), runner.c_str(), MOVEFILE_REPLACE_EXISTING));
+    ASSERT_TRUE(MoveFileA(aside.c_str(), runner.c_str()));
 
     CAccountDlg dialog;
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
@@ -222,7 +224,7 @@ TEST_F(AccountDialogTest, UpdateStartsTheRunnerBesideTheProgram)
     EXPECT_EQ(dialog.m_bUpdateStarted, 1);
     // The runner really ran (it leaves a mark beside itself).
     bool ran = false;
-    for (int i = 0; i < 200 && !ran; ++i)
+    for (int i = 0; i < 600 && !ran; ++i)
     {
         ran = GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
         if (!ran)
@@ -261,7 +263,7 @@ TEST_F(AccountDialogTest, ServerMessageOpensTheAccountDialogFromTheMainDialog)
         d.Click(IDCANCEL);
     });
     // Cancelled without an update on offer: the program goes on until the deadline ends it.
-    INT_PTR result = RunWithDeadline(dialog, 3000, IDABORT);
+    INT_PTR result = RunWithDeadline(dialog, 1000, IDABORT);
     EXPECT_TRUE(NextDialogRan());
     EXPECT_EQ(status, "Please read the news");
     EXPECT_EQ(account, "1000");
@@ -339,7 +341,7 @@ TEST_F(AccountDialogTest, ExitRuleAfterTheAccountDialog)
             else
                 account.Click(IDCANCEL);
         });
-        INT_PTR result = RunWithDeadline(dialog, 3000, IDABORT);
+        INT_PTR result = RunWithDeadline(dialog, 1000, IDABORT);
         EXPECT_TRUE(NextDialogRan());
         EXPECT_EQ(result, c.exits ? IDCANCEL : IDABORT);
         DeleteFileA(RunnerMarker().c_str());

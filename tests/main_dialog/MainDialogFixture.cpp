@@ -51,6 +51,7 @@ struct NextDialog
     std::function<void(winlib::DialogDriver&)> script;
     UINT_PTR timer = 0;
     bool ran = false;
+    DWORD doneTick = 0;   // when the script returned; 0 while it has not
 };
 NextDialog g_next;
 
@@ -67,6 +68,7 @@ void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
     auto script = std::move(g_next.script);
     winlib::DialogDriver driver(current->m_hWnd);
     script(driver);
+    g_next.doneTick = GetTickCount() | 1;
 }
 
 }  // namespace
@@ -101,6 +103,7 @@ void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&
     g_next.outer = outer;
     g_next.script = std::move(script);
     g_next.ran = false;
+    g_next.doneTick = 0;
     g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
 }
 
@@ -112,8 +115,15 @@ bool NextDialogRan()
 namespace {
 CDialog* g_deadlineDialog = nullptr;
 INT_PTR g_deadlineResult = 0;
+DWORD g_deadlineStart = 0;
+DWORD g_deadlineAfterScript = 0;
+const DWORD kDeadlineLimitMs = 30000;
 void CALLBACK DeadlineTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
+    DWORD now = GetTickCount();
+    bool settled = g_next.doneTick != 0 && now - g_next.doneTick >= g_deadlineAfterScript;
+    if (!settled && now - g_deadlineStart < kDeadlineLimitMs)
+        return;
     KillTimer(nullptr, id);
     if (g_deadlineDialog && g_deadlineDialog->IsModal() && !g_deadlineDialog->IsModalEnded())
         g_deadlineDialog->EndDialog(g_deadlineResult);
@@ -124,7 +134,9 @@ INT_PTR RunWithDeadline(CDialog& dialog, DWORD ms, INT_PTR result)
 {
     g_deadlineDialog = &dialog;
     g_deadlineResult = result;
-    UINT_PTR timer = SetTimer(nullptr, 0, ms, &DeadlineTimer);
+    g_deadlineStart = GetTickCount();
+    g_deadlineAfterScript = ms;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &DeadlineTimer);
     INT_PTR ended = dialog.DoModal();
     KillTimer(nullptr, timer);
     g_deadlineDialog = nullptr;

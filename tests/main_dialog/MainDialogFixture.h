@@ -39,8 +39,8 @@ void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&
 // Whether the script armed by OnNextDialog has run.
 bool NextDialogRan();
 
-// Runs the dialog modally without a script of its own; if it is still open after `ms`, it is
-// ended with `result` (from whichever loop runs then).
+// Runs the dialog modally without a script of its own; if it is still open `ms` after the
+// script of OnNextDialog has returned (or after 30 s in any case), it is ended with `result`.
 INT_PTR RunWithDeadline(CDialog& dialog, DWORD ms, INT_PTR result);
 
 // Waits, dispatching messages, until the main dialog's client-info worker has ended.

@@ -170,6 +170,9 @@ TEST_F(DatumEditCalendar, TheDropDownOpensUnderTheFieldWithItsDate)
         EXPECT_TRUE(d.PumpUntil([&] { return dropDown.m_hWnd == nullptr; }, 5000));
         EXPECT_FALSE(IsWindow(first));
         EXPECT_EQ("20.06.2024", d.Text(IDC_DATUM_TEST_DATE));
+        // Once closed it opens again on the next click.
+        OpenDropDown(d);
+        EXPECT_NE(nullptr, dropDown.m_hWnd);
         d.End(IDOK);
     });
 }

@@ -72,6 +72,75 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
     EXPECT_TRUE(m_Questions.empty());
 }
 
+struct TemplateControl
+{
+    int id;              // -1: a label without an id
+    const char* kind;    // window class
+    DWORD buttonType;    // BS_... for buttons, else 0
+    const char* text;    // nullptr: overwritten at start (the counts)
+    bool visible;
+    int startsGroup;     // WS_GROUP: 1 or 0 where it bounds the radio group, -1 elsewhere
+};
+
+TEST_F(DownloadDialogTest, TheTemplateHoldsItsControlsInOrderWithTheirKindsTextsAndStyles)
+{
+    const TemplateControl controls[] = {
+        {-1, "Static", 0, "Directories:", true, -1},
+        {IDC_DOWNLOAD_DIR_COUNT, "Static", 0, nullptr, true, -1},
+        {-1, "Static", 0, "Symbols:", true, -1},
+        {IDC_DOWNLOAD_SYMBOL_COUNT, "Static", 0, nullptr, true, -1},
+        {IDC_DOWNLOAD_NORMAL, "Button", BS_AUTORADIOBUTTON, "Normal Update", true, 1},
+        {IDC_DOWNLOAD_NORMAL_REALTIME, "Button", BS_AUTORADIOBUTTON, "Normal and Realtime Update", true, 0},
+        {IDC_DOWNLOAD_DATE_RANGE, "Button", BS_AUTORADIOBUTTON, "Date range Update", true, 0},
+        {-1, "Static", 0, "Start:", true, 1},
+        {IDC_DOWNLOAD_START_DATE, "Edit", 0, "", true, -1},
+        {-1, "Static", 0, "End:", true, -1},
+        {IDC_DOWNLOAD_END_DATE, "Edit", 0, "", true, -1},
+        {IDC_DOWNLOAD_REPLACE, "Button", BS_AUTOCHECKBOX, "Replace complete historical data", true, -1},
+        {-1, "Static", 0, "Lists:", false, -1},
+        {IDC_DOWNLOAD_LIST_COUNT, "Static", 0, "<Lists>", false, -1},
+        {IDC_DOWNLOAD_STATUS, "Static", 0, "", true, -1},
+        {IDC_DOWNLOAD_PROGRESS, "msctls_progress32", 0, "", true, -1},
+        {IDOK, "Button", BS_DEFPUSHBUTTON, "OK", true, -1},
+        {IDCANCEL, "Button", BS_PUSHBUTTON, "Cancel", true, -1},
+        {IDC_DOWNLOAD_HIDDEN, "Button", BS_PUSHBUTTON, "Hidden", false, -1},
+        {IDC_DOWNLOAD_TITLE, "Static", 0, "Static", true, -1},
+    };
+    CDownloadProgressDlg dlg(nullptr, Table({}));
+    dlg.m_nMode = 7;  // keeps the title's template text
+    RunModalScript(dlg, [&](DialogDriver& d) {
+        std::vector<HWND> children;
+        for (HWND child = GetWindow(d.Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            children.push_back(child);
+        ASSERT_EQ(sizeof(controls) / sizeof(controls[0]), children.size());
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            const TemplateControl& c = controls[i];
+            HWND child = children[i];
+            char kind[64] = {0};
+            GetClassNameA(child, kind, sizeof(kind));
+            LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
+            int id = GetDlgCtrlID(child);
+            EXPECT_EQ(c.id, id == 0xFFFF ? -1 : id) << "position " << i;
+            EXPECT_STREQ(c.kind, kind) << "position " << i;
+            if (c.buttonType)
+            {
+                EXPECT_EQ(c.buttonType, DWORD(style & BS_TYPEMASK)) << "position " << i;
+            }
+            if (c.text)
+            {
+                EXPECT_EQ(c.text, WindowText(child)) << "position " << i;
+            }
+            EXPECT_EQ(c.visible, (style & WS_VISIBLE) != 0) << "position " << i;
+            if (c.startsGroup >= 0)
+            {
+                EXPECT_EQ(c.startsGroup != 0, (style & WS_GROUP) != 0) << "position " << i;
+            }
+        }
+        d.End(IDCANCEL);
+    });
+}
+
 TEST_F(DownloadDialogTest, DirectoriesAreCountedWhenTheyOpenAndMappedOncePerIndex)
 {
     auto table = Table({MakeDirectory("a", 2, 0), MissingDirectory(), MakeDirectory("c", 1, 77)});

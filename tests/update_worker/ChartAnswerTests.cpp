@@ -2,6 +2,8 @@
 // hand: decimals changing between blocks, incomplete daily bars, keyed intraday sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UpdateTestSupport.h"
 #include "fakeserver/handlers/ChartAnswerEncoder.h"
 #include "NVXZenbar/net/ChartRequest.h"
@@ -21,6 +23,14 @@ ExportSymbolInfo EntryWithDates(int firstDay, int lastDay)
     e.firstDate = firstDay ? OleOf(firstDay) : 0.0;
     e.lastDate = lastDay ? OleOf(lastDay) : 0.0;
     return e;
+}
+
+TEST(ChartWindowTest, QueueElementStartsAllZero)
+{
+    UpdateDirSymbolInfo q;
+    EXPECT_EQ(0, q.directoryIndex);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&q.symbol);
+    EXPECT_TRUE(std::all_of(p, p + sizeof q.symbol, [](unsigned char b) { return b == 0; }));
 }
 
 TEST(ChartWindowTest, DailyWindowsByKind)
@@ -103,7 +113,7 @@ protected:
             int32_t n = block.Long();
             int32_t got = 0;
             while (got < n && s.ReadBlock(block))
-                got += static_cast<int32_t>(block.Remaining() / (command == 4 ? 24 : 21));
+                got += static_cast<int32_t>(block.Remaining() / (command == 4 ? 24 : 25));   // one-byte day counts
             synth::FrameWriter w([&s](const uint8_t* d, size_t size) { return s.SendRaw(d, size); });
             answer(w);
         });

@@ -224,6 +224,46 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
     CloseHandle(answered);
 }
 
+// In a run started automatically the worker closes the dialog with OK even after a declined
+// stop request.
+TEST_F(DownloadDialogRunTest, DeclinedStopInAnAutomaticRunStillClosesWithOk)
+{
+    srv.script->catalogs[6] = Instruments(2401, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("autono"), FORMAT_ASCII_COMMA, OleOf(today - 20), 6)};
+    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    srv.script->dailyHook = [&](int section) {
+        if (section == 1)
+        {
+            SetEvent(answerStarted);
+            WaitForSingleObject(answered, 10000);
+        }
+    };
+    winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
+        SetEvent(answered);
+        return IDNO;
+    });
+    bool stayedOpen = false;
+    INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
+        WaitForSingleObject(answerStarted, 10000);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        for (int i = 0; i < 500 && IsWindow(d); ++i)
+            Sleep(20);
+        if (IsWindow(d))
+        {
+            // Left open with "Update finished": close it so that the test ends.
+            stayedOpen = true;
+            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
+    });
+    srv.script->dailyHook = nullptr;
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_EQ(IDOK, result);
+    ExpectFiles(dirs[0], today - 25, today - 1);
+    CloseHandle(answerStarted);
+    CloseHandle(answered);
+}
+
 TEST_F(DownloadDialogRunTest, RefusedAccountClosesTheDialogWithoutTouchingFiles)
 {
     srv.session = -19;

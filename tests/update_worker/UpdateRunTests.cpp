@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "UpdateTestSupport.h"
 #include "NVXZenbar/store/Dates.h"
@@ -451,6 +453,165 @@ TEST_F(UpdateRunTest, RequestRecordsArePacked167ToABlock)
         EXPECT_EQ(count, run.Report().daily.storedSections);
         EXPECT_EQ(0, srv.script->intradayRequests);
     }
+}
+
+// The intraday records are packed 160 to a block when every day count takes one byte
+// (25 bytes a record).
+TEST_F(UpdateRunTest, IntradayRecordsArePacked160ToABlock)
+{
+    for (int count : {160, 161})
+    {
+        data = UpdateRunData();
+        for (int i = 0; i < count; ++i)
+        {
+            ExportSymbolInfo e;
+            e.id = 6000 + i;
+            e.lastDate = OleOf(today - 1);
+            e.interval = 10;
+            data.intradayQueue.push_back(UpdateDirSymbolInfo(0, e));
+            srv.script->unknownIds.insert(e.id);
+        }
+        CUpdateRun run(data, running, progress);
+        run.SetStartPause(0);
+        ASSERT_EQ(UPDATE_RUN_FINISHED, run.Run());
+        ASSERT_EQ(static_cast<size_t>(count), srv.script->lastIntraday.size());
+        EXPECT_EQ(6, srv.script->lastIntraday[0].daysBack);
+        std::vector<int> blocks = count == 160 ? std::vector<int>{160} : std::vector<int>{160, 1};
+        EXPECT_EQ(blocks, srv.script->intradayBlockRecordCounts);
+        EXPECT_EQ(count, run.Report().intraday.sections);
+    }
+    srv.script->unknownIds.clear();
+}
+
+void Be32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        v.push_back(static_cast<uint8_t>(x >> shift));
+}
+
+void Put(std::vector<uint8_t>& v, std::initializer_list<int> bytes)
+{
+    for (int b : bytes)
+        v.push_back(static_cast<uint8_t>(b));
+}
+
+void Zeros(std::vector<uint8_t>& v, int n) { v.insert(v.end(), static_cast<size_t>(n), 0); }
+
+struct CapturedRequest
+{
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> body;
+    bool more = true;   // the client sent anything after the expected body
+};
+
+// Takes exactly `size` bytes of the body, answers, and checks that nothing else followed.
+void Capture(fake::FakeServer& server, int command, size_t size, CapturedRequest& into,
+             std::function<void(fake::FakeSession&)> answer)
+{
+    server.Handle(command, [&into, size, answer](fake::FakeSession& s) {
+        into.header.assign(s.Header().raw, s.Header().raw + 8);
+        if (!s.SendStatus(1))
+            return;
+        std::vector<uint8_t> body(size);
+        if (!s.ReadRaw(body.data(), size))
+            return;
+        into.body = body;
+        answer(s);
+        uint8_t extra = 0;
+        into.more = s.ReadRaw(&extra, 1);
+    });
+}
+
+std::string Hex(const std::vector<uint8_t>& v)
+{
+    std::string out;
+    char b[4];
+    for (uint8_t x : v)
+    {
+        std::snprintf(b, sizeof b, "%02X ", x);
+        out += b;
+    }
+    return out;
+}
+
+// The bodies of the catalog content (11), daily (4) and intraday (7) requests, every byte
+// written out here by hand: headers with the account session, the catalog id cut to 16 bits,
+// the 24-byte daily records, the intraday records with one-, two- and three-byte negative
+// day counts and the interval sign-extended from 16 bits.
+TEST_F(UpdateRunTest, RequestBodiesByteByByte)
+{
+    CapturedRequest katalog, daily, intraday;
+    auto emptyList = [](fake::FakeSession& s) { s.SendEndOfList(0); };
+    auto noSections = [](fake::FakeSession& s) {
+        s.SendBlock(fake::WireWriter().Long(0));
+        s.SendEndOfList(0);
+    };
+    Capture(srv.server, 11, 8, katalog, emptyList);
+    Capture(srv.server, 4, 60, daily, noSections);
+    Capture(srv.server, 7, 115, intraday, noSections);
+
+    const int32_t t = DayNumberToday();
+    data = UpdateRunData();
+    data.directories = {MakeDirectory(tmp.Sub("bytes"), FORMAT_ASCII_COMMA, OleOf(t - 20), 0x12345)};
+    data.catalogMap = {{0, 0x12345}};
+    data.kind = UPDATE_KIND_NORMAL;
+    auto entry = [](int32_t id, double firstDate, double lastDate, int16_t interval) {
+        ExportSymbolInfo e;
+        e.id = id;
+        e.firstDate = firstDate;
+        e.lastDate = lastDate;
+        e.interval = interval;
+        return UpdateDirSymbolInfo(1, e);   // directory 1 does not exist: nothing is written
+    };
+    data.dailyQueue = {entry(0x01020304, OleOf(t - 50), OleOf(t - 1), 0),
+                       entry(258, OleOf(t - 100), 0.0, 0)};
+    data.intradayQueue = {entry(0x0A0B0C0D, OleOf(t - 50), OleOf(t - 1) + 0.75, 15),  // 18:00
+                          entry(7, OleOf(t - 50), OleOf(t - 35), -1),
+                          entry(8, OleOf(t), 0.0, 60),
+                          entry(9, OleOf(t - 10000), OleOf(t - 9995), 1)};
+    CUpdateRun run(data, running, progress);
+    run.SetStartPause(0);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, run.Run());
+    ASSERT_EQ(t, DayNumberToday()) << "the day changed during the test";
+    EXPECT_TRUE(srv.server.WaitForFinished(4, 10000));   // 55, 11, 4, 7
+
+    std::vector<uint8_t> h11, b11, h4, b4, h7, b7;
+    Put(h11, {0x56, 0x60, 0x03, 0x0B, 0x00, 0x00, 0x12, 0x67});   // session 4711
+    Put(b11, {0x00, 0x00, 0x00, 0x04, 0x23, 0x45, 0x00, 0x00});   // 0x12345 cut to 0x2345
+
+    Put(h4, {0x56, 0x60, 0x09, 0x04, 0x00, 0x00, 0x12, 0x67});
+    Put(b4, {0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x02});   // the count block alone
+    Put(b4, {0x00, 0x00, 0x00, 0x30});                           // 2 records of 24 bytes
+    Put(b4, {0x01, 0x02, 0x03, 0x04});
+    Be32(b4, t - 6);     // five days before the last stored bar
+    Be32(b4, t - 1);     // "Normal Update": up to yesterday
+    Zeros(b4, 12);
+    Put(b4, {0x00, 0x00, 0x01, 0x02});
+    Be32(b4, t - 100);   // nothing stored: from the first date itself
+    Be32(b4, t - 1);
+    Zeros(b4, 12);
+
+    Put(h7, {0x56, 0x60, 0x09, 0x07, 0x00, 0x00, 0x12, 0x67});
+    Put(b7, {0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x04});
+    Put(b7, {0x00, 0x00, 0x00, 0x67});                           // 25 + 26 + 25 + 27 bytes
+    Put(b7, {0x0A, 0x0B, 0x0C, 0x0D, 0x26, 0x00, 0x00, 0x00, 0x0F});          // -6, 15 min
+    Zeros(b7, 16);
+    Put(b7, {0x00, 0x00, 0x00, 0x07, 0x60, 0x28, 0xFF, 0xFF, 0xFF, 0xFF});    // -40, -1
+    Zeros(b7, 16);
+    Put(b7, {0x00, 0x00, 0x00, 0x08, 0x21, 0x00, 0x00, 0x00, 0x3C});          // today: -1
+    Zeros(b7, 16);
+    Put(b7, {0x00, 0x00, 0x00, 0x09, 0xA0, 0x27, 0x10, 0x00, 0x00, 0x00, 0x01});  // -10000
+    Zeros(b7, 16);
+
+    EXPECT_EQ(Hex(h11), Hex(katalog.header));
+    EXPECT_EQ(Hex(b11), Hex(katalog.body));
+    EXPECT_FALSE(katalog.more);
+    EXPECT_EQ(Hex(h4), Hex(daily.header));
+    EXPECT_EQ(Hex(b4), Hex(daily.body));
+    EXPECT_FALSE(daily.more);
+    EXPECT_EQ(Hex(h7), Hex(intraday.header));
+    EXPECT_EQ(Hex(b7), Hex(intraday.body));
+    EXPECT_FALSE(intraday.more);
 }
 
 }  // namespace

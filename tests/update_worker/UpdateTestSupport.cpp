@@ -132,6 +132,9 @@ UpdateServer::~UpdateServer()
 {
     server.Stop();
     SetRequestTimeOut(kRequestTimeOutMs);
+    // A request the handlers found against the protocol fails the test that sent it.
+    for (const std::string& error : server.Errors())
+        ADD_FAILURE() << "fake server: " << error;
 }
 
 std::vector<synth::Instrument> Instruments(int first, int count)

@@ -54,7 +54,8 @@ public:
 
 // The fake data server of these tests: history handlers (11, 4, 7) with a script, an
 // account check (55) answering `session`, and a symbol lookup (131) that knows the symbols
-// "Z<id>". The client's host and port point at it while it lives.
+// "Z<id>". The client's host and port point at it while it lives. Whatever the handlers
+// found against the protocol fails the test when the server ends.
 class UpdateServer
 {
 public:

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "fakeserver/FakeServer.h"
 
 namespace synth {
@@ -68,14 +70,27 @@ ByteSink SinkOf(fake::FakeSession& s)
     return [&s](const uint8_t* data, size_t size) { return s.SendRaw(data, size); };
 }
 
+// Catalog requests go out as request type 3, chart requests as 9.
+void CheckRequestType(fake::FakeSession& s, const char* what, int expected)
+{
+    if (s.Header().requestType != expected)
+        s.Fail(std::string(what) + ": request type " + std::to_string(s.Header().requestType) +
+               ", expected " + std::to_string(expected));
+}
+
 void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
 {
-    // The client sends its body only after the status byte.
+    CheckRequestType(s, "catalog content", 3);
+    // The client sends its body only after the status byte: one block of the 16-bit catalog
+    // id and a 16-bit 0.
     fake::WireReader body;
     if (!s.SendStatus(1) || !s.ReadBlock(body))
         return;
+    if (body.Bytes().size() != 4)
+        s.Fail("catalog content: body of " + std::to_string(body.Bytes().size()) + " bytes, expected 4");
     int32_t catalogId = static_cast<uint16_t>(body.Short());
-    body.Short();
+    if (body.Short() != 0)
+        s.Fail("catalog content: the second short is not 0");
     std::vector<Instrument> list;
     int32_t status;
     int dropAfter, perBlock;
@@ -125,44 +140,64 @@ void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScri
     s.SendEndOfList(status);
 }
 
-// Reads the request body of a chart command: the count block, then records over blocks.
+// Reads the request body of a chart command: the count block alone, then the records over
+// blocks, each block sent once the client's write position (4 + payload) reached 4000.
 template <class RECORD, class READ>
-bool ReadChartRequest(fake::FakeSession& s, std::vector<RECORD>& records, std::vector<int>& perBlock, READ read)
+bool ReadChartRequest(fake::FakeSession& s, const char* what, std::vector<RECORD>& records,
+                      std::vector<int>& perBlock, READ read)
 {
+    const std::string name(what);
     fake::WireReader first;
     if (!s.ReadBlock(first))
         return false;
+    if (first.Bytes().size() != 4)
+        s.Fail(name + ": count block of " + std::to_string(first.Bytes().size()) + " bytes, expected 4");
     int32_t n = first.Long();
     while (static_cast<int32_t>(records.size()) < n)
     {
         fake::WireReader block;
         if (!s.ReadBlock(block))
             return false;
+        if (block.AtEnd())
+        {
+            s.Fail(name + ": an empty block among the records");
+            return false;
+        }
         int count = 0;
+        size_t beforeLast = 0;
         while (!block.AtEnd())
         {
+            beforeLast = block.Bytes().size() - block.Remaining();
             records.push_back(read(block));
             ++count;
         }
         perBlock.push_back(count);
+        if (4 + beforeLast >= 4000)
+            s.Fail(name + ": a record block was not sent when its position reached 4000");
+        if (static_cast<int32_t>(records.size()) < n && 4 + block.Bytes().size() < 4000)
+            s.Fail(name + ": a record block was sent before its position reached 4000");
     }
+    if (static_cast<int32_t>(records.size()) != n)
+        s.Fail(name + ": " + std::to_string(records.size()) + " records for the count " + std::to_string(n));
     return true;
 }
 
 void ServeDaily(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
 {
+    CheckRequestType(s, "daily history", 9);
     std::vector<DailyRequestRecord> records;
     std::vector<int> perBlock;
     if (!s.SendStatus(1))
         return;
-    bool ok = ReadChartRequest(s, records, perBlock, [](fake::WireReader& b) {
+    // 24 bytes: id, first day, last day, three reserved 0.
+    bool ok = ReadChartRequest(s, "daily history", records, perBlock, [&s](fake::WireReader& b) {
         DailyRequestRecord r;
         r.id = b.Long();
         r.firstDay = b.Long();
         r.lastDay = b.Long();
-        b.Long();
-        b.Long();
-        b.Long();
+        for (int i = 0; i < 3; ++i)
+            if (b.Long() != 0)
+                s.Fail("daily history: a reserved field is not 0");
         return r;
     });
     ChartAnswerFaults faults;
@@ -187,17 +222,23 @@ void ServeDaily(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& scri
 
 void ServeIntraday(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& script)
 {
+    CheckRequestType(s, "intraday history", 9);
     std::vector<IntradayRequestRecord> records;
     std::vector<int> perBlock;
     if (!s.SendStatus(1))
         return;
-    bool ok = ReadChartRequest(s, records, perBlock, [](fake::WireReader& b) {
+    // id, the negative day count as a signed compact integer, interval, four reserved 0.
+    bool ok = ReadChartRequest(s, "intraday history", records, perBlock, [&s](fake::WireReader& b) {
         IntradayRequestRecord r;
         r.id = b.Long();
-        r.daysBack = -b.LongSigned();
+        int32_t negative = b.LongSigned();
+        if (negative >= 0)
+            s.Fail("intraday history: a day count that is not negative");
+        r.daysBack = -negative;
         r.interval = b.Long();
         for (int i = 0; i < 4; ++i)
-            b.Long();
+            if (b.Long() != 0)
+                s.Fail("intraday history: a reserved field is not 0");
         return r;
     });
     ChartAnswerFaults faults;
@@ -207,6 +248,7 @@ void ServeIntraday(fake::FakeSession& s, const std::shared_ptr<HistoryScript>& s
         std::lock_guard<std::mutex> lock(script->mutex);
         ++script->intradayRequests;
         script->lastIntraday = records;
+        script->intradayBlockRecordCounts = perBlock;
         faults = script->intradayFaults;
         hook = script->intradayHook;
         unknown = script->unknownIds;

@@ -46,9 +46,13 @@ struct HistoryScript
     int dailyRequests = 0;
     int intradayRequests = 0;
     std::vector<int> dailyBlockRecordCounts;   // records per request block of the last daily request
+    std::vector<int> intradayBlockRecordCounts;  // the same for the last intraday request
 };
 
-// Registers the handlers of commands 11, 4 and 7 on the server.
+// Registers the handlers of commands 11, 4 and 7 on the server. A request whose header or
+// body breaks the protocol (request type, a count block that is not 4 bytes, a reserved
+// field that is not 0, a record block sent before or after its write position reached
+// 4000) is recorded with FakeSession::Fail, so FakeServer::Errors() names it.
 void RegisterHistoryHandlers(fake::FakeServer& server, std::shared_ptr<HistoryScript> script);
 
 // Appends one instrument record (all rows, so records can follow each other in a block).
