@@ -1,6 +1,6 @@
 // Writing a user's file whole, then replacing the old one.
 //
-// For every engineer of the store: save masters and price data files through
+// Every save of the store (masters and price data files) goes through
 // WriteFileReplacing. It writes the new contents into a temporary file in the same folder,
 // flushes it, and only then moves it over the old file (MoveFileEx with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH). A save that fails half-way (disk full,

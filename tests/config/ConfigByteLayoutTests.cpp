@@ -177,7 +177,7 @@ TEST(ConfigBytes, StoreWritesTheFilesFieldByField)
     EXPECT_EQ(ExpectedDirectoryFile(), FileBytes(folder.File("NVXExpDir.cfg")));
     EXPECT_EQ(ExpectedListFile(), FileBytes(folder.File("NVXLstDir.cfg")));
     EXPECT_EQ(ExpectedWindowFile(), FileBytes(folder.File("NVXExpWnd.cfg")));
-    EXPECT_FALSE(FileExists(folder.File("NVXZenbar.ini")));   // read only, never written
+    EXPECT_FALSE(PathExists(folder.File("NVXZenbar.ini")));   // read only, never written
 }
 
 TEST(ConfigBytes, LoadTakesEachFieldFromItsOffset)

@@ -86,10 +86,10 @@ const char* const kFiles[] = {CONFIG_USER_FILE, CONFIG_DIR_FILE, CONFIG_LIST_FIL
 TEST(ConfigRoundTrip, FirstStartCreatesTheFolderAndKeepsDefaults)
 {
     ConfigTestFolder folder;
-    ASSERT_FALSE(FileExists(folder.Path()));
+    ASSERT_FALSE(PathExists(folder.Path()));
     Loaded state;
     LoadFrom(folder, state);
-    EXPECT_TRUE(FileExists(folder.Path()));
+    EXPECT_TRUE(PathExists(folder.Path()));
     UserSettings defaults;
     InitUserSettings(&defaults);
     EXPECT_EQ(0, std::memcmp(&defaults, &state.settings, sizeof(defaults)));
@@ -172,7 +172,7 @@ TEST(ConfigRoundTrip, NoListsAndNoDirectoriesGiveEmptyFiles)
     ConfigTestFolder folder;
     Loaded state;
     StoreTo(folder, state);
-    EXPECT_TRUE(FileExists(folder.File(CONFIG_LIST_FILE)));
+    EXPECT_TRUE(PathExists(folder.File(CONFIG_LIST_FILE)));
     EXPECT_TRUE(FileBytes(folder.File(CONFIG_LIST_FILE)).empty());
     EXPECT_TRUE(FileBytes(folder.File(CONFIG_DIR_FILE)).empty());
     Loaded loaded;

@@ -3,25 +3,21 @@
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "support/TestFolder.h"
 
 #include <string>
 #include <vector>
 
-class ConfigTestFolder
+// Left absent: the configuration makes its own folder, and some tests watch it do so.
+class ConfigTestFolder : public TestFolder
 {
 public:
-    ConfigTestFolder();
-    ~ConfigTestFolder();
-    const std::string& Path() const { return m_path; }   // ends with a backslash
-    std::string File(const char* name) const { return m_path + name; }
-
-private:
-    std::string m_path;
+    ConfigTestFolder() : TestFolder("zelk-config-", LeaveAbsent) {}
 };
 
+// The configuration images are compared as byte vectors.
 std::vector<unsigned char> FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes);
-bool FileExists(const std::string& path);
 
 NVXZenbaroutInfo MakeDirectory(const char* path, int format, int16_t interval);
 CNVXDirListInfo* MakeList(const char* name, std::vector<std::string> paths);

@@ -146,46 +146,9 @@ ExportSymbolInfo Entry(const char* name, const char* symbol, double firstDate, d
     return entry;
 }
 
-namespace {
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + "\\");
-            else
-                DeleteFileA((folder + name).c_str());
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-}
-
-TempFolder::TempFolder()
-{
-    static int counter = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof(temp), temp);
-    m_path = std::string(temp) + "zelk-lists-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++counter) + "\\";
-    RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder()
-{
-    RemoveTree(m_path);
-}
-
 std::string TempFolder::Sub(const char* name) const
 {
-    std::string path = m_path + name + "\\";
+    std::string path = File(name) + "\\";
     CreateDirectoryA(path.c_str(), nullptr);
     return path;
 }

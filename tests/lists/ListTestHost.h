@@ -5,6 +5,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/ui/ExpDirListCtrl.h"
 #include "NVXZenbar/ui/ExpSymbolListCtrl.h"
+#include "support/TestFolder.h"
 #include "winlib/Wnd.h"
 
 #include <functional>
@@ -54,12 +55,9 @@ std::vector<int> RowsWithState(CListCtrl& list, UINT state);
 ExportSymbolInfo Entry(const char* name, const char* symbol, double firstDate = 0.0, double lastDate = 0.0);
 
 // A fresh temporary folder removed at the end.
-class TempFolder
+class TempFolder : public TestFolder
 {
 public:
-    TempFolder();
-    ~TempFolder();
+    TempFolder() : TestFolder("zelk-lists-") {}
     std::string Sub(const char* name) const;   // "<folder>\<name>\"
-private:
-    std::string m_path;
 };

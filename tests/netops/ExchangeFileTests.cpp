@@ -95,7 +95,7 @@ TEST_F(ExchangeFileTest, SendsTheFileInBlocksAndStoresTheAnswer)
     for (const Case& c : cases)
     {
         std::string content = Pattern(c.size);
-        WriteWholeFile(input, content);
+        WriteFileBytes(input, content);
         int finished = server.Connections();
         EXPECT_EQ(Exchange(), 1) << c.size;
         ASSERT_TRUE(server.WaitForFinished(finished + 1, 5000));
@@ -107,7 +107,7 @@ TEST_F(ExchangeFileTest, SendsTheFileInBlocksAndStoresTheAnswer)
             << c.size;
         EXPECT_EQ(script->blockSizes, c.blocks) << c.size;
         EXPECT_TRUE(script->received == content) << c.size;
-        EXPECT_TRUE(ReadWholeFile(output) == fake::DemoDefinitionAnswer(content)) << c.size;
+        EXPECT_TRUE(ReadFileBytes(output) == fake::DemoDefinitionAnswer(content)) << c.size;
     }
     EXPECT_EQ(server.Headers()[0].command, 200);
     EXPECT_EQ(server.Headers()[0].session, 815);
@@ -125,14 +125,14 @@ TEST_F(ExchangeFileTest, AnswerBlocksOfAnySizeContributeWhatTheyCarry)
     };
     for (const Case& c : cases)
     {
-        WriteWholeFile(input, "definition");
-        WriteWholeFile(output, "previous output");
+        WriteFileBytes(input, "definition");
+        WriteFileBytes(output, "previous output");
         script->useAnswer = true;
         script->answer = Pattern(c.answerSize);
         script->blockSize = c.blockSize;
         script->announcedLength = c.announced;
         EXPECT_EQ(Exchange(), 1) << c.answerSize << "/" << c.blockSize;
-        EXPECT_TRUE(ReadWholeFile(output) == script->answer.substr(0, c.stored))
+        EXPECT_TRUE(ReadFileBytes(output) == script->answer.substr(0, c.stored))
             << c.answerSize << "/" << c.blockSize;
     }
 }
@@ -148,8 +148,8 @@ TEST_F(ExchangeFileTest, FailedAnswerLeavesThePreviousOutput)
     };
     for (const Case& c : cases)
     {
-        WriteWholeFile(input, "definition");
-        WriteWholeFile(output, "previous output");
+        WriteFileBytes(input, "definition");
+        WriteFileBytes(output, "previous output");
         script->useAnswer = true;
         script->answer = Pattern(9000);
         script->endOfListForLength = c.endOfListForLength;
@@ -157,18 +157,18 @@ TEST_F(ExchangeFileTest, FailedAnswerLeavesThePreviousOutput)
         script->closeInsteadOfEnd = c.close;
         script->announcedLength = c.announced;
         EXPECT_EQ(Exchange(), -1) << c.what;
-        EXPECT_TRUE(ReadWholeFile(output) == "previous output") << c.what;
+        EXPECT_TRUE(ReadFileBytes(output) == "previous output") << c.what;
         EXPECT_TRUE(OtherFiles().empty()) << c.what;
     }
 }
 
 TEST_F(ExchangeFileTest, FilesThatCannotBeOpenedSendNothing)
 {
-    WriteWholeFile(output, "previous output");
+    WriteFileBytes(output, "previous output");
     EXPECT_EQ(Exchange(), 0);   // no input file
-    EXPECT_EQ(ReadWholeFile(output), "previous output");
+    EXPECT_EQ(ReadFileBytes(output), "previous output");
 
-    WriteWholeFile(input, "definition");
+    WriteFileBytes(input, "definition");
     output = folder / "missing\\output.txt";
     EXPECT_EQ(Exchange(), 0);   // the output's folder does not exist
     EXPECT_TRUE(OtherFiles().empty());

@@ -7,9 +7,6 @@
 #include "NVXZenbar/net/ServerRequest.h"
 
 #include <windows.h>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 void LoadBlock(CDataInputStream& in, const fake::WireWriter& payload)
 {
@@ -52,63 +49,6 @@ void FakeServerTest::TearDown()
     for (const std::string& error : server.Errors())
         ADD_FAILURE() << "fake server: " << error;
     SetRequestTimeOut(kRequestTimeOutMs);
-}
-
-namespace {
-
-void RemoveTree(const std::string& path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
-}  // namespace
-
-TempFolder::TempFolder()
-{
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    static int counter = 0;
-    char name[MAX_PATH];
-    snprintf(name, sizeof name, "%snetops_%lu_%d", base, GetCurrentProcessId(), ++counter);
-    m_Path = name;
-    RemoveTree(m_Path);
-    CreateDirectoryA(m_Path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder()
-{
-    RemoveTree(m_Path);
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteWholeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), std::streamsize(content.size()));
 }
 
 std::vector<uint8_t> WireText(const std::string& text)

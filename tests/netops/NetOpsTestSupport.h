@@ -4,6 +4,7 @@
 
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/Wire.h"
+#include "support/TestFolder.h"
 
 #include "NVXZenbar/net/DataStream.h"
 
@@ -30,20 +31,12 @@ protected:
 };
 
 // A temporary folder under the system's temporary folder, removed with its content at the end.
-class TempFolder
+class TempFolder : public TestFolder
 {
 public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& Path() const { return m_Path; }
-    std::string operator/(const std::string& name) const { return m_Path + "\\" + name; }
-
-private:
-    std::string m_Path;
+    TempFolder() : TestFolder("netops_") {}
+    std::string operator/(const std::string& name) const { return File(name); }
 };
-
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& content);
 
 // The bytes of a text as the wire carries it: its characters and a terminating 0.
 std::vector<uint8_t> WireText(const std::string& text);

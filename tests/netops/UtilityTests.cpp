@@ -40,7 +40,7 @@ TEST(CreateDirectoryPath, CreatesMissingLevelsAndReportsTheLast)
 TEST(CreateDirectoryPath, LevelThatCannotBeCreatedStopsThePath)
 {
     TempFolder temp;
-    WriteWholeFile(temp / "file", "x");
+    WriteFileBytes(temp / "file", "x");
     std::string path = temp / "file\\below\\last";
     EXPECT_EQ(CreateDirectoryPath(path.c_str()), 0);
     EXPECT_FALSE(FolderExists(temp / "file\\below"));
@@ -183,7 +183,7 @@ TEST(ClientVersion, ReadFromTheProgramsVersionResource)
 TEST(ClientVersion, FileWithoutVersionResourceGivesAnEmptyText)
 {
     TempFolder temp;
-    WriteWholeFile(temp / "plain.exe", "not a program");
+    WriteFileBytes(temp / "plain.exe", "not a program");
     EXPECT_EQ(GetFileVersionText((temp / "plain.exe").c_str()), "");
     EXPECT_EQ(GetFileVersionText((temp / "missing.exe").c_str()), "");
     EXPECT_EQ(GetFileVersionText("") + ";6;NULL;", ";6;NULL;");

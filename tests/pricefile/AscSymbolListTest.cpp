@@ -13,11 +13,11 @@
 TEST(AscSymbolList, FilesAreTheSymbolsWithTheirFirstAndLastDates)
 {
     TempFolder folder;
-    WriteBytes(folder.File("ABC.asc"), "20050103,1,2,0.5,1.5,10\r\n20050104,1,2,0.5,1.5,10\r\n20050107,1,2,0.5,1.5,10\r\n");
-    WriteBytes(folder.File("DEF.asc"), "20040102,1,2,0.5,1.5,10\r\n");  // one line: first = last
-    WriteBytes(folder.File("TOOLONGNAME.asc"), "20040102,1,2,0.5,1.5,10\r\n");
-    WriteBytes(folder.File("GHI.ascii"), "20040102,1,2,0.5,1.5,10\r\n");
-    WriteBytes(folder.File("JKL.prn"), "20040102,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("ABC.asc"), "20050103,1,2,0.5,1.5,10\r\n20050104,1,2,0.5,1.5,10\r\n20050107,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("DEF.asc"), "20040102,1,2,0.5,1.5,10\r\n");  // one line: first = last
+    WriteFileBytes(folder.File("TOOLONGNAME.asc"), "20040102,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("GHI.ascii"), "20040102,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("JKL.prn"), "20040102,1,2,0.5,1.5,10\r\n");
 
     std::vector<ExportSymbolInfo> symbols;
     std::string skipped, error;
@@ -41,7 +41,7 @@ TEST(AscSymbolList, FilesAreTheSymbolsWithTheirFirstAndLastDates)
 TEST(AscSymbolList, DirectoryOfFormat17ListsItsFiles)
 {
     TempFolder folder;
-    WriteBytes(folder.File("ABC.asc"), "20050103,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("ABC.asc"), "20050103,1,2,0.5,1.5,10\r\n");
     CExportDirectory dir;
     dir.Init(FORMAT_HERMES);
     dir.m_startDate = Ole(2001, 1, 1);
@@ -68,7 +68,7 @@ TEST(AscSymbolList, FirstAndLastLineOfALongFile)
     for (int i = 0; i < 400; ++i)
         text += "20050103,1,2,0.5,1.5,10\r\n";
     text += "20060228,3,4,2.5,3.5,20\r\n\r\n";  // a blank line after the last bar
-    WriteBytes(folder.File("BIG.asc"), text);
+    WriteFileBytes(folder.File("BIG.asc"), text);
     ExportSymbolInfo e = Entry("BIG", 0);
     CExportDataFile file;
     ASSERT_TRUE(file.ReadAscFirstLast(folder.Path().c_str(), &e));
@@ -77,7 +77,7 @@ TEST(AscSymbolList, FirstAndLastLineOfALongFile)
     EXPECT_EQ(file.m_bars[1].day, Day(2006, 2, 28));
     EXPECT_EQ(file.m_bars[1].close, 3.5f);
 
-    WriteBytes(folder.File("NONE.asc"), "");
+    WriteFileBytes(folder.File("NONE.asc"), "");
     ExportSymbolInfo n = Entry("NONE", 0);
     CExportDataFile empty;
     EXPECT_FALSE(empty.ReadAscFirstLast(folder.Path().c_str(), &n));

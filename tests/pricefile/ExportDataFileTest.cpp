@@ -147,7 +147,7 @@ TEST_F(DataFileTest, EmptyFolderIsRefused)
         EXPECT_EQ(file.SaveBars(1), 0);
         EXPECT_FALSE(file.ReadAscFirstLast("", &e));
     }
-    EXPECT_FALSE(Exists("\\ZKNOFOLD.prn"));
+    EXPECT_FALSE(PathExists("\\ZKNOFOLD.prn"));
 }
 
 TEST_F(DataFileTest, RoundTripOfEveryWrittenFormat)
@@ -164,7 +164,7 @@ TEST_F(DataFileTest, RoundTripOfEveryWrittenFormat)
                       Bar(Day(2037, 12, 31), 0.5f, 0.75f, 0.25f, 0.5f, 2000000000, intraday ? 86399 : 0)};
         ASSERT_EQ(out.SaveBars(0), 1) << out.LastError();
         EXPECT_TRUE(out.LastError().empty()) << out.LastError();
-        EXPECT_TRUE(Exists(folder.File(c.fileName)));
+        EXPECT_TRUE(PathExists(folder.File(c.fileName)));
 
         CExportDataFile in;
         ASSERT_TRUE(in.LoadBars(folder.Path().c_str(), &e, c.format)) << in.LastError();
@@ -187,15 +187,15 @@ TEST_F(DataFileTest, RoundTripOfEveryWrittenFormat)
                 EXPECT_EQ(b.lineOffset, (int)i);
             } else {
                 EXPECT_EQ(b.lineOffset, (int)offset);
-                offset = ReadBytes(folder.File(c.fileName)).find('\n', offset) + 1;
+                offset = ReadFileBytes(folder.File(c.fileName)).find('\n', offset) + 1;
             }
         }
         if (c.format == FORMAT_METASTOCK)
-            EXPECT_EQ(ReadBytes(folder.File(c.fileName)).size(), 4u * c.fields * 4);
+            EXPECT_EQ(ReadFileBytes(folder.File(c.fileName)).size(), 4u * c.fields * 4);
         else
-            EXPECT_EQ(ReadBytes(folder.File(c.fileName)).substr(ReadBytes(folder.File(c.fileName)).size() - 2), "\r\n");
+            EXPECT_EQ(ReadFileBytes(folder.File(c.fileName)).substr(ReadFileBytes(folder.File(c.fileName)).size() - 2), "\r\n");
         EXPECT_EQ(in.DeleteDataFile(), 1);
-        EXPECT_FALSE(Exists(folder.File(c.fileName)));
+        EXPECT_FALSE(PathExists(folder.File(c.fileName)));
     }
 }
 
@@ -207,7 +207,7 @@ TEST_F(DataFileTest, MetaStockFileLayout)
     file.m_symbolInfo = e;
     file.m_bars = {Bar(Day(2005, 1, 2), 10.5f, 11.0f, 10.25f, 10.75f, 1200)};
     ASSERT_EQ(file.SaveBars(0), 1);
-    const std::string b = ReadBytes(folder.File("f17.DAT"));
+    const std::string b = ReadFileBytes(folder.File("f17.DAT"));
     ASSERT_EQ(b.size(), 56u);
     EXPECT_EQ(U16(b, 0), 0);
     EXPECT_EQ(U16(b, 2), 2);
@@ -238,7 +238,7 @@ TEST_F(DataFileTest, CompuTracFilesAreReadButNotWritten)
     EXPECT_FALSE(intraday.LoadBars(folder.Path().c_str(), &e, FORMAT_METASTOCK_INTRADAY));
     EXPECT_TRUE(intraday.m_bars.empty());
     EXPECT_EQ(intraday.SaveBars(1), 0);
-    EXPECT_EQ(ReadBytes(folder.File("f3.DAT")).size(), 40u);
+    EXPECT_EQ(ReadFileBytes(folder.File("f3.DAT")).size(), 40u);
 }
 
 TEST_F(DataFileTest, PriceFixUpsOnReadAndWrite)
@@ -274,7 +274,7 @@ TEST_F(DataFileTest, PriceFixUpsOnReadAndWrite)
     ASSERT_TRUE(in.LoadBars(folder.Path().c_str(), &e, FORMAT_METASTOCK));
     EXPECT_EQ(in.m_bars[0].open, 11.0f);
 
-    WriteBytes(folder.File("ABC.prn"), "050103,0,0,0,10,1\r\n");
+    WriteFileBytes(folder.File("ABC.prn"), "050103,0,0,0,10,1\r\n");
     CExportDataFile ascii;
     ASSERT_TRUE(ascii.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
     EXPECT_EQ(ascii.m_bars[0].high, 10.0f);
@@ -293,16 +293,16 @@ TEST_F(DataFileTest, MetaStockFileIsRewrittenOnlyForChangedBarsOrForce)
     }
     CExportDataFile file;
     ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_METASTOCK));
-    const std::string stored = ReadBytes(folder.File("f17.DAT"));
-    WriteBytes(folder.File("f17.DAT"), "marker");
+    const std::string stored = ReadFileBytes(folder.File("f17.DAT"));
+    WriteFileBytes(folder.File("f17.DAT"), "marker");
     EXPECT_EQ(file.SaveBars(0), 1);
-    EXPECT_EQ(ReadBytes(folder.File("f17.DAT")), "marker");
+    EXPECT_EQ(ReadFileBytes(folder.File("f17.DAT")), "marker");
 
     // A received bar equal to the stored one keeps the stored bar: still nothing to write.
     PeriodeArray same = {Bar(Day(2005, 1, 4), 10, 11, 9, 10.5f, 100)};
     file.MergeBars(&same);
     EXPECT_EQ(file.SaveBars(0), 1);
-    EXPECT_EQ(ReadBytes(folder.File("f17.DAT")), "marker");
+    EXPECT_EQ(ReadFileBytes(folder.File("f17.DAT")), "marker");
 
     PeriodeArray received = {Bar(Day(2005, 1, 4), 10, 11, 9, 10.75f, 100), Bar(Day(2005, 1, 5), 11, 12, 10, 11, 50)};
     file.MergeBars(&received);
@@ -317,9 +317,9 @@ TEST_F(DataFileTest, MetaStockFileIsRewrittenOnlyForChangedBarsOrForce)
 
     for (PERIODE& b : back.m_bars)
         b.changed = 0;
-    WriteBytes(folder.File("f17.DAT"), "marker");
+    WriteFileBytes(folder.File("f17.DAT"), "marker");
     EXPECT_EQ(back.SaveBars(1), 1);
-    EXPECT_EQ(ReadBytes(folder.File("f17.DAT")).size(), 4u * 28);
+    EXPECT_EQ(ReadFileBytes(folder.File("f17.DAT")).size(), 4u * 28);
 }
 
 TEST_F(DataFileTest, EmptyFilesAndEmptyHistories)
@@ -329,15 +329,15 @@ TEST_F(DataFileTest, EmptyFilesAndEmptyHistories)
         CExportDataFile file;
         ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, format));
         file.m_symbolInfo = e;
-        WriteBytes(file.m_fileName, "something");
+        WriteFileBytes(file.m_fileName, "something");
         ASSERT_EQ(file.SaveBars(1), 1);
-        EXPECT_EQ(ReadBytes(file.m_fileName), "");  // forced save of no bars: empty file
+        EXPECT_EQ(ReadFileBytes(file.m_fileName), "");  // forced save of no bars: empty file
         CExportDataFile in;
         EXPECT_TRUE(in.LoadBars(folder.Path().c_str(), &e, format));
         EXPECT_TRUE(in.m_bars.empty());
         EXPECT_EQ(in.LastBarDate(), 0.0);
     }
-    WriteBytes(folder.File("f17.DAT"), std::string(28, '\0'));  // header record only
+    WriteFileBytes(folder.File("f17.DAT"), std::string(28, '\0'));  // header record only
     CExportDataFile headerOnly;
     EXPECT_TRUE(headerOnly.LoadBars(folder.Path().c_str(), &e, FORMAT_METASTOCK));
     EXPECT_TRUE(headerOnly.m_bars.empty());
@@ -350,7 +350,7 @@ TEST_F(DataFileTest, EmptyFilesAndEmptyHistories)
     EXPECT_NE(missing.LastError().find("f42.DAT"), std::string::npos) << missing.LastError();
     missing.m_bars = {Bar(Day(2005, 1, 3), 1, 2, 1, 2, 3)};
     EXPECT_EQ(missing.SaveBars(0), 1);
-    EXPECT_EQ(ReadBytes(folder.File("f42.DAT")).size(), 2u * 28);
+    EXPECT_EQ(ReadFileBytes(folder.File("f42.DAT")).size(), 2u * 28);
 
     // A new symbol of an ASCII directory: load finds nothing, an unforced save lays down the file.
     ExportSymbolInfo n = Symbol("NEW");
@@ -361,12 +361,12 @@ TEST_F(DataFileTest, EmptyFilesAndEmptyHistories)
     EXPECT_EQ(fresh.m_bars.size(), 1u);  // left as they were
     fresh.m_bars.clear();
     EXPECT_EQ(fresh.SaveBars(0), 1);
-    EXPECT_TRUE(Exists(folder.File("NEW.prn")));
+    EXPECT_TRUE(PathExists(folder.File("NEW.prn")));
 }
 
 TEST_F(DataFileTest, AsciiLinesWithoutLastLineEndAndBlankLines)
 {
-    WriteBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\n\r\n050104,1,2,0.5,1.75,20");
+    WriteFileBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\n\r\n050104,1,2,0.5,1.75,20");
     ExportSymbolInfo e = Symbol();
     CExportDataFile file;
     ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA)) << file.LastError();
@@ -395,7 +395,7 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(folder.File(c.fileName), c.bytes);
+        WriteFileBytes(folder.File(c.fileName), c.bytes);
         ExportSymbolInfo e = Symbol("ABC", 17, c.fields);
         CExportDataFile file;
         EXPECT_FALSE(file.LoadBars(folder.Path().c_str(), &e, c.format));
@@ -405,11 +405,11 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
         // The update would now merge into the empty array and save: that must not happen.
         file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
         EXPECT_EQ(file.SaveBars(1), 0);
-        EXPECT_EQ(ReadBytes(folder.File(c.fileName)), c.bytes);
+        EXPECT_EQ(ReadFileBytes(folder.File(c.fileName)), c.bytes);
     }
     ExportSymbolInfo e = Symbol();
     CExportDataFile lineError;
-    WriteBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\nDate,Open\r\n");
+    WriteFileBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\nDate,Open\r\n");
     lineError.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA);
     EXPECT_NE(lineError.LastError().find("Line 2"), std::string::npos) << lineError.LastError();
 }
@@ -417,7 +417,7 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
 TEST_F(DataFileTest, LockedFileIsAnErrorNotAnEmptyHistory)
 {
     ExportSymbolInfo e = Symbol();
-    WriteBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\n");
+    WriteFileBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\n");
     CExportDataFile file;
     {
         FileLock lock(folder.File("ABC.prn"));
@@ -427,7 +427,7 @@ TEST_F(DataFileTest, LockedFileIsAnErrorNotAnEmptyHistory)
     }
     file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
     EXPECT_EQ(file.SaveBars(1), 0);
-    EXPECT_EQ(ReadBytes(folder.File("ABC.prn")), "050103,1,2,0.5,1.5,10\r\n");
+    EXPECT_EQ(ReadFileBytes(folder.File("ABC.prn")), "050103,1,2,0.5,1.5,10\r\n");
 }
 
 TEST_F(DataFileTest, FailedSaveLeavesThePreviousFile)
@@ -437,7 +437,7 @@ TEST_F(DataFileTest, FailedSaveLeavesThePreviousFile)
         CExportDataFile file;
         ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, format));
         file.m_symbolInfo = e;
-        WriteBytes(file.m_fileName, "previous");
+        WriteFileBytes(file.m_fileName, "previous");
         file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
         {
             FileLock lock(file.m_fileName);
@@ -445,7 +445,7 @@ TEST_F(DataFileTest, FailedSaveLeavesThePreviousFile)
             EXPECT_EQ(file.SaveBars(1), 0);
             EXPECT_FALSE(file.LastError().empty());
         }
-        EXPECT_EQ(ReadBytes(file.m_fileName), "previous");
+        EXPECT_EQ(ReadFileBytes(file.m_fileName), "previous");
     }
 }
 
@@ -455,13 +455,13 @@ TEST_F(DataFileTest, MoreBarsThanTheHeaderCanCountAreNotWritten)
     CExportDataFile file;
     ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, FORMAT_METASTOCK));
     file.m_symbolInfo = e;
-    WriteBytes(file.m_fileName, "previous");
+    WriteFileBytes(file.m_fileName, "previous");
     file.m_bars.assign(65535, Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3));
     EXPECT_EQ(file.SaveBars(1), 0);
-    EXPECT_EQ(ReadBytes(file.m_fileName), "previous");
+    EXPECT_EQ(ReadFileBytes(file.m_fileName), "previous");
     file.m_bars.pop_back();
     EXPECT_EQ(file.SaveBars(1), 1);
-    EXPECT_EQ(U16(ReadBytes(file.m_fileName), 2), 65535);
+    EXPECT_EQ(U16(ReadFileBytes(file.m_fileName), 2), 65535);
 }
 
 TEST_F(DataFileTest, BarsOutsideTheYearsAFormatCanHoldAreLeftOut)
@@ -492,7 +492,7 @@ TEST_F(DataFileTest, DeleteReportsWhatHappened)
     CExportDataFile file;
     ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
     EXPECT_EQ(file.DeleteDataFile(), 0);  // nothing there
-    WriteBytes(file.m_fileName, "x");
+    WriteFileBytes(file.m_fileName, "x");
     EXPECT_EQ(file.DeleteDataFile(), 1);
     CExportDataFile none;
     EXPECT_EQ(none.DeleteDataFile(), 0);

@@ -36,9 +36,9 @@ protected:
             ASSERT_EQ(dir.AddSymbol(&e), 1);
         }
     }
-    std::string Master() const { return ReadBytes(folder.File("MASTER")); }
-    std::string EMaster() const { return ReadBytes(folder.File("EMASTER")); }
-    std::string XMaster() const { return ReadBytes(folder.File("XMASTER")); }
+    std::string Master() const { return ReadFileBytes(folder.File("MASTER")); }
+    std::string EMaster() const { return ReadFileBytes(folder.File("EMASTER")); }
+    std::string XMaster() const { return ReadFileBytes(folder.File("XMASTER")); }
 
     TempFolder folder;
 };
@@ -108,7 +108,7 @@ std::string ForeignXMaster(const MSXMASTERRECORD* records, int n)
 
 TEST_F(MetaStockMasterTest, CreateWritesEmptyMasterAndEmaster)
 {
-    WriteBytes(folder.File("XMASTER"), "untouched");
+    WriteFileBytes(folder.File("XMASTER"), "untouched");
     CExportDirectory dir;
     CreateDirectory(dir);
     EXPECT_EQ(Master(), std::string(53, '\0'));
@@ -136,7 +136,7 @@ TEST_F(MetaStockMasterTest, ThreeSymbolsAreWrittenFieldByField)
     const std::string m = Master(), e = EMaster();
     ASSERT_EQ(m.size(), 53u * 4);
     ASSERT_EQ(e.size(), 192u * 4);
-    EXPECT_FALSE(Exists(folder.File("XMASTER")));
+    EXPECT_FALSE(PathExists(folder.File("XMASTER")));
     EXPECT_EQ(U16(m, 0), 3);
     EXPECT_EQ(U16(m, 2), 3);
     EXPECT_EQ(U16(e, 0), 3);
@@ -242,7 +242,7 @@ TEST_F(MetaStockMasterTest, The256thSymbolGoesToXMasterAndLeavesWithIt)
 
     ASSERT_EQ(dir.RemoveSymbol("XSYM"), 1);
     ASSERT_EQ(dir.Save(), 1) << dir.LastError();
-    EXPECT_FALSE(Exists(folder.File("XMASTER")));
+    EXPECT_FALSE(PathExists(folder.File("XMASTER")));
 }
 
 TEST_F(MetaStockMasterTest, FileNumbersFillGapsAndSkipDataFilesLeftBehind)
@@ -256,13 +256,13 @@ TEST_F(MetaStockMasterTest, FileNumbersFillGapsAndSkipDataFilesLeftBehind)
     EXPECT_EQ(FindFreeMetaStockFileNumber(folder.Path().c_str(), dir.m_symbols), 3);
 
     // The bars of a symbol lost from the master must not pass to a new symbol.
-    WriteBytes(folder.File("f3.DAT"), "old bars");
+    WriteFileBytes(folder.File("f3.DAT"), "old bars");
     EXPECT_EQ(FindFreeMetaStockFileNumber(folder.Path().c_str(), dir.m_symbols), 5);
 
     dir.m_symbols.resize(255);
     for (int i = 0; i < 255; ++i)
         dir.m_symbols[i].fileNumber = i + 1;
-    WriteBytes(folder.File("f256.MWD"), "old bars");
+    WriteFileBytes(folder.File("f256.MWD"), "old bars");
     ExportSymbolInfo e = Entry("NEXT", 77);
     ASSERT_EQ(AssignMetaStockFileNumber(dir, e), 1);
     EXPECT_EQ(e.fileNumber, 257);
@@ -292,7 +292,7 @@ TEST_F(MetaStockMasterTest, TheFullDirectoryRefusesTheNextSymbol)
 
     // Fewer entries, but the only free number is held by a data file left behind.
     dir.m_symbols.pop_back();
-    WriteBytes(folder.File("f5745.MWD"), "old bars");
+    WriteFileBytes(folder.File("f5745.MWD"), "old bars");
     EXPECT_EQ(dir.AddSymbol(&refused), 0);
     dir.m_symbols.clear();
     dir.m_modified = 0;
@@ -307,17 +307,17 @@ TEST_F(MetaStockMasterTest, ForeignNamesPeriodsAndFieldMasks)
     ymd.value = 20050103;
     DateToMbf(&ymd, date);
     std::memcpy(records[1].firstDate, date, 4);
-    WriteBytes(folder.File("MASTER"), ForeignMaster(records, 2));
+    WriteFileBytes(folder.File("MASTER"), ForeignMaster(records, 2));
 
     // EMASTER: the first record carries a long name, the second none.
     std::string em(192 * 3, '\0');
     const char longName[] = "Abc Incorporated, the long name";
     std::memcpy(&em[192 + 139], longName, sizeof(longName) - 1);
-    WriteBytes(folder.File("EMASTER"), em);
+    WriteFileBytes(folder.File("EMASTER"), em);
 
     MSXMASTERRECORD x[2] = {ForeignXMasterRecord(300, "XY", "Xy long name", 0x0F, 20040105, 20050102),
                             ForeignXMasterRecord(301, "ZZ", "Zz", 0x1F, 0, 0)};
-    WriteBytes(folder.File("XMASTER"), ForeignXMaster(x, 2));
+    WriteFileBytes(folder.File("XMASTER"), ForeignXMaster(x, 2));
 
     CExportDirectory dir;
     dir.Init(FORMAT_METASTOCK);
@@ -352,8 +352,8 @@ TEST_F(MetaStockMasterTest, ForeignNamesPeriodsAndFieldMasks)
 TEST_F(MetaStockMasterTest, XMasterNameChangesOnlyWithTheSymbol)
 {
     MSXMASTERRECORD x = ForeignXMasterRecord(400, "XYZ", "Stored long name", 0x7F, 20050103, 20050104);
-    WriteBytes(folder.File("MASTER"), ForeignMaster(nullptr, 0));
-    WriteBytes(folder.File("XMASTER"), ForeignXMaster(&x, 1));
+    WriteFileBytes(folder.File("MASTER"), ForeignMaster(nullptr, 0));
+    WriteFileBytes(folder.File("XMASTER"), ForeignXMaster(&x, 1));
     CExportDirectory dir;
     dir.Init(FORMAT_METASTOCK);
     ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
@@ -392,16 +392,16 @@ TEST_F(MetaStockMasterTest, MissingMasterIsNeitherReadNorCreated)
     dir.m_symbols.back().fileNumber = 1;
     EXPECT_EQ(SaveMetaStockMaster(dir), 0);
     EXPECT_FALSE(dir.LastError().empty());
-    EXPECT_FALSE(Exists(folder.File("MASTER")));
-    EXPECT_FALSE(Exists(folder.File("EMASTER")));
+    EXPECT_FALSE(PathExists(folder.File("MASTER")));
+    EXPECT_FALSE(PathExists(folder.File("EMASTER")));
     dir.m_symbols.clear();
 }
 
 TEST_F(MetaStockMasterTest, EmptyEmasterFileGivesNamesFromMaster)
 {
     MSMASTERRECORD r = ForeignMasterRecord(1, "ABC", "From master");
-    WriteBytes(folder.File("MASTER"), ForeignMaster(&r, 1));
-    WriteBytes(folder.File("EMASTER"), "");
+    WriteFileBytes(folder.File("MASTER"), ForeignMaster(&r, 1));
+    WriteFileBytes(folder.File("EMASTER"), "");
     CExportDirectory dir;
     dir.Init(FORMAT_METASTOCK);
     ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
@@ -443,7 +443,7 @@ TEST_F(MetaStockMasterTest, MastersThatCannotBeReadWholeAreRefusedAndKept)
             std::string bytes = sound[i];
             if (std::strcmp(names[i], c.file) == 0)
                 bytes.resize(c.keep);
-            WriteBytes(folder.File(names[i]), bytes);
+            WriteFileBytes(folder.File(names[i]), bytes);
         }
         const std::string before[3] = {Master(), EMaster(), XMaster()};
         {

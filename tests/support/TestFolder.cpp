@@ -1,52 +1,47 @@
-#include "StoreTestFolder.h"
+#include "support/TestFolder.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
-namespace {
+TestFolder::TestFolder(const char* prefix, Creation creation)
+{
+    static int counter = 0;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof(temp), temp);
+    m_path = std::string(temp) + prefix + std::to_string(GetCurrentProcessId()) + "_" +
+             std::to_string(++counter) + "\\";
+    RemoveTree(m_path);
+    if (creation == Create)
+        CreateDirectoryA(m_path.c_str(), nullptr);
+}
+
+TestFolder::~TestFolder()
+{
+    RemoveTree(m_path);
+}
 
 void RemoveTree(const std::string& folder)
 {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = data.cFileName;
+            const std::string name = found.cFileName;
             if (name == "." || name == "..")
                 continue;
             const std::string path = folder + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(path + "\\");
             } else {
                 SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(path.c_str());
             }
-        } while (FindNextFileA(find, &data));
+        } while (FindNextFileA(find, &found));
         FindClose(find);
     }
     RemoveDirectoryA(folder.c_str());
-}
-
-} // namespace
-
-StoreTestFolder::StoreTestFolder()
-{
-    static int counter = 0;
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    char name[64];
-    std::snprintf(name, sizeof(name), "zelkstore%lu_%d\\", GetCurrentProcessId(), ++counter);
-    m_path = std::string(temp) + name;
-    RemoveTree(m_path);
-    CreateDirectoryA(m_path.c_str(), nullptr);
-}
-
-StoreTestFolder::~StoreTestFolder()
-{
-    RemoveTree(m_path);
 }
 
 std::string ReadFileBytes(const std::string& path)
@@ -60,7 +55,7 @@ std::string ReadFileBytes(const std::string& path)
 void WriteFileBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), (std::streamsize)bytes.size());
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 bool PathExists(const std::string& path)

@@ -1,0 +1,33 @@
+// A fresh folder under the system's temporary folder for one test, removed with everything in
+// it afterwards, and whole-file helpers for fixtures.
+#pragma once
+
+#include <string>
+
+class TestFolder
+{
+public:
+    // Whether the folder is made at once, or left for the code under test to make.
+    enum Creation { Create, LeaveAbsent };
+
+    // The folder is "<temp><prefix><process id>_<n>\"; a leftover of that name is removed first.
+    explicit TestFolder(const char* prefix, Creation creation = Create);
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    // The folder, ending with a backslash.
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+// Removes a folder (ending with a backslash) with everything in it, read-only files too.
+void RemoveTree(const std::string& folder);
+
+// The whole file; empty when it does not exist.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool PathExists(const std::string& path);
