@@ -84,25 +84,24 @@ void SetLoginErrorText(int result, CUserRequest& request, char* errorText)
     }
 }
 
+// A reference list of records that hold only an id and a name, into the table by id.
+template <class RECORD, class TABLE>
+void ReadIdNameTable(CUserRequest& request, TABLE& table)
+{
+    table.clear();
+    ReadList(request, [&table](CDataInputStream& in) {
+        RECORD record;
+        memset(&record, 0, sizeof record);
+        record.id = in.readShort();
+        in.readString(record.name, sizeof record.name);
+        table[record.id] = record;
+    });
+}
+
 void ReadReferenceTables(CUserRequest& request)
 {
-    g_SecurityTypeMap.clear();
-    ReadList(request, [](CDataInputStream& in) {
-        WPART type;
-        memset(&type, 0, sizeof type);
-        type.id = in.readShort();
-        in.readString(type.name, sizeof type.name);
-        g_SecurityTypeMap[type.id] = type;
-    });
-
-    g_CountryMap.clear();
-    ReadList(request, [](CDataInputStream& in) {
-        LAND country;
-        memset(&country, 0, sizeof country);
-        country.id = in.readShort();
-        in.readString(country.name, sizeof country.name);
-        g_CountryMap[country.id] = country;
-    });
+    ReadIdNameTable<WPART>(request, g_SecurityTypeMap);
+    ReadIdNameTable<LAND>(request, g_CountryMap);
 
     g_ExchangeMap.clear();
     ReadList(request, [](CDataInputStream& in) {

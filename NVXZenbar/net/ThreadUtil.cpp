@@ -145,3 +145,15 @@ void WaitForSlotPumping(const std::function<bool()>& slotCleared)
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));
 }
+
+void WaitForWorkerPumping(HANDLE workerThread, const std::function<bool()>& slotCleared)
+{
+    HANDLE handle = DuplicateThreadHandle(workerThread);
+    if (!handle)
+    {
+        WaitForSlotPumping(slotCleared);
+        return;
+    }
+    WaitForThreadHandlePumping(handle, slotCleared);
+    CloseHandle(handle);
+}

@@ -21,6 +21,9 @@ HANDLE DuplicateThreadHandle(HANDLE thread);
 // Dispatches messages until slotCleared() reports true, for a thread whose handle is no
 // longer at hand.
 void WaitForSlotPumping(const std::function<bool()>& slotCleared);
+// Waits on a duplicate of the worker's thread handle, or on slotCleared() alone when no
+// duplicate can be made; the handle is read here and never again.
+void WaitForWorkerPumping(HANDLE workerThread, const std::function<bool()>& slotCleared);
 
 // Waits for the worker held in *slot (a thread object with a public m_hThread, or null) to end,
 // dispatching window messages meanwhile. The worker clears the slot on every way it ends and its
@@ -29,33 +32,13 @@ void WaitForSlotPumping(const std::function<bool()>& slotCleared);
 template <class THREAD>
 void WaitForThreadPumping(THREAD* volatile* slot)
 {
-    THREAD* thread = *slot;
-    if (!thread)
-        return;
-    auto cleared = [slot] { return *slot == nullptr; };
-    HANDLE handle = DuplicateThreadHandle(thread->m_hThread);
-    if (!handle)
-    {
-        WaitForSlotPumping(cleared);
-        return;
-    }
-    WaitForThreadHandlePumping(handle, cleared);
-    CloseHandle(handle);
+    if (THREAD* thread = *slot)
+        WaitForWorkerPumping(thread->m_hThread, [slot] { return *slot == nullptr; });
 }
 
 template <class THREAD>
 void WaitForThreadPumping(std::atomic<THREAD*>* slot)
 {
-    THREAD* thread = slot->load();
-    if (!thread)
-        return;
-    auto cleared = [slot] { return slot->load() == nullptr; };
-    HANDLE handle = DuplicateThreadHandle(thread->m_hThread);
-    if (!handle)
-    {
-        WaitForSlotPumping(cleared);
-        return;
-    }
-    WaitForThreadHandlePumping(handle, cleared);
-    CloseHandle(handle);
+    if (THREAD* thread = slot->load())
+        WaitForWorkerPumping(thread->m_hThread, [slot] { return slot->load() == nullptr; });
 }

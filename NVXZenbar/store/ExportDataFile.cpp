@@ -22,25 +22,14 @@ namespace {
 
 bool IsMetaStockDataFormat(int format)
 {
-    return format == FORMAT_COMPU_TRAC || format == FORMAT_METASTOCK || format == FORMAT_METASTOCK_INTRADAY;
+    return format == FORMAT_COMPU_TRAC || IsMetaStockFormat(format);
 }
 
+// The ASCII formats of a master directory, and the masterless format 17 whose files are
+// written the same way.
 bool IsAsciiDataFormat(int format)
 {
-    switch (format) {
-    case FORMAT_ASCII_COMMA:
-    case FORMAT_ASCII_TAB:
-    case FORMAT_ASCII_EXCEL_DASH:
-    case FORMAT_ASCII_EXCEL_SLASH:
-    case FORMAT_ASCII_13:
-    case FORMAT_ASCII_14:
-    case FORMAT_ASCII_COMMA_YYYYMMDD:
-    case FORMAT_HERMES:
-    case FORMAT_ASCII_COMMA_INTRADAY:
-        return true;
-    default:
-        return false;
-    }
+    return IsAsciiMasterFormat(format) || format == FORMAT_HERMES;
 }
 
 std::string SymbolText(const ExportSymbolInfo& entry)

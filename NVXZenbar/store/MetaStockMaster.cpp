@@ -153,6 +153,16 @@ bool EntryFits(const ExportSymbolInfo& entry, std::string& error)
     return true;
 }
 
+// The directory's MASTER, EMASTER and XMASTER, each read whole; false with the reason when
+// one of them cannot be.
+bool ReadMasterFiles(const CExportDirectory& dir, MasterFile& master, MasterFile& emaster, MasterFile& xmaster,
+                     std::string& error)
+{
+    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, master, error) &&
+           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, emaster, error) &&
+           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, xmaster, error);
+}
+
 } // namespace
 
 bool LivesInXMaster(const ExportSymbolInfo& entry)
@@ -315,9 +325,7 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         return 0;
     }
     MasterFile master, emaster, xmaster;
-    if (!ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, master, error) ||
-        !ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, emaster, error) ||
-        !ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, xmaster, error)) {
+    if (!ReadMasterFiles(dir, master, emaster, xmaster, error)) {
         dir.SetError(error);
         return 0;
     }
@@ -399,9 +407,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     // The headers keep the bytes other programs put there; a file that cannot be read whole
     // is not written over, as its records would be lost.
     MasterFile master, emaster, xmaster;
-    if (!ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, master, error) ||
-        !ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, emaster, error) ||
-        !ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, xmaster, error)) {
+    if (!ReadMasterFiles(dir, master, emaster, xmaster, error)) {
         dir.SetError(error + "; the master files were not written");
         return 0;
     }

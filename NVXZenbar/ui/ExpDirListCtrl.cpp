@@ -58,11 +58,7 @@ CExpDirListCtrl::~CExpDirListCtrl()
 void CExpDirListCtrl::PreSubclassWindow()
 {
     CListCtrl::PreSubclassWindow();
-    if (!m_hWnd)
-        return;
-    HWND header = GetHeaderCtrl();
-    if (header && ::IsWindow(header) && !m_header.m_hWnd)
-        m_header.SubclassWindow(header);
+    m_header.AttachToList(*this);
 }
 
 void CExpDirListCtrl::InitColumns()

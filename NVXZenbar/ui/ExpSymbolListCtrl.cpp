@@ -49,11 +49,7 @@ CExpSymbolListCtrl::~CExpSymbolListCtrl()
 void CExpSymbolListCtrl::PreSubclassWindow()
 {
     CListCtrl::PreSubclassWindow();
-    if (!m_hWnd)
-        return;
-    HWND header = GetHeaderCtrl();
-    if (header && ::IsWindow(header) && !m_header.m_hWnd)
-        m_header.SubclassWindow(header);
+    m_header.AttachToList(*this);
 }
 
 void CExpSymbolListCtrl::InitColumns()

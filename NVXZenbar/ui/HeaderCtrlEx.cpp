@@ -1,6 +1,16 @@
 #include "NVXZenbar/ui/HeaderCtrlEx.h"
 
 #include "winlib/DC.h"
+#include "winlib/ListCtrl.h"
+
+void CHeaderCtrlEx::AttachToList(CListCtrl& list)
+{
+    if (!list.m_hWnd || m_hWnd)
+        return;
+    HWND header = list.GetHeaderCtrl();
+    if (header && ::IsWindow(header))
+        SubclassWindow(header);
+}
 
 int CHeaderCtrlEx::SetSortColumn(int column, int direction)
 {

@@ -5,6 +5,8 @@
 
 #include "winlib/HeaderCtrl.h"
 
+class CListCtrl;
+
 class CHeaderCtrlEx : public CHeaderCtrl
 {
 public:
@@ -13,6 +15,10 @@ public:
     int SetSortColumn(int column, int direction);
     int GetSortColumn() const { return m_sortColumn; }
     int GetSortDirection() const { return m_sortDirection; }
+
+    // Takes over the header of a report list once the list has its window; does nothing
+    // when the list has none yet or the header is already taken over.
+    void AttachToList(CListCtrl& list);
 
     void DrawItem(DRAWITEMSTRUCT* drawItem) override;
 

@@ -302,9 +302,13 @@ void CNVXZenbarDlg::LoadConfig()
 
 void CNVXZenbarDlg::ApplyWindowLayout(const WindowLayout& layout)
 {
+    // A placement without a window rectangle comes from a save made while no window existed
+    // (the windowless definition-file run); applied, it would shrink the window to nothing, so
+    // the template layout is kept instead.
+    bool usable = layout.hasPlacement && !::IsRectEmpty(&layout.placement.rcNormalPosition);
     // The splitter first: the placement's resize lays the lists out around it.
-    ApplySplitter(layout.hasPlacement ? layout.splitter : 0);
-    if (!layout.hasPlacement)
+    ApplySplitter(usable ? layout.splitter : 0);
+    if (!usable)
         return;
     WINDOWPLACEMENT placement = layout.placement;
     placement.length = sizeof(placement);
@@ -563,8 +567,10 @@ void CNVXZenbarDlg::OnDirListItemChanged(NMHDR* header, LRESULT* result)
                 list->paths.erase(found);
         }
     }
-    else if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_SELECTED) &&
-             !(change->uOldState & LVIS_DROPHILITED) && !(change->uNewState & LVIS_DROPHILITED))
+    // Any change of a selected row counts, not only a new selection: a plain click on a row of a
+    // larger selection only gives that row the focus, and it must become the shown one.
+    else if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_DROPHILITED) &&
+             !(change->uNewState & LVIS_DROPHILITED))
     {
         // The directory shown so far is written back (when modified) before another is opened.
         if (m_ShownDir.m_modified)
@@ -801,7 +807,8 @@ void CNVXZenbarDlg::OnRemoveDirectory()
         RefillDirList();
     }
     RefreshSymbolList();
-    EnableCommand(IDC_MAIN_UPDATE_LIST, m_Directories.empty() ? FALSE : TRUE);
+    if (!m_Directories.empty())
+        EnableCommand(IDC_MAIN_UPDATE_LIST, TRUE);
 }
 
 // ---- closing --------------------------------------------------------------------------------

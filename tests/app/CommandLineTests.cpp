@@ -125,6 +125,8 @@ TEST_F(ChooseDirectoriesTest, Table)
         {"-dirupdate", "C:\\Data\\One", true, false, UPDATE_MODE_ALL, {0, 3}, false},
         {"-DIRUPDATE", "\"D:\\Kurse\"", true, false, UPDATE_MODE_ALL, {2}, false},
         {"-dirupdatert", "d:\\kurse", true, true, UPDATE_MODE_ALL, {2}, false},
+        // "D:\Kurse\" in quotes reaches the program as D:\Kurse" (the runtime reads \" as a quote).
+        {"-dirupdate", "D:\\Kurse\"", true, false, UPDATE_MODE_ALL, {2}, false},
         {"-dirupdate", "", true, false, UPDATE_MODE_ALL, {}, false},
         {"-dirupdate", "E:\\Nothing", true, false, UPDATE_MODE_ALL, {}, false},
         {"-dirupdate", "C:\\" + std::string(255, 'x'), true, false, UPDATE_MODE_ALL, {}, false},

@@ -65,6 +65,12 @@ TEST_F(DefinitionFileDlgTest, SuccessfulDownloadShowsFinishedForAWhile)
         EXPECT_STREQ("txt", dialog.m_InputEdit.m_szExtension);
         EXPECT_STREQ("txt", dialog.m_OutputEdit.m_szExtension);
         EXPECT_EQ("", d.Text(IDC_DEFFILE_STATUS));
+        EXPECT_EQ("Input-File:", d.Text(IDC_DEFFILE_INPUT_LABEL));
+        EXPECT_EQ("Output-File:", d.Text(IDC_DEFFILE_OUTPUT_LABEL));
+        EXPECT_EQ("Format: Currently only ASC", d.Text(IDC_DEFFILE_NOTE));
+        EXPECT_EQ("Download", d.Text(IDOK));
+        EXPECT_EQ("Close", d.Text(IDCANCEL));
+        EXPECT_TRUE(GetWindowLongA(GetDlgItem(d.Window(), IDOK), GWL_STYLE) & BS_DEFPUSHBUTTON);
 
         d.SetText(IDC_DEFFILE_INPUT, "C:\\defs\\in.txt");
         d.SetText(IDC_DEFFILE_OUTPUT, "C:\\defs\\out.txt");

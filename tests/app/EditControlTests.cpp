@@ -268,6 +268,11 @@ TEST(FileEdit, ButtonsAndFileDialog)
         EXPECT_EQ(client.right, b.right);
         EXPECT_EQ(b.left, o.right);
         EXPECT_EQ(20, o.right - o.left);
+        char caption[32] = {};
+        GetWindowTextA(open, caption, sizeof(caption));
+        EXPECT_STREQ("Open", caption);
+        GetWindowTextA(browse, caption, sizeof(caption));
+        EXPECT_STREQ("", caption);
         EXPECT_TRUE(GetWindowLongA(browse, GWL_STYLE) & BS_BITMAP);
         EXPECT_NE(0, SendMessageA(browse, BM_GETIMAGE, IMAGE_BITMAP, 0));
         EXPECT_NE(0, SendMessageA(open, BM_GETIMAGE, IMAGE_BITMAP, 0));

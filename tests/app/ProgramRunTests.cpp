@@ -70,6 +70,14 @@ TEST_F(ProgramRunTest, NothingMatchingEndsWithoutUpdating)
     EXPECT_EQ((DWORD)ZELK_EXIT_NOTHING_TO_UPDATE, run.exitCode);
     EXPECT_NE(std::string::npos, run.errorOutput.find("No export directory matches")) << run.errorOutput;
     EXPECT_TRUE(StoredBars(ascii, 10003).empty());
+
+    // A directory whose master cannot be opened is not added either.
+    ASSERT_TRUE(DeleteFileA((std::string(ascii.path) + "nvxexp.mas").c_str()));
+    ProgramRun unreadable = RunZelk(std::string("-dirupdate ") + ascii.path, kRunTimeoutMs);
+    ASSERT_TRUE(unreadable.ended) << unreadable.errorOutput << unreadable.windowsAtTimeOut;
+    EXPECT_EQ((DWORD)ZELK_EXIT_NOTHING_TO_UPDATE, unreadable.exitCode);
+    EXPECT_NE(std::string::npos, unreadable.errorOutput.find("cannot be opened")) << unreadable.errorOutput;
+    EXPECT_TRUE(StoredBars(ascii, 10003).empty());
 }
 
 TEST_F(ProgramRunTest, RefusedLogOnKeepsTheWindowForTheUserAndFails)

@@ -49,14 +49,9 @@ TEST(DirList, ColumnsAndStyles)
     const char* titles[] = {"Directory", "Format", "No. Symbols", "linked catalog"};
     const int widths[] = {180, 150, 40, 130};
     for (int i = 0; i < 4; ++i) {
-        char text[64] = "";
-        HDITEMA hd = {};
-        hd.mask = HDI_TEXT | HDI_FORMAT;
-        hd.pszText = text;
-        hd.cchTextMax = sizeof(text);
-        SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-        EXPECT_STREQ(titles[i], text);
-        EXPECT_EQ(HDF_LEFT, hd.fmt & HDF_JUSTIFYMASK);
+        const HeaderItemInfo item = HeaderItemAt(header, i);
+        EXPECT_STREQ(titles[i], item.title.c_str());
+        EXPECT_EQ(HDF_LEFT, item.format & HDF_JUSTIFYMASK);
         EXPECT_EQ(widths[i], host.dirList.GetColumnWidth(i));
     }
     EXPECT_EQ(4, host.dirList.m_nextColumn);

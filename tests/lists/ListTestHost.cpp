@@ -127,6 +127,17 @@ std::vector<std::string> ColumnTexts(CListCtrl& list, int column)
     return texts;
 }
 
+HeaderItemInfo HeaderItemAt(HWND header, int item)
+{
+    char text[64] = "";
+    HDITEMA hd = {};
+    hd.mask = HDI_TEXT | HDI_FORMAT;
+    hd.pszText = text;
+    hd.cchTextMax = sizeof(text);
+    SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&hd));
+    return HeaderItemInfo{text, hd.fmt};
+}
+
 std::vector<int> RowsWithState(CListCtrl& list, UINT state)
 {
     std::vector<int> rows;

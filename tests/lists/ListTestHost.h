@@ -46,6 +46,14 @@ void Pump();
 // Sends a left click to a header item, as the mouse would deliver it.
 void ClickHeaderItem(CListCtrl& list, int item);
 
+// The title and format flags of a header item.
+struct HeaderItemInfo
+{
+    std::string title;
+    int format = 0;
+};
+HeaderItemInfo HeaderItemAt(HWND header, int item);
+
 // The texts of one column, row by row.
 std::vector<std::string> ColumnTexts(CListCtrl& list, int column);
 // The rows that carry a state bit.

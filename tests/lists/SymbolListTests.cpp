@@ -62,14 +62,9 @@ TEST(SymbolList, ColumnsTitlesAndWidths)
     const char* titles[] = {"Name", "Symbol", "From", "To"};
     const int widths[] = {200, 80, 80, 80};
     for (int i = 0; i < 4; ++i) {
-        char text[64] = "";
-        HDITEMA hd = {};
-        hd.mask = HDI_TEXT | HDI_FORMAT;
-        hd.pszText = text;
-        hd.cchTextMax = sizeof(text);
-        SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&hd));
-        EXPECT_STREQ(titles[i], text);
-        EXPECT_EQ(HDF_LEFT, hd.fmt & HDF_JUSTIFYMASK) << i;
+        const HeaderItemInfo item = HeaderItemAt(header, i);
+        EXPECT_STREQ(titles[i], item.title.c_str());
+        EXPECT_EQ(HDF_LEFT, item.format & HDF_JUSTIFYMASK) << i;
         EXPECT_EQ(widths[i], host.symbolList.GetColumnWidth(i)) << i;
     }
 }

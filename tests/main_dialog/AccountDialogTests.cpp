@@ -314,6 +314,49 @@ TEST_F(AccountDialogTest, StartWithoutAccountOpensOneAccountDialogOnly)
     EXPECT_EQ(password, "DEMO");
 }
 
+TEST_F(AccountDialogTest, ClientInfoAnswerDecidesWhatRuns)
+{
+    // An answer without message or required update runs the command line (here a switch with
+    // nothing to update, which ends the program); an end-of-list answer opens the account
+    // dialog instead; without an answer nothing happens and the window stays open.
+    struct Case { const char* name; bool endOfList, closeEarly; bool accountDialog; INT_PTR result; };
+    const Case cases[] = {
+        {"answer", false, false, false, IDCANCEL},
+        {"end of list", true, false, true, IDABORT},
+        {"no answer", false, true, false, IDABORT},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(m_clientInfo->mutex);
+            m_clientInfo->endOfList = c.endOfList;
+            m_clientInfo->closeEarly = c.closeEarly;
+        }
+        WriteConfig("1000", "DEMO", {}, {});
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        dialog.command = "-updateall";
+        OnNextDialog(&dialog, [&](DialogDriver& account) { account.Click(IDCANCEL); });
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            // What the worker posted runs now (an account dialog opens inside this wait).
+            if (!d.PumpUntil([&] { return dialog.IsModalEnded(); }, 1000))
+                d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(NextDialogRan(), c.accountDialog);
+        EXPECT_EQ(run.result, c.result);
+        {
+            // The command line logs on first: only the run that went ahead did.
+            std::lock_guard<std::mutex> lock(m_login->mutex);
+            EXPECT_EQ(m_login->requests, c.result == IDCANCEL ? 1 : 0);
+            m_login->requests = 0;
+        }
+        g_LoginResult = 0;
+    }
+}
+
 TEST_F(AccountDialogTest, ExitRuleAfterTheAccountDialog)
 {
     struct Case { const char* name; bool available, required, startRunner; bool exits; };

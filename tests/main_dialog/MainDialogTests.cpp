@@ -284,7 +284,9 @@ TEST_F(MainDialogTest, RemovingDirectoriesAsksAndKeepsTheirFiles)
         EXPECT_EQ(m_boxes.shown.back().text, "Are you sure you want to remove 2 directories from the vantrel?");
         EXPECT_TRUE(dialog.m_Directories.empty());
         EXPECT_TRUE(dialog.m_Lists[0]->paths.empty());
-        EXPECT_FALSE(d.Enabled(IDC_MAIN_UPDATE_LIST));
+        // The removal only switches 1016 on (when directories remain); the active list had it
+        // on and leaves it so.
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
@@ -328,6 +330,102 @@ TEST_F(MainDialogTest, RemovingAnotherDirectoryKeepsTheShownOne)
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+TEST_F(MainDialogTest, ClickOnARowOfTheSelectionShowsThatRow)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
+    NVXZenbaroutInfo c = MakeAsciiDirectory("c", {4, 5, 6});
+    WriteConfig("1000", "DEMO", {a, c}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        int rowA = RowOfPath(dialog, a.path);
+        int rowC = RowOfPath(dialog, c.path);
+        // a, then c added with the focus (as a shift- or ctrl-click does): c is shown.
+        SelectOnly(dialog, rowA);
+        dialog.m_DirList.SetItemState(rowC, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ASSERT_EQ(dialog.m_nSelectedDir, 1);
+        ASSERT_EQ(dialog.m_SymbolList.GetItemCount(), 3);
+        // A plain click on a: the others lose the selection and a, selected already, takes the
+        // focus. The row that is left selected is the one shown.
+        dialog.m_DirList.SetItemState(rowC, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        dialog.m_DirList.SetItemState(rowA, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        ASSERT_EQ(dialog.m_DirList.GetSelectedCount(), 1u);
+        EXPECT_EQ(dialog.m_nSelectedDir, 0);
+        EXPECT_STREQ(dialog.m_ShownDir.m_directory, a.path);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+// ---- window layout ---------------------------------------------------------------------------
+
+namespace {
+
+std::vector<char> ReadBytes(const std::string& path)
+{
+    std::vector<char> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    DWORD size = GetFileSize(file, nullptr), got = 0;
+    bytes.resize(size);
+    if (size && !ReadFile(file, bytes.data(), size, &got, nullptr))
+        bytes.clear();
+    CloseHandle(file);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(MainDialogTest, SaveWithoutAWindowLeavesTheNextStartAUsableWindow)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
+    WriteConfig("1000", "DEMO", {a}, {});
+    const std::string windowFile = m_configDir + CONFIG_WINDOW_FILE;
+
+    // A save before any window existed, with no layout stored yet (the windowless run).
+    {
+        CNVXZenbarDlg windowless;
+        Prepare(windowless);
+        windowless.LoadConfig();
+        windowless.StoreConfig();
+    }
+    ASSERT_TRUE(FileExists(windowFile));
+
+    // The next start still shows the window in its template size.
+    RECT shown = {};
+    {
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            EXPECT_TRUE(IsWindowVisible(d.Window()));
+            GetWindowRect(d.Window(), &shown);
+            RECT dirs;
+            GetWindowRect(d.Item(IDC_MAIN_DIRLIST), &dirs);
+            EXPECT_GT(dirs.right - dirs.left, 150);
+            SendMessageA(d.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(run.result, IDCANCEL);
+    }
+    EXPECT_GT(shown.right - shown.left, 600);
+    EXPECT_GT(shown.bottom - shown.top, 300);
+
+    // Once a window has stored its layout, a windowless save keeps it byte for byte.
+    std::vector<char> stored = ReadBytes(windowFile);
+    ASSERT_GE(stored.size(), 48u);
+    {
+        CNVXZenbarDlg windowless;
+        Prepare(windowless);
+        windowless.LoadConfig();
+        windowless.StoreConfig();
+    }
+    EXPECT_EQ(ReadBytes(windowFile), stored);
 }
 
 // ---- update of all directories ---------------------------------------------------------------

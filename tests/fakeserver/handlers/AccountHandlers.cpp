@@ -4,6 +4,24 @@ namespace fake {
 
 namespace {
 
+// The failure a test scripted in place of the answer: the connection closed, or an
+// end-of-list block. True when one was sent.
+template <class Script>
+bool SentScriptedFailure(FakeSession& s, const Script& script)
+{
+    if (script.closeEarly)
+    {
+        s.Close();
+        return true;
+    }
+    if (script.endOfList)
+    {
+        s.SendEndOfList(0);
+        return true;
+    }
+    return false;
+}
+
 void ServeAccount(FakeSession& s, AccountScript& script)
 {
     // The client sends its body only after the status byte.
@@ -25,13 +43,8 @@ void ServeAccount(FakeSession& s, AccountScript& script)
         script.trailingLong = trailing;
         script.body = body.Bytes();
     }
-    if (script.closeEarly)
-        return s.Close();
-    if (script.endOfList)
-    {
-        s.SendEndOfList(0);
+    if (SentScriptedFailure(s, script))
         return;
-    }
     int32_t result = script.result != AccountScript::kByAccount ? script.result
                                                              : (known ? known->session : -2);
     s.SendBlock(WireWriter().Long(result).Long(0));
@@ -52,13 +65,8 @@ void ServeClientInfo(FakeSession& s, ClientInfoScript& script)
         script.trailingLong = trailing;
         script.body = body.Bytes();
     }
-    if (script.closeEarly)
-        return s.Close();
-    if (script.endOfList)
-    {
-        s.SendEndOfList(0);
+    if (SentScriptedFailure(s, script))
         return;
-    }
     WireWriter answer;
     if (script.unterminatedMessage)
     {
