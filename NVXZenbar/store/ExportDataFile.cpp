@@ -125,7 +125,7 @@ bool IsSafeFileTitle(const char* symbol)
     return true;
 }
 
-void FixBarPrices(PERIODE& bar)
+void FillMissingPrices(PERIODE& bar)
 {
     if (bar.high == 0.0f)
         bar.high = bar.close;
@@ -133,6 +133,11 @@ void FixBarPrices(PERIODE& bar)
         bar.low = bar.close;
     if (bar.open == 0.0f)
         bar.open = bar.close;
+}
+
+void FixBarPrices(PERIODE& bar)
+{
+    FillMissingPrices(bar);
     if (bar.close > bar.high)
         bar.high = bar.close;
     if (bar.low > bar.close)

@@ -81,6 +81,9 @@ private:
 // other characters Windows forbids in names, not "." or "..", no device name (CON, NUL, COM1...).
 bool IsSafeFileTitle(const char* symbol);
 
-// Applies the price fix-ups of stored bars (missing high, low or open taken from the close;
-// low and high put in order; open inside low..high).
+// A missing (0.0) high, low or open takes the close; received daily bars get only this.
+void FillMissingPrices(PERIODE& bar);
+
+// Applies the price fix-ups of stored bars (FillMissingPrices, then low and high put in
+// order and the open kept inside low..high).
 void FixBarPrices(PERIODE& bar);

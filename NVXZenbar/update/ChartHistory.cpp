@@ -3,6 +3,7 @@
 #include "NVXZenbar/net/ChartRequest.h"
 #include "NVXZenbar/net/IOException.h"
 #include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/update/BarSpool.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 
@@ -11,14 +12,60 @@ namespace {
 // Records are packed into a block until its write position reaches this.
 const int32_t kFlushPosition = 4000;
 
-void ComputeNormalWindow(UpdateKind kind, const ExportSymbolInfo& entry, int32_t today,
-                         int32_t& firstDay, int32_t& lastDay)
+// The window of a queued entry. Normal kinds: from five days before the last stored bar (or
+// from the first date when nothing is stored) to yesterday or today. Date range: the dialog's
+// days, a 0 start day first replaced by `defaultStart` and a 0 end day by today.
+void ComputeWindow(UpdateKind kind, const ExportSymbolInfo& entry, int32_t today, int32_t defaultStart,
+                   int32_t& startDay, int32_t& endDay, int32_t& firstDay, int32_t& lastDay)
 {
-    if (entry.lastDate != 0.0)
-        firstDay = OleDateToDayNumber(COleDateTime(entry.lastDate - 5.0));
-    else
-        firstDay = OleDateToDayNumber(COleDateTime(entry.firstDate));
-    lastDay = kind == UPDATE_KIND_NORMAL_REALTIME ? today : today - 1;
+    if (kind != UPDATE_KIND_DATE_RANGE)
+    {
+        if (entry.lastDate != 0.0)
+            firstDay = OleDateToDayNumber(COleDateTime(entry.lastDate - 5.0));
+        else
+            firstDay = OleDateToDayNumber(COleDateTime(entry.firstDate));
+        lastDay = kind == UPDATE_KIND_NORMAL_REALTIME ? today : today - 1;
+        return;
+    }
+    if (startDay == 0)
+        startDay = defaultStart;
+    if (endDay == 0)
+        endDay = today;
+    firstDay = startDay;
+    lastDay = endDay;
+}
+
+// One record per queue element, in queue order: cleared, the server id, then what `fill`
+// adds for the entry (its window and, for intraday, the days back and interval).
+template <typename Fill>
+std::vector<JAHRESCHARTARRAY> BuildCharts(const std::vector<UpdateDirSymbolInfo>& queue, Fill fill)
+{
+    std::vector<JAHRESCHARTARRAY> charts(queue.size());
+    for (size_t i = 0; i < queue.size(); ++i)
+    {
+        JAHRESCHARTARRAY& c = charts[i];
+        c.Clear();
+        c.serverId = queue[i].symbol.id;
+        fill(c, queue[i].symbol);
+    }
+    return charts;
+}
+
+// The body of a chart request after its header: the count block, then the records packed
+// into blocks (a block is sent once its position reaches kFlushPosition), then the rest.
+template <typename WriteRecord>
+void SendCharts(CChartRequest& request, const std::vector<JAHRESCHARTARRAY>& charts, WriteRecord writeRecord)
+{
+    CDataOutputStream& out = request.Out();
+    out.writeLong(static_cast<int32_t>(charts.size()));
+    request.writeData();
+    for (const JAHRESCHARTARRAY& c : charts)
+    {
+        writeRecord(out, c);
+        if (out.GetPosition() >= kFlushPosition)
+            request.writeData();
+    }
+    request.writeBlock();
 }
 
 // The section being read: its bars stay in memory only until the next section begins.
@@ -28,9 +75,17 @@ public:
     CSectionCollector(std::vector<JAHRESCHARTARRAY>& charts, CBarSpool& spool, ChartAnswerStats& stats)
         : m_Charts(charts), m_Spool(spool), m_Stats(stats), m_nIndex(-1), m_bOpen(false) {}
 
-    void Begin(int index)
+    // The next section begins: the one before it (if any) is stored and the progress bar
+    // moves to the counter, which then counts the new section.
+    void Next(IUpdateProgress& progress, int& progressCounter)
     {
-        m_nIndex = index;
+        if (m_nIndex >= 0)
+        {
+            Store();
+            progress.SetProgressPos(progressCounter);
+        }
+        ++progressCounter;
+        ++m_nIndex;
         m_bOpen = true;
         m_Bars.clear();
         ++m_Stats.sections;
@@ -84,38 +139,88 @@ private:
     PeriodeArray m_Bars;
 };
 
+// The prices of a delta-coded bar list: each bar's prices are changes to the previous bar's,
+// and a block with another number of decimals starts again from 0.
+struct CompressedPrices
+{
+    float open = 0, high = 0, low = 0, close = 0;
+    int32_t volume = 0;
+    int prevTag = -1;
+
+    void StartBlock(unsigned char tag)
+    {
+        if (prevTag >= 0 && tag != prevTag)
+            open = high = low = close = 0;
+        prevTag = tag;
+    }
+    // Reads the next bar; `key` (the day or the time of day) is advanced by its delta.
+    void Read(CDataInputStream& in, int32_t& key, unsigned char tag)
+    {
+        in.readCompress(key, close, open, low, high, volume, tag);
+    }
+    PERIODE Bar(int32_t day, int32_t time) const
+    {
+        PERIODE bar;
+        bar.time = time;
+        bar.open = open;
+        bar.high = high;
+        bar.low = low;
+        bar.close = close;
+        bar.volume = volume;
+        bar.day = day;
+        bar.lineOffset = -1;
+        bar.changed = 1;
+        return bar;
+    }
+};
+
+// The frame both answers share: the count block before the sections and, after them, either
+// the end-of-list status with the last section stored or, when stopped or failed, the section
+// cut short discarded (a stopped run writes nothing).
+template <typename ReadSections>
+void ReadAnswer(CChartRequest& request, CSectionCollector& section, IUpdateProgress& progress,
+                ChartAnswerStats& stats, ReadSections readSections)
+{
+    CDataInputStream& in = request.In();
+    try
+    {
+        request.readBlock();
+        progress.SetStatusText(kStatusLoadingData);
+        if (in.HasData())
+            in.readLong();
+
+        readSections();
+
+        if (request.IsRunning())
+        {
+            stats.complete = true;
+            stats.endStatus = in.GetSize();
+            section.Store();
+        }
+        else
+        {
+            section.Discard();
+        }
+    }
+    catch (CIOException*)
+    {
+        section.Discard();
+        throw;
+    }
+}
+
 }  // namespace
 
 void ComputeDailyWindow(UpdateKind kind, const ExportSymbolInfo& entry, int32_t today,
                         int32_t& startDay, int32_t& endDay, int32_t& firstDay, int32_t& lastDay)
 {
-    if (kind != UPDATE_KIND_DATE_RANGE)
-    {
-        ComputeNormalWindow(kind, entry, today, firstDay, lastDay);
-        return;
-    }
-    if (startDay == 0)
-        startDay = today - 5;
-    if (endDay == 0)
-        endDay = today;
-    firstDay = startDay;
-    lastDay = endDay;
+    ComputeWindow(kind, entry, today, today - 5, startDay, endDay, firstDay, lastDay);
 }
 
 void ComputeIntradayWindow(UpdateKind kind, const ExportSymbolInfo& entry, int32_t today,
                            int32_t& startDay, int32_t& endDay, int32_t& firstDay, int32_t& lastDay)
 {
-    if (kind != UPDATE_KIND_DATE_RANGE)
-    {
-        ComputeNormalWindow(kind, entry, today, firstDay, lastDay);
-        return;
-    }
-    if (startDay == 0)
-        startDay = today;
-    if (endDay == 0)
-        endDay = today;
-    firstDay = startDay;
-    lastDay = endDay;
+    ComputeWindow(kind, entry, today, today, startDay, endDay, firstDay, lastDay);
 }
 
 int32_t IntradayDaysBack(int32_t today, int32_t firstDay)
@@ -133,60 +238,37 @@ std::vector<JAHRESCHARTARRAY> BuildDailyCharts(const std::vector<UpdateDirSymbol
                                                UpdateKind kind, int32_t today,
                                                int32_t& startDay, int32_t& endDay)
 {
-    std::vector<JAHRESCHARTARRAY> charts(queue.size());
-    for (size_t i = 0; i < queue.size(); ++i)
-    {
-        JAHRESCHARTARRAY& c = charts[i];
-        c.Clear();
-        c.serverId = queue[i].symbol.id;
-        ComputeDailyWindow(kind, queue[i].symbol, today, startDay, endDay, c.firstDay, c.lastDay);
-    }
-    return charts;
+    return BuildCharts(queue, [&](JAHRESCHARTARRAY& c, const ExportSymbolInfo& entry) {
+        ComputeDailyWindow(kind, entry, today, startDay, endDay, c.firstDay, c.lastDay);
+    });
 }
 
 std::vector<JAHRESCHARTARRAY> BuildIntradayCharts(const std::vector<UpdateDirSymbolInfo>& queue,
                                                   UpdateKind kind, int32_t today,
                                                   int32_t& startDay, int32_t& endDay)
 {
-    std::vector<JAHRESCHARTARRAY> charts(queue.size());
-    for (size_t i = 0; i < queue.size(); ++i)
-    {
-        JAHRESCHARTARRAY& c = charts[i];
-        c.Clear();
-        c.serverId = queue[i].symbol.id;
-        ComputeIntradayWindow(kind, queue[i].symbol, today, startDay, endDay, c.firstDay, c.lastDay);
+    return BuildCharts(queue, [&](JAHRESCHARTARRAY& c, const ExportSymbolInfo& entry) {
+        ComputeIntradayWindow(kind, entry, today, startDay, endDay, c.firstDay, c.lastDay);
         c.negativeDays = -IntradayDaysBack(today, c.firstDay);
-        c.interval = queue[i].symbol.interval;   // 16 bits, sign-extended
-    }
-    return charts;
+        c.interval = entry.interval;   // 16 bits, sign-extended
+    });
 }
 
 void SendDailyRequest(CChartRequest& request, const std::vector<JAHRESCHARTARRAY>& charts)
 {
-    CDataOutputStream& out = request.Out();
-    out.writeLong(static_cast<int32_t>(charts.size()));
-    request.writeData();
-    for (const JAHRESCHARTARRAY& c : charts)
-    {
+    SendCharts(request, charts, [](CDataOutputStream& out, const JAHRESCHARTARRAY& c) {
         out.writeLong(c.serverId);
         out.writeLong(c.firstDay);
         out.writeLong(c.lastDay);
         out.writeLong(0);
         out.writeLong(0);
         out.writeLong(0);
-        if (out.GetPosition() >= kFlushPosition)
-            request.writeData();
-    }
-    request.writeBlock();
+    });
 }
 
 void SendIntradayRequest(CChartRequest& request, const std::vector<JAHRESCHARTARRAY>& charts)
 {
-    CDataOutputStream& out = request.Out();
-    out.writeLong(static_cast<int32_t>(charts.size()));
-    request.writeData();
-    for (const JAHRESCHARTARRAY& c : charts)
-    {
+    SendCharts(request, charts, [](CDataOutputStream& out, const JAHRESCHARTARRAY& c) {
         out.writeLong(c.serverId);
         out.writeLongSigned(c.negativeDays);
         out.writeLong(c.interval);
@@ -194,10 +276,7 @@ void SendIntradayRequest(CChartRequest& request, const std::vector<JAHRESCHARTAR
         out.writeLong(0);
         out.writeLong(0);
         out.writeLong(0);
-        if (out.GetPosition() >= kFlushPosition)
-            request.writeData();
-    }
-    request.writeBlock();
+    });
 }
 
 void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
@@ -206,14 +285,7 @@ void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& char
 {
     CDataInputStream& in = request.In();
     CSectionCollector section(charts, spool, stats);
-    try
-    {
-        request.readBlock();
-        progress.SetStatusText(kStatusLoadingData);
-        if (in.HasData())
-            in.readLong();
-
-        int k = 0;
+    ReadAnswer(request, section, progress, stats, [&]() {
         int32_t h5 = 0;
         while (request.IsRunning() && request.readBlock())
         {
@@ -223,70 +295,29 @@ void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& char
                     in.readLong();
                 h5 = in.readLong();
             }
-            if (k > 0)
-            {
-                section.Store();
-                progress.SetProgressPos(progressCounter);
-            }
-            ++progressCounter;
-            ++k;
-            section.Begin(k - 1);
+            section.Next(progress, progressCounter);
             if (h5 == 0)
                 continue;
 
             request.readBlock();   // a block the answer carries before the bars; not used
-            float open = 0, high = 0, low = 0, close = 0;
-            int32_t day = 0, volume = 0;
-            int prevTag = -1;
+            CompressedPrices prices;
+            int32_t day = 0;
             unsigned char tag = 0;
             while (request.IsRunning() && request.readBlockNK(tag))
             {
-                if (prevTag >= 0 && tag != prevTag)
-                    open = high = low = close = 0;   // a new number of decimals starts from 0
-                prevTag = tag;
+                prices.StartBlock(tag);
                 while (in.HasData())
                 {
-                    in.readCompress(day, close, open, low, high, volume, tag);
-                    PERIODE bar;
-                    bar.time = 0;
-                    bar.open = open;
-                    bar.high = high;
-                    bar.low = low;
-                    bar.close = close;
-                    bar.volume = volume;
-                    bar.day = day;
-                    bar.lineOffset = -1;
-                    bar.changed = 1;
-                    // A daily bar without high, low or open takes the close for them.
-                    if (bar.high == 0.0f)
-                        bar.high = bar.close;
-                    if (bar.low == 0.0f)
-                        bar.low = bar.close;
-                    if (bar.open == 0.0f)
-                        bar.open = bar.close;
+                    prices.Read(in, day, tag);
+                    PERIODE bar = prices.Bar(day, 0);
+                    FillMissingPrices(bar);
                     section.Add(bar);
                 }
             }
             if (!request.IsRunning())
                 break;
         }
-        if (request.IsRunning())
-        {
-            stats.complete = true;
-            stats.endStatus = in.GetSize();
-            section.Store();
-        }
-        else
-        {
-            // Stopped: nothing is written by this run, and the section cut short is not kept.
-            section.Discard();
-        }
-    }
-    catch (CIOException*)
-    {
-        section.Discard();
-        throw;
-    }
+    });
 }
 
 void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
@@ -295,15 +326,8 @@ void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& c
 {
     CDataInputStream& in = request.In();
     CSectionCollector section(charts, spool, stats);
-    try
-    {
-        request.readBlock();
-        progress.SetStatusText(kStatusLoadingData);
-        if (in.HasData())
-            in.readLong();
-
+    ReadAnswer(request, section, progress, stats, [&]() {
         int32_t prevKey = 0;
-        int sections = 0;
         int32_t k3 = 0;
         while (request.IsRunning() && request.readBlock())
         {
@@ -316,14 +340,7 @@ void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& c
             }
             if (key != prevKey)
             {
-                if (sections > 0)
-                {
-                    section.Store();
-                    progress.SetProgressPos(progressCounter);
-                }
-                ++progressCounter;
-                ++sections;
-                section.Begin(sections - 1);
+                section.Next(progress, progressCounter);
                 prevKey = key;
             }
             if (k3 == 0)
@@ -333,15 +350,12 @@ void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& c
             if (!section.IsOpen())
                 ++stats.skippedSections;
             const JAHRESCHARTARRAY* chart = section.Current();
-            float open = 0, high = 0, low = 0, close = 0;
-            int32_t volume = 0, day = 0, time = 0, prevDay = 0;
-            int prevTag = -1;
+            CompressedPrices prices;
+            int32_t day = 0, time = 0, prevDay = 0;
             unsigned char tag = 0;
             while (request.IsRunning() && request.readBlockNK(tag))
             {
-                if (prevTag >= 0 && tag != prevTag)
-                    open = high = low = close = 0;
-                prevTag = tag;
+                prices.StartBlock(tag);
                 if (in.HasData())
                 {
                     day = in.readLong();
@@ -351,40 +365,13 @@ void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& c
                 }
                 while (in.HasData())
                 {
-                    in.readCompress(time, close, open, low, high, volume, tag);
+                    prices.Read(in, time, tag);
                     if (chart && chart->firstDay <= day && day <= chart->lastDay)
-                    {
-                        PERIODE bar;
-                        bar.time = time;
-                        bar.open = open;
-                        bar.high = high;
-                        bar.low = low;
-                        bar.close = close;
-                        bar.volume = volume;
-                        bar.day = day;
-                        bar.lineOffset = -1;
-                        bar.changed = 1;
-                        section.Add(bar);
-                    }
+                        section.Add(prices.Bar(day, time));
                 }
             }
             if (!request.IsRunning())
                 break;
         }
-        if (request.IsRunning())
-        {
-            stats.complete = true;
-            stats.endStatus = in.GetSize();
-            section.Store();
-        }
-        else
-        {
-            section.Discard();
-        }
-    }
-    catch (CIOException*)
-    {
-        section.Discard();
-        throw;
-    }
+    });
 }

@@ -90,21 +90,11 @@ void CUpdateRun::RunHistory()
     }
     catch (CIOException* e)
     {
-        m_Progress.SetStatusText(kStatusConnectionError);
-        ++m_Report.connectionErrors;
-        FreeIOException(e);
+        ConnectionFailed(e);
     }
-    // BuildDailyCharts may not have run when the connection failed; nothing was received then.
-    charts.resize(m_Data.dailyQueue.size());
 
     // Step 5: the daily bars into the files.
-    if (m_Running.load())
-    {
-        m_Progress.SetStatusText(kStatusUpdatingFiles);
-        CSymbolBarWriter writer(m_Data.directories, m_Running, m_Progress, m_Data.replace, m_Data.dataEditorFile);
-        writer.WriteQueue(m_Data.dailyQueue, charts, spool, progressCounter);
-        m_Report.dailyWrite = writer.Stats();
-    }
+    WriteReceived(m_Data.dailyQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.dailyWrite);
     charts.clear();
     spool.Reset();
 
@@ -123,16 +113,28 @@ void CUpdateRun::RunHistory()
     }
     catch (CIOException* e)
     {
-        m_Progress.SetStatusText(kStatusConnectionError);
-        ++m_Report.connectionErrors;
-        FreeIOException(e);
+        ConnectionFailed(e);
     }
-    charts.resize(m_Data.intradayQueue.size());
-    if (m_Running.load())
-    {
-        m_Progress.SetStatusText(kStatusUpdatingFiles);
-        CSymbolBarWriter writer(m_Data.directories, m_Running, m_Progress, m_Data.replace, nullptr);
-        writer.WriteQueue(m_Data.intradayQueue, charts, spool, progressCounter);
-        m_Report.intradayWrite = writer.Stats();
-    }
+    WriteReceived(m_Data.intradayQueue, charts, spool, progressCounter, nullptr, m_Report.intradayWrite);
+}
+
+void CUpdateRun::ConnectionFailed(CIOException* e)
+{
+    m_Progress.SetStatusText(kStatusConnectionError);
+    ++m_Report.connectionErrors;
+    FreeIOException(e);
+}
+
+void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
+                               CBarSpool& spool, int& progressCounter, CExportDataFile* dataEditorFile,
+                               BarWriteStats& stats)
+{
+    // The charts may not have been built when the connection failed; nothing was received then.
+    charts.resize(queue.size());
+    if (!m_Running.load())
+        return;
+    m_Progress.SetStatusText(kStatusUpdatingFiles);
+    CSymbolBarWriter writer(m_Data.directories, m_Running, m_Progress, m_Data.replace, dataEditorFile);
+    writer.WriteQueue(queue, charts, spool, progressCounter);
+    stats = writer.Stats();
 }

@@ -16,7 +16,9 @@
 #include "NVXZenbar/update/SymbolBarWriter.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
+class CBarSpool;
 class CExportDataFile;
+class CIOException;
 class IUpdateProgress;
 
 struct UpdateRunData
@@ -76,6 +78,13 @@ public:
 private:
     void SyncCatalogs();
     void RunHistory();
+    // A history request failed on its connection: shown, counted, and the run goes on.
+    void ConnectionFailed(CIOException* e);
+    // The write step of a history request: the queue's received bars into the files, unless
+    // the run was stopped.
+    void WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
+                       CBarSpool& spool, int& progressCounter, CExportDataFile* dataEditorFile,
+                       BarWriteStats& stats);
 
     UpdateRunData& m_Data;
     const RunningFlag& m_Running;

@@ -1,51 +1,24 @@
 #include "app/AppTestSupport.h"
 
-#include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/ui/ConfigStore.h"
 #include "NVXZenbar/ui/UserSettings.h"
 #include "fakeserver/handlers/DemoReferenceData.h"
 #include "fakeserver/handlers/SearchHandlers.h"
+#include "support/ClientStartEnvironment.h"
+#include "support/ExportDirectoryFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <commctrl.h>
-#include <shellapi.h>
-
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
 // Common controls and Windows Sockets are started once for the whole program, as the client's
 // start-up does.
-class AppEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
-        InitCommonControlsEx(&controls);
-        InitWinSock(2, 2);
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
-void RemoveTree(const std::string& folder)
-{
-    std::string from = folder;
-    while (!from.empty() && from.back() == '\\')
-        from.pop_back();
-    from.push_back('\0');
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
 
 std::string ZelkExePath()
 {
@@ -58,29 +31,6 @@ std::string ZelkExePath()
 }
 
 }  // namespace
-
-AppTempFolder::AppTempFolder()
-{
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    static int counter = 0;
-    m_Path = std::string(temp) + "zelk-app-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++counter) + "\\";
-    RemoveTree(m_Path);
-    CreateDirectoryA(m_Path.c_str(), nullptr);
-}
-
-AppTempFolder::~AppTempFolder()
-{
-    RemoveTree(m_Path);
-}
-
-std::string AppTempFolder::Sub(const std::string& name) const
-{
-    std::string folder = m_Path + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
 
 AppServer::AppServer()
     : login(std::make_shared<fake::LoginScript>()),
@@ -121,33 +71,15 @@ const fake::Instrument* DemoInstrument(int id)
 
 NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, const std::vector<int>& ids)
 {
-    const double start = 45292.0;  // 1 January 2024
+    std::vector<FixtureSymbol> symbols;
+    for (int id : ids)
     {
-        CExportDirectory directory;
-        directory.Init(format);
-        EXPECT_TRUE(directory.Create(folder.c_str(), start, format)) << directory.LastError();
-        for (int id : ids)
-        {
-            const fake::Instrument* instrument = DemoInstrument(id);
-            EXPECT_NE(nullptr, instrument) << id;
-            if (!instrument)
-                continue;
-            ExportSymbolInfo entry;
-            strncpy(entry.symbol, instrument->symbol.c_str(), EXPORT_SYMBOL_LEN);
-            strncpy(entry.name, instrument->name.c_str(), sizeof(entry.name) - 1);
-            entry.id = id;
-            entry.firstDate = start;
-            entry.interval = 10;
-            EXPECT_TRUE(directory.AddSymbol(&entry));
-        }
-        EXPECT_TRUE(directory.Save()) << directory.LastError();
+        const fake::Instrument* instrument = DemoInstrument(id);
+        EXPECT_NE(nullptr, instrument) << id;
+        if (instrument)
+            symbols.push_back({instrument->symbol, instrument->name, id});
     }
-    NVXZenbaroutInfo record;
-    strncpy(record.path, folder.c_str(), sizeof(record.path) - 1);
-    record.format = format;
-    record.startDate = start;
-    record.symbolCount = (int)ids.size();
-    return record;
+    return MakeExportDirectory(folder, format, 45292.0 /* 1 January 2024 */, symbols);
 }
 
 void WriteClientConfig(const std::string& configFolder, int port, const std::string& account,
@@ -195,20 +127,6 @@ PeriodeArray StoredBars(const NVXZenbaroutInfo& info, int id)
         return file.m_bars;
     }
     return PeriodeArray();
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteWholeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
 }
 
 namespace {

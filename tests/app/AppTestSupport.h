@@ -1,6 +1,7 @@
-// Helpers of the app tests: a temporary folder, a fake data server with every handler the
-// client uses, export directories with symbols, the configuration the client reads, and the
-// real zelk.exe started as a script or scheduler would start it.
+// Helpers of the app tests: a fake data server with every handler the client uses, export
+// directories with symbols, the configuration the client reads, and the real zelk.exe started
+// as a script or scheduler would start it. Temporary folders and whole-file reads and writes
+// come from support/TestFolder.h.
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
@@ -11,6 +12,7 @@
 #include "fakeserver/handlers/DemoReferenceData.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 #include "fakeserver/handlers/LoginHandler.h"
+#include "support/TestFolder.h"
 
 #include <windows.h>
 
@@ -18,23 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// A folder under the temporary folder, removed with its content at the end.
-class AppTempFolder
-{
-public:
-    AppTempFolder();
-    ~AppTempFolder();
-    AppTempFolder(const AppTempFolder&) = delete;
-    AppTempFolder& operator=(const AppTempFolder&) = delete;
-    // Ends with a backslash.
-    const std::string& Path() const { return m_Path; }
-    // A subfolder, created, ending with a backslash.
-    std::string Sub(const std::string& name) const;
-
-private:
-    std::string m_Path;
-};
 
 // The fake data server with log-on, account check, client information, history, symbol
 // lookup and the definition-file exchange; the demo accounts ("1000" / "DEMO").
@@ -67,9 +52,6 @@ void WriteClientConfig(const std::string& configFolder, int port, const std::str
 
 // The bars stored for the demo instrument with that server id (empty when none).
 PeriodeArray StoredBars(const NVXZenbaroutInfo& directory, int id);
-
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& content);
 
 // One run of the real zelk.exe.
 struct ProgramRun

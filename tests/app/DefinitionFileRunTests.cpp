@@ -17,7 +17,7 @@ protected:
         config = folder.Sub("config");
         input = folder.Path() + "input.txt";
         output = folder.Path() + "output.txt";
-        WriteWholeFile(input, "ALPHA\r\nBETA\r\n");
+        WriteFileBytes(input, "ALPHA\r\nBETA\r\n");
     }
     int Run(const std::string& account, const std::string& password)
     {
@@ -27,7 +27,7 @@ protected:
         return dialog.RunDefinitionFile(input.c_str(), output.c_str());
     }
 
-    AppTempFolder folder;
+    TestFolder folder{"zelk-app-"};
     AppServer server;
     std::string config, input, output;
 };
@@ -35,7 +35,7 @@ protected:
 TEST_F(DefinitionFileRunTest, ChecksTheAccountAndWritesTheAnswer)
 {
     EXPECT_EQ(1, Run("1000", "DEMO"));
-    EXPECT_EQ(fake::DemoDefinitionAnswer("ALPHA\r\nBETA\r\n"), ReadWholeFile(output));
+    EXPECT_EQ(fake::DemoDefinitionAnswer("ALPHA\r\nBETA\r\n"), ReadFileBytes(output));
     EXPECT_EQ((std::vector<int>{55, 200}), server.Commands());
     // The exchange runs on the account check's session, not a log-on's.
     EXPECT_EQ(4711, server.server.Headers().back().session);
@@ -61,9 +61,9 @@ TEST_F(DefinitionFileRunTest, RefusedAccountGetsNoExchange)
 TEST_F(DefinitionFileRunTest, MissingInputFileIsAFailure)
 {
     DeleteFileA(input.c_str());
-    WriteWholeFile(output, "kept");
+    WriteFileBytes(output, "kept");
     EXPECT_EQ(0, Run("1000", "DEMO"));
-    EXPECT_EQ("kept", ReadWholeFile(output));
+    EXPECT_EQ("kept", ReadFileBytes(output));
     EXPECT_NE(std::string::npos, LastDefinitionFileError().find("input.txt"));
 }
 

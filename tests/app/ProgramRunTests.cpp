@@ -33,7 +33,7 @@ protected:
         EXPECT_GE(bars.back().day, synth::LocalToday() - 7);
     }
 
-    AppTempFolder folder;
+    TestFolder folder{"zelk-app-"};
     AppServer server;
     NVXZenbaroutInfo metastock, ascii;
 };
@@ -127,7 +127,7 @@ TEST_F(ProgramRunTest, DefinitionFileRunsWithoutWindow)
     Configure("1000", "DEMO");
     std::string input = folder.Path() + "defs.txt";
     std::string output = folder.Path() + "answer.txt";
-    WriteWholeFile(input, "ALPHA\r\n");
+    WriteFileBytes(input, "ALPHA\r\n");
     bool windowSeen = false;
     ProgramRun run = RunZelk("-definitionfile \"" + input + "\" unused \"" + output + "\"", kRunTimeoutMs,
                              [&](DWORD pid) {
@@ -136,7 +136,7 @@ TEST_F(ProgramRunTest, DefinitionFileRunsWithoutWindow)
     ASSERT_TRUE(run.ended) << run.errorOutput << run.windowsAtTimeOut;
     EXPECT_EQ((DWORD)ZELK_EXIT_OK, run.exitCode) << run.errorOutput;
     EXPECT_FALSE(windowSeen);
-    EXPECT_EQ(fake::DemoDefinitionAnswer("ALPHA\r\n"), ReadWholeFile(output));
+    EXPECT_EQ(fake::DemoDefinitionAnswer("ALPHA\r\n"), ReadFileBytes(output));
     EXPECT_EQ((std::vector<int>{55, 200}), server.Commands());
 }
 
@@ -144,7 +144,7 @@ TEST_F(ProgramRunTest, DefinitionFileFailuresGiveTheirCode)
 {
     std::string input = folder.Path() + "defs.txt";
     std::string output = folder.Path() + "answer.txt";
-    WriteWholeFile(input, "ALPHA\r\n");
+    WriteFileBytes(input, "ALPHA\r\n");
 
     Configure("1000", "WRONG");
     ProgramRun refused = RunZelk("-definitionfile \"" + input + "\" x \"" + output + "\"", kRunTimeoutMs);
@@ -166,7 +166,7 @@ TEST_F(ProgramRunTest, DefinitionFileDialogRunsAndKeepsTheNames)
     Configure("1000", "DEMO");
     std::string input = folder.Path() + "menu-defs.txt";
     std::string output = folder.Path() + "menu-answer.txt";
-    WriteWholeFile(input, "BETA\r\n");
+    WriteFileBytes(input, "BETA\r\n");
     auto ClientInfoAnswered = [this] {
         std::lock_guard<std::mutex> lock(server.clientInfo->mutex);
         return server.clientInfo->requests > 0;
@@ -223,7 +223,7 @@ TEST_F(ProgramRunTest, DefinitionFileDialogRunsAndKeepsTheNames)
     EXPECT_EQ(Done, step);
     EXPECT_EQ((DWORD)ZELK_EXIT_OK, run.exitCode) << run.errorOutput;
     EXPECT_EQ("Download finished", statusSeen);
-    EXPECT_EQ(fake::DemoDefinitionAnswer("BETA\r\n"), ReadWholeFile(output));
+    EXPECT_EQ(fake::DemoDefinitionAnswer("BETA\r\n"), ReadFileBytes(output));
 
     // The names were stored at the end, and the configuration was not loaded twice.
     CConfigStore store;

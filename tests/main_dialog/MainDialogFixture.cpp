@@ -4,15 +4,14 @@
 #include "NVXZenbar/net/Login.h"
 #include "NVXZenbar/net/ReferenceData.h"
 #include "NVXZenbar/net/ServerConnection.h"
-#include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/ui/ConfigStore.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/ui/UserSettings.h"
+#include "support/ClientStartEnvironment.h"
+#include "support/ExportDirectoryFixture.h"
 
 #include <windows.h>
-#include <commctrl.h>
-#include <shellapi.h>
 
 #include <cstring>
 
@@ -20,30 +19,7 @@ namespace {
 
 // Common controls and Windows Sockets are started once for the whole test program, as the
 // client's start-up does.
-class ProgramEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
-        InitCommonControlsEx(&controls);
-        InitWinSock(2, 2);
-    }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
-
-void RemoveTree(const std::string& folder)
-{
-    std::string from = folder;
-    while (!from.empty() && from.back() == '\\')
-        from.pop_back();
-    from.push_back('\0');
-    SHFILEOPSTRUCTA op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationA(&op);
-}
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
 
 struct NextDialog
 {
@@ -150,13 +126,7 @@ bool WaitForClientInfoWorker(winlib::DialogDriver& driver, CNVXZenbarDlg& dialog
 
 void MainDialogTest::SetUp()
 {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    static int counter = 0;
-    m_root = std::string(temp) + "zelk-main-dialog-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++counter) + "\\";
-    RemoveTree(m_root);
-    CreateDirectoryA(m_root.c_str(), nullptr);
+    m_folder.reset(new TestFolder("zelk-main-dialog-"));
     m_configDir = MakeFolder("config");
 
     m_login = std::make_shared<fake::LoginScript>();
@@ -202,44 +172,25 @@ void MainDialogTest::TearDown()
         g_next.timer = 0;
     }
     m_server.Stop();
-    RemoveTree(m_root);
+    m_folder.reset();
 }
 
 std::string MainDialogTest::MakeFolder(const std::string& name)
 {
-    std::string folder = m_root + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
+    return m_folder->Sub(name);
 }
 
 NVXZenbaroutInfo MainDialogTest::MakeAsciiDirectory(const std::string& name,
                                                    const std::vector<int>& instrumentIds)
 {
-    std::string folder = MakeFolder(name);
-    double start = 44927.0;  // 1 January 2023
+    std::vector<FixtureSymbol> symbols;
+    for (int id : instrumentIds)
     {
-        CExportDirectory directory;
-        directory.Init(FORMAT_ASCII_COMMA);
-        EXPECT_TRUE(directory.Create(folder.c_str(), start, FORMAT_ASCII_COMMA)) << directory.LastError();
-        for (int id : instrumentIds)
-        {
-            synth::Instrument instrument = synth::InstrumentFor(id);
-            ExportSymbolInfo entry;
-            strncpy(entry.symbol, instrument.symbol.c_str(), EXPORT_SYMBOL_LEN);
-            strncpy(entry.name, instrument.name.c_str(), sizeof(entry.name) - 1);
-            entry.id = id;
-            entry.firstDate = start;
-            entry.interval = 10;
-            EXPECT_TRUE(directory.AddSymbol(&entry));
-        }
-        EXPECT_TRUE(directory.Save()) << directory.LastError();
+        synth::Instrument instrument = synth::InstrumentFor(id);
+        symbols.push_back({instrument.symbol, instrument.name, id});
     }
-    NVXZenbaroutInfo record;
-    strncpy(record.path, folder.c_str(), sizeof(record.path) - 1);
-    record.format = FORMAT_ASCII_COMMA;
-    record.startDate = start;
-    record.symbolCount = (int)instrumentIds.size();
-    return record;
+    return MakeExportDirectory(MakeFolder(name), FORMAT_ASCII_COMMA, 44927.0 /* 1 January 2023 */,
+                               symbols);
 }
 
 void MainDialogTest::WriteConfig(const std::string& account, const std::string& password,

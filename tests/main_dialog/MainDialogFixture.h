@@ -11,6 +11,7 @@
 #include "fakeserver/handlers/AccountHandlers.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 #include "fakeserver/handlers/LoginHandler.h"
+#include "support/TestFolder.h"
 #include "winlib/Dialog.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
@@ -67,7 +68,7 @@ protected:
     // Prepares a main dialog for this test's configuration folder.
     void Prepare(CNVXZenbarDlg& dialog);
 
-    std::string m_root;       // this test's temporary folder
+    std::unique_ptr<TestFolder> m_folder;  // this test's temporary folder
     std::string m_configDir;  // configuration folder
     fake::FakeServer m_server;
     std::shared_ptr<fake::LoginScript> m_login;

@@ -15,11 +15,6 @@ using winlib::RunModalScript;
 
 namespace {
 
-bool FileExists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 long long FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data = {};
@@ -89,7 +84,7 @@ TEST_F(MainDialogTest, SystemCloseMenuExitAndPostedExitSaveAndEnd)
     {
         SCOPED_TRACE(c.name);
         WriteConfig("1000", "DEMO", {}, {});
-        ASSERT_FALSE(FileExists(m_configDir + CONFIG_WINDOW_FILE));
+        ASSERT_FALSE(PathExists(m_configDir + CONFIG_WINDOW_FILE));
         CNVXZenbarDlg dialog;
         Prepare(dialog);
         ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
@@ -101,7 +96,7 @@ TEST_F(MainDialogTest, SystemCloseMenuExitAndPostedExitSaveAndEnd)
         EXPECT_FALSE(run.leftOpen);
         EXPECT_EQ(run.result, IDCANCEL);
         // The configuration was saved on the way out, window layout included.
-        EXPECT_TRUE(FileExists(m_configDir + CONFIG_WINDOW_FILE));
+        EXPECT_TRUE(PathExists(m_configDir + CONFIG_WINDOW_FILE));
     }
 }
 
@@ -299,8 +294,8 @@ TEST_F(MainDialogTest, RemovingDirectoriesAsksAndKeepsTheirFiles)
     EXPECT_TRUE(lists[0]->paths.empty());
     FreeDirLists(lists);
     // The files on disk are the user's: removing a directory from the program leaves them.
-    EXPECT_TRUE(FileExists(std::string(a.path) + "nvxexp.mas"));
-    EXPECT_TRUE(FileExists(std::string(b.path) + "nvxexp.mas"));
+    EXPECT_TRUE(PathExists(std::string(a.path) + "nvxexp.mas"));
+    EXPECT_TRUE(PathExists(std::string(b.path) + "nvxexp.mas"));
 }
 
 TEST_F(MainDialogTest, RemovingAnotherDirectoryKeepsTheShownOne)
@@ -363,24 +358,6 @@ TEST_F(MainDialogTest, ClickOnARowOfTheSelectionShowsThatRow)
 
 // ---- window layout ---------------------------------------------------------------------------
 
-namespace {
-
-std::vector<char> ReadBytes(const std::string& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    DWORD size = GetFileSize(file, nullptr), got = 0;
-    bytes.resize(size);
-    if (size && !ReadFile(file, bytes.data(), size, &got, nullptr))
-        bytes.clear();
-    CloseHandle(file);
-    return bytes;
-}
-
-}  // namespace
-
 TEST_F(MainDialogTest, SaveWithoutAWindowLeavesTheNextStartAUsableWindow)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
@@ -394,7 +371,7 @@ TEST_F(MainDialogTest, SaveWithoutAWindowLeavesTheNextStartAUsableWindow)
         windowless.LoadConfig();
         windowless.StoreConfig();
     }
-    ASSERT_TRUE(FileExists(windowFile));
+    ASSERT_TRUE(PathExists(windowFile));
 
     // The next start still shows the window in its template size.
     RECT shown = {};
@@ -417,7 +394,7 @@ TEST_F(MainDialogTest, SaveWithoutAWindowLeavesTheNextStartAUsableWindow)
     EXPECT_GT(shown.bottom - shown.top, 300);
 
     // Once a window has stored its layout, a windowless save keeps it byte for byte.
-    std::vector<char> stored = ReadBytes(windowFile);
+    std::string stored = ReadFileBytes(windowFile);
     ASSERT_GE(stored.size(), 48u);
     {
         CNVXZenbarDlg windowless;
@@ -425,7 +402,7 @@ TEST_F(MainDialogTest, SaveWithoutAWindowLeavesTheNextStartAUsableWindow)
         windowless.LoadConfig();
         windowless.StoreConfig();
     }
-    EXPECT_EQ(ReadBytes(windowFile), stored);
+    EXPECT_EQ(ReadFileBytes(windowFile), stored);
 }
 
 // ---- update of all directories ---------------------------------------------------------------

@@ -22,6 +22,13 @@ TestFolder::~TestFolder()
     RemoveTree(m_path);
 }
 
+std::string TestFolder::Sub(const std::string& name) const
+{
+    std::string folder = m_path + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
 void RemoveTree(const std::string& folder)
 {
     WIN32_FIND_DATAA found;

@@ -19,6 +19,8 @@ public:
     // The folder, ending with a backslash.
     const std::string& Path() const { return m_path; }
     std::string File(const std::string& name) const { return m_path + name; }
+    // A subfolder, created, ending with a backslash.
+    std::string Sub(const std::string& name) const;
 
 private:
     std::string m_path;

@@ -89,6 +89,46 @@ void StartDateRange(HWND dialog, int startDay, int endDay, bool replace)
     SendDlgItemMessageA(dialog, IDOK, BM_CLICK, 0, 0);
 }
 
+// Holds the server's daily answer at one section until the stop question has been answered,
+// so that the user's stop request meets the worker in the middle of the answer. The hook is
+// removed when the hold ends.
+class HeldDailyAnswer
+{
+public:
+    HeldDailyAnswer(UpdateServer& srv, int section, DWORD afterAnswerMs = 0)
+        : m_Srv(srv),
+          m_Started(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          m_Answered(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_Srv.script->dailyHook = [this, section, afterAnswerMs](int at) {
+            if (at != section)
+                return;
+            SetEvent(m_Started);
+            WaitForSingleObject(m_Answered, 10000);
+            if (afterAnswerMs)
+                Sleep(afterAnswerMs);
+        };
+    }
+    ~HeldDailyAnswer()
+    {
+        m_Srv.script->dailyHook = nullptr;
+        CloseHandle(m_Started);
+        CloseHandle(m_Answered);
+    }
+    HeldDailyAnswer(const HeldDailyAnswer&) = delete;
+    HeldDailyAnswer& operator=(const HeldDailyAnswer&) = delete;
+
+    // The user's side: waits until the answer is held.
+    void WaitUntilHeld() { WaitForSingleObject(m_Started, 10000); }
+    // The stop question's side: lets the answer go on.
+    void Release() { SetEvent(m_Answered); }
+
+private:
+    UpdateServer& m_Srv;
+    HANDLE m_Started;
+    HANDLE m_Answered;
+};
+
 class DownloadDialogRunTest : public ::testing::Test
 {
 protected:
@@ -122,7 +162,7 @@ protected:
     }
 
     UpdateServer srv;
-    UpdTempFolder tmp;
+    TestFolder tmp{"updw_"};
     const int32_t today;
 };
 
@@ -159,33 +199,21 @@ TEST_F(DownloadDialogRunTest, StopDuringTheAnswerLeavesEveryFileAsItWas)
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("stop"), FORMAT_ASCII_COMMA, OleOf(today - 200), 3)};
     ASSERT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 200, today - 100, false); }));
 
-    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    srv.script->dailyHook = [&](int section) {
-        if (section == 2)
-        {
-            SetEvent(answerStarted);
-            WaitForSingleObject(answered, 10000);
-            Sleep(300);   // the flag is cleared right after the answer
-        }
-    };
+    HeldDailyAnswer hold(srv, 2, 300);   // the flag is cleared right after the answer
     std::atomic<int> questions{0};
     winlib::ScopedMessageBoxAnswerer yes([&](const winlib::MessageBoxRequest& r) {
         ++questions;
         EXPECT_EQ("Stop update process?", r.text);
-        SetEvent(answered);
+        hold.Release();
         return IDYES;
     });
     INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
-        WaitForSingleObject(answerStarted, 10000);
+        hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
-    srv.script->dailyHook = nullptr;
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ(1, questions.load());
     ExpectFiles(dirs[0], today - 200, today - 100);
-    CloseHandle(answerStarted);
-    CloseHandle(answered);
 }
 
 // A declined stop lets the update finish; the dialog then stays open with "Update finished".
@@ -193,35 +221,24 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
 {
     srv.script->catalogs[4] = Instruments(2201, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("no"), FORMAT_ASCII_COMMA, OleOf(today - 20), 4)};
-    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    srv.script->dailyHook = [&](int section) {
-        if (section == 1)
-        {
-            SetEvent(answerStarted);
-            WaitForSingleObject(answered, 10000);
-        }
-    };
+    HeldDailyAnswer hold(srv, 1);
     winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
-        SetEvent(answered);
+        hold.Release();
         return IDNO;
     });
     std::string finalStatus;
     INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
         SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
-        WaitForSingleObject(answerStarted, 10000);
+        hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         for (int i = 0; i < 500 && StatusText(d) != kStatusUpdateFinished; ++i)
             Sleep(20);
         finalStatus = StatusText(d);
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
-    srv.script->dailyHook = nullptr;
     EXPECT_EQ(kStatusUpdateFinished, finalStatus);
     EXPECT_EQ(IDCANCEL, result);
     ExpectFiles(dirs[0], today - 25, today - 1);
-    CloseHandle(answerStarted);
-    CloseHandle(answered);
 }
 
 // In a run started automatically the worker closes the dialog with OK even after a declined
@@ -230,22 +247,14 @@ TEST_F(DownloadDialogRunTest, DeclinedStopInAnAutomaticRunStillClosesWithOk)
 {
     srv.script->catalogs[6] = Instruments(2401, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("autono"), FORMAT_ASCII_COMMA, OleOf(today - 20), 6)};
-    HANDLE answerStarted = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE answered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    srv.script->dailyHook = [&](int section) {
-        if (section == 1)
-        {
-            SetEvent(answerStarted);
-            WaitForSingleObject(answered, 10000);
-        }
-    };
+    HeldDailyAnswer hold(srv, 1);
     winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
-        SetEvent(answered);
+        hold.Release();
         return IDNO;
     });
     bool stayedOpen = false;
     INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
-        WaitForSingleObject(answerStarted, 10000);
+        hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         for (int i = 0; i < 500 && IsWindow(d); ++i)
             Sleep(20);
@@ -256,12 +265,9 @@ TEST_F(DownloadDialogRunTest, DeclinedStopInAnAutomaticRunStillClosesWithOk)
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         }
     });
-    srv.script->dailyHook = nullptr;
     EXPECT_FALSE(stayedOpen);
     EXPECT_EQ(IDOK, result);
     ExpectFiles(dirs[0], today - 25, today - 1);
-    CloseHandle(answerStarted);
-    CloseHandle(answered);
 }
 
 TEST_F(DownloadDialogRunTest, RefusedAccountClosesTheDialogWithoutTouchingFiles)

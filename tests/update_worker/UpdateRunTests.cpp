@@ -71,7 +71,7 @@ protected:
     }
 
     UpdateServer srv;
-    UpdTempFolder tmp;
+    TestFolder tmp{"updw_"};
     const int32_t today;
     UpdateRunData data;
     RecordingProgress progress;

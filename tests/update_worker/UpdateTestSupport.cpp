@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,56 +13,6 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-
-namespace {
-
-void RemoveTree(const std::string& folder)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = folder + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + "\\");
-            else
-            {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
-}  // namespace
-
-UpdTempFolder::UpdTempFolder()
-{
-    static int counter = 0;
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    char name[MAX_PATH + 64];
-    std::snprintf(name, sizeof name, "%supdw_%lu_%d\\", base, GetCurrentProcessId(), ++counter);
-    m_Path = name;
-    RemoveTree(m_Path);
-    CreateDirectoryA(m_Path.c_str(), nullptr);
-}
-
-UpdTempFolder::~UpdTempFolder() { RemoveTree(m_Path); }
-
-std::string UpdTempFolder::Sub(const std::string& name) const
-{
-    std::string p = m_Path + name + "\\";
-    CreateDirectoryA(p.c_str(), nullptr);
-    return p;
-}
 
 bool RecordingProgress::Saw(const std::string& text) const
 {

@@ -1,5 +1,6 @@
 // Helpers of the update-run tests: a fake data server with the history handlers, account
-// check and symbol lookup; temporary export directories; the bars a file must hold.
+// check and symbol lookup; export directories in a temporary folder (support/TestFolder.h);
+// the bars a file must hold.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,23 +15,7 @@
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/store/Periode.h"
 #include "NVXZenbar/update/UpdateProgress.h"
-
-// A folder under the system's temporary folder, removed with its content at the end.
-class UpdTempFolder
-{
-public:
-    UpdTempFolder();
-    ~UpdTempFolder();
-    UpdTempFolder(const UpdTempFolder&) = delete;
-    UpdTempFolder& operator=(const UpdTempFolder&) = delete;
-    // The folder, ending with a backslash.
-    const std::string& Path() const { return m_Path; }
-    // A subfolder, created, ending with a backslash.
-    std::string Sub(const std::string& name) const;
-
-private:
-    std::string m_Path;
-};
+#include "support/TestFolder.h"
 
 // Records what a run reports.
 class RecordingProgress : public IUpdateProgress

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     UpdateServer srv;
     srv.script->catalogs[1] = Instruments(1, symbols);
     srv.script->catalogRecordsPerBlock = 40;
-    UpdTempFolder tmp;
+    TestFolder tmp{"updw_"};
     NVXZenbaroutInfo dir = MakeDirectory(tmp.Sub("ms"), 4, OleOf(firstDay), 1);
 
     UpdateRunData data;
