@@ -4,7 +4,7 @@
 #include "NVXZenbar/net/NetTexts.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/ui/UpdateRunner.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/Module.h"
 

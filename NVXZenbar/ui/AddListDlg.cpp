@@ -1,6 +1,6 @@
 #include "NVXZenbar/ui/AddListDlg.h"
 
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"
 

@@ -2,7 +2,7 @@
 
 #include "NVXZenbar/ui/FolderBrowser.h"
 #include "NVXZenbar/ui/ResourceText.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 namespace {
 

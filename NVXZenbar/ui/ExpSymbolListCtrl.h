@@ -8,7 +8,7 @@
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 #include "NVXZenbar/ui/HeaderCtrlEx.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/ListCtrl.h"
 
 #include <cstdint>

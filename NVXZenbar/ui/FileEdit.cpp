@@ -1,7 +1,7 @@
 #include "NVXZenbar/ui/FileEdit.h"
 
 #include "NVXZenbar/ui/ResourceText.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DialogSeam.h"
 
 #include <commdlg.h>

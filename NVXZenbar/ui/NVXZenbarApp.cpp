@@ -5,7 +5,7 @@
 #include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/ui/DefinitionFileRun.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/Module.h"
 

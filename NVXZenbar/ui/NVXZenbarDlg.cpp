@@ -7,7 +7,7 @@
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/AddListDlg.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/Exceptions.h"

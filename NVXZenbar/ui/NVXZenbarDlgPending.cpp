@@ -5,7 +5,7 @@
 // (a posted command) does nothing. Each one moves out of here when its dialog is built.
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 bool CNVXZenbarDlg::IsCommandAvailable(UINT id)
 {

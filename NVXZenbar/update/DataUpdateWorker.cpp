@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "NVXZenbar/net/IOException.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "NVXZenbar/update/UpdateRun.h"

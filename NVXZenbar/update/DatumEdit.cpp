@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "NVXZenbar/store/Dates.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/Exceptions.h"

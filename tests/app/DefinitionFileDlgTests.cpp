@@ -1,7 +1,7 @@
 // The definition-file download dialog with a scripted run: the status line, the error box,
 // and which names the caller gets back.
 #include "NVXZenbar/ui/DefinitionFileDlg.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"

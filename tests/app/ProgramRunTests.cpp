@@ -5,7 +5,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/ui/ConfigStore.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ListTestHost.h"
 
 #include "NVXZenbar/ui/AddListDlg.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
 

@@ -8,7 +8,7 @@
 #include "NVXZenbar/ui/AccountDlg.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/ui/UpdateRunner.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 #include <windows.h>
 

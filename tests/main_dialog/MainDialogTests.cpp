@@ -4,7 +4,7 @@
 
 #include "NVXZenbar/net/Login.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 
 #include <windows.h>
 #include <commctrl.h>

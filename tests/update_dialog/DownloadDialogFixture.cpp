@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/WorkerThread.h"
 

@@ -9,7 +9,7 @@
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "winlib/Exceptions.h"
 #include "winlib/MessagePump.h"
 

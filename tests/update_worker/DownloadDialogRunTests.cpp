@@ -13,7 +13,7 @@
 #include "UpdateTestSupport.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/ui/resource.h"
+#include "NVXZenbar/resource.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "winlib/DialogSeam.h"
 
