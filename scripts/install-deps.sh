@@ -7,4 +7,4 @@ apt-get update -qq
 apt-get install -y -qq --no-install-recommends \
   cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix \
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 mingw-w64-tools \
-  wine wine64 xvfb xauth x11-apps imagemagick googletest python3 >/dev/null
+  wine wine64 fonts-wine xvfb xauth x11-apps imagemagick googletest python3 >/dev/null

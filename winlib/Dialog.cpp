@@ -3,13 +3,17 @@
 #include <commctrl.h>
 
 #include "winlib/DataExchange.h"
-#include "winlib/DialogDriver.h"
 #include "winlib/Exceptions.h"
 #include "winlib/Module.h"
 
+#include <atomic>
+
 namespace {
 thread_local CDialog* t_currentModal = nullptr;
+std::atomic<winlib::ModalShownHook> g_modalShownHook{nullptr};
 }  // namespace
+
+void winlib::SetModalShownHook(ModalShownHook hook) { g_modalShownHook.store(hook); }
 
 WL_BEGIN_MESSAGE_MAP(CDialog, CWnd)
   WL_ON_COMMAND(IDOK, OnOK)
@@ -82,7 +86,7 @@ INT_PTR CDialog::DoModal() {
   HWND hwnd = CreateFromTemplate(owner);
   if (hwnd && !m_bModalEnded) {
     if (!::IsWindowVisible(hwnd)) ::ShowWindow(hwnd, SW_SHOWNORMAL);
-    winlib::NotifyModalShown(this);
+    if (winlib::ModalShownHook hook = g_modalShownHook.load()) hook(this);
   }
   MSG msg;
   while (hwnd && !m_bModalEnded) {

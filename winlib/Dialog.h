@@ -61,3 +61,10 @@ class CDialog : public CWnd {
 
 // The dialog base the program's dialogs derive from.
 using CDialogEx = CDialog;
+
+namespace winlib {
+// Called on the dialog's thread each time a modal dialog has been shown, before its loop runs.
+// Only a test driver sets it; the program itself runs without one.
+using ModalShownHook = void (*)(CDialog* dialog);
+void SetModalShownHook(ModalShownHook hook);
+}  // namespace winlib

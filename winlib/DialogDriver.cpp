@@ -38,6 +38,14 @@ void CALLBACK RunScriptTimer(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
+// Installed as the dialogs' modal-shown hook by the first script run.
+void NotifyModalShown(CDialog* dialog) {
+  PendingScript* pending = t_pending;
+  if (!pending || pending->dialog != dialog || pending->timer) return;
+  // A thread timer starts the script from the dialog's own loop.
+  pending->timer = SetTimer(nullptr, 0, 0, &RunScriptTimer);
+}
+
 }  // namespace
 
 DialogDriver::DialogDriver(HWND window) : m_window(window) {}
@@ -128,6 +136,7 @@ ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> scri
 
 ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> script,
                         const std::function<INT_PTR()>& start) {
+  SetModalShownHook(&NotifyModalShown);
   ModalRun run;
   PendingScript pending;
   pending.script = std::move(script);
@@ -141,13 +150,6 @@ ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> scri
     t_pending = outer;
   }
   return run;
-}
-
-void NotifyModalShown(CDialog* dialog) {
-  PendingScript* pending = t_pending;
-  if (!pending || pending->dialog != dialog || pending->timer) return;
-  // A thread timer starts the script from the dialog's own loop.
-  pending->timer = SetTimer(nullptr, 0, 0, &RunScriptTimer);
 }
 
 }  // namespace winlib

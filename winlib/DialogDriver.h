@@ -63,7 +63,4 @@ ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> scri
 ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> script,
                         const std::function<INT_PTR()>& start);
 
-// Called by CDialog::DoModal when its window is shown; starts a pending script.
-void NotifyModalShown(CDialog* dialog);
-
 }  // namespace winlib

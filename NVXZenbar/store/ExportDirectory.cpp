@@ -3,9 +3,9 @@
 #include "NVXZenbar/store/MetaStockMasterIO.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
+#include <stdexcept>
 #include <cstring>
 
-#include "winlib/Exceptions.h"
 
 namespace {
 
@@ -324,6 +324,6 @@ int CExportDirectory::RemoveSymbol(const char* symbol)
 ExportSymbolInfo* CExportDirectory::GetSymbol(int index)
 {
     if (index < 0 || (size_t)index >= m_symbols.size())
-        throw CInvalidArgException();  // as every table of the program does for a bad index
+        throw std::invalid_argument("Invalid argument.");  // a bad index is a caller's fault, as in every table
     return &m_symbols[(size_t)index];
 }

@@ -1,7 +1,6 @@
 // CExportDirectory: format table, folder paths, detection, opening and the symbol table.
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "winlib/Exceptions.h"
 
 #include "StoreTestFolder.h"
 
@@ -355,12 +354,12 @@ TEST(ExportDirectory, GetSymbolOutsideTableThrows)
     dir.Init(FORMAT_ASCII_COMMA);
     // The window layer's invalid-argument exception, which the program raises for every index
     // outside a table.
-    EXPECT_THROW(dir.GetSymbol(0), CInvalidArgException);
+    EXPECT_THROW(dir.GetSymbol(0), std::invalid_argument);
     ExportSymbolInfo a = Entry("ABC", 1);
     dir.AddSymbol(&a);
     EXPECT_NO_THROW(dir.GetSymbol(0));
-    EXPECT_THROW(dir.GetSymbol(1), CInvalidArgException);
-    EXPECT_THROW(dir.GetSymbol(-1), CInvalidArgException);
+    EXPECT_THROW(dir.GetSymbol(1), std::invalid_argument);
+    EXPECT_THROW(dir.GetSymbol(-1), std::invalid_argument);
     dir.m_modified = 0;
 }
 
