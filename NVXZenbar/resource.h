@@ -22,6 +22,7 @@
 #define IDI_MAIN_FIND                   162
 
 // Strings of the program's string table.
+#define IDS_APP_TITLE                   57344 // the program's name: message-box captions
 #define IDS_DATABASE_ERROR              103
 #define IDS_INVALID_SPECIFICATIONS      104
 #define IDS_ACCESS_BLOCKED              105

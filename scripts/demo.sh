@@ -44,6 +44,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   # Without a window manager, Wine would wait for every closed window.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   wineserver -w
+  # Wine's own fonts (Marlett draws the caption buttons) are not found beside Wine by every
+  # Wine build: the prefix gets a copy.
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
 
 server_pid=""

@@ -63,7 +63,12 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND hwnd, UINT message, WPARAM wPara
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) return OnInitDialog();
+  if (message == WM_INITDIALOG) {
+    // Every popup dialog opens centred on its owner (on the work area without one); a dialog
+    // that keeps a position of its own sets it in OnInitDialog.
+    if (!(GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_CHILD)) CenterWindow();
+    return OnInitDialog();
+  }
   return CWnd::WindowProc(message, wParam, lParam);
 }
 

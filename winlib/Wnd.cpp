@@ -132,6 +132,14 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (OnNotify(wParam, lParam, &result)) return result;
     return Default();
   }
+  if (message == WM_DRAWITEM && wParam != 0) {
+    // An owner-drawn control draws itself when its object asks for it.
+    const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    CWnd* child = item ? FromHandle(item->hwndItem) : nullptr;
+    LRESULT result = 0;
+    if (child && child != this && child->OnChildNotify(WM_DRAWITEM, wParam, lParam, &result))
+      return TRUE;
+  }
   if (const ::winlib::MessageMapEntry* e =
           ::winlib::FindMessageEntry(GetMessageMap(), message, wParam, lParam)) {
     LRESULT result = 0;
@@ -324,6 +332,13 @@ void CWnd::CenterWindow(HWND alternateOwner) {
   int w = self.right - self.left, h = self.bottom - self.top;
   int x = area.left + ((area.right - area.left) - w) / 2;
   int y = area.top + ((area.bottom - area.top) - h) / 2;
+  // Never off the screen: a large dialog over a small owner keeps its caption reachable.
+  RECT work;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  if (x + w > work.right) x = work.right - w;
+  if (y + h > work.bottom) y = work.bottom - h;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
   SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -4,7 +4,7 @@
 // pictures and texts of EditControls.rc in the program's resources.
 #pragma once
 
-#include "NVXZenbar/update/EditEx.h"
+#include "winlib/EditEx.h"
 #include "winlib/Bitmap.h"
 #include "winlib/Button.h"
 

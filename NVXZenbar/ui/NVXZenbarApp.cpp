@@ -5,6 +5,7 @@
 #include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/ui/DefinitionFileRun.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "NVXZenbar/ui/ResourceText.h"
 #include "NVXZenbar/resource.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/Module.h"
@@ -30,7 +31,8 @@ BOOL CNVXZenbarApp::InitInstance()
     INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
     ::InitCommonControlsEx(&controls);
     winlib::SetResourceInstance(::GetModuleHandleA(nullptr));
-    winlib::SetAppName("zelk");
+    // Message boxes carry the program's name, as its main window does.
+    winlib::SetAppName(LoadResourceText(IDS_APP_TITLE, "Korvane Vantrel").c_str());
 
     if (!InitWinSock(2, 2))
     {

@@ -64,13 +64,18 @@ WL_END_MESSAGE_MAP()
 namespace {
 
 // The button icons, put on the buttons at initialisation.
-const struct { int button; int icon; } kButtonIcons[] = {
-    {IDC_MAIN_ADD_DIR, IDI_MAIN_ADD_DIR},       {IDC_MAIN_REMOVE_DIR, IDI_MAIN_REMOVE_DIR},
-    {IDC_MAIN_UPDATE_DIRS, IDI_MAIN_UPDATE_DIRS}, {IDC_MAIN_EDIT_DIR, IDI_MAIN_EDIT_DIR},
-    {IDC_MAIN_FIND, IDI_MAIN_FIND},             {IDC_MAIN_ADD_LIST, IDI_MAIN_ADD_LIST},
-    {IDC_MAIN_REMOVE_LIST, IDI_MAIN_REMOVE_LIST}, {IDC_MAIN_UPDATE_LIST, IDI_MAIN_UPDATE_LIST},
-    {IDC_MAIN_ADD_SYMBOL, IDI_MAIN_ADD_SYMBOL}, {IDC_MAIN_OPEN_SYMBOL, IDI_MAIN_OPEN_SYMBOL},
-    {IDC_MAIN_REMOVE_SYMBOL, IDI_MAIN_REMOVE_SYMBOL},
+const struct { CIconButton CNVXZenbarDlg::*button; int icon; } kButtonIcons[] = {
+    {&CNVXZenbarDlg::m_AddDirButton, IDI_MAIN_ADD_DIR},
+    {&CNVXZenbarDlg::m_RemoveDirButton, IDI_MAIN_REMOVE_DIR},
+    {&CNVXZenbarDlg::m_UpdateDirsButton, IDI_MAIN_UPDATE_DIRS},
+    {&CNVXZenbarDlg::m_EditDirButton, IDI_MAIN_EDIT_DIR},
+    {&CNVXZenbarDlg::m_FindButton, IDI_MAIN_FIND},
+    {&CNVXZenbarDlg::m_AddListButton, IDI_MAIN_ADD_LIST},
+    {&CNVXZenbarDlg::m_RemoveListButton, IDI_MAIN_REMOVE_LIST},
+    {&CNVXZenbarDlg::m_UpdateListButton, IDI_MAIN_UPDATE_LIST},
+    {&CNVXZenbarDlg::m_AddSymbolButton, IDI_MAIN_ADD_SYMBOL},
+    {&CNVXZenbarDlg::m_OpenSymbolButton, IDI_MAIN_OPEN_SYMBOL},
+    {&CNVXZenbarDlg::m_RemoveSymbolButton, IDI_MAIN_REMOVE_SYMBOL},
 };
 
 const struct { int control; const char* text; } kToolTips[] = {
@@ -187,8 +192,11 @@ BOOL CNVXZenbarDlg::OnInitDialog()
     EnableCommand(IDC_MAIN_UPDATE_LIST, FALSE);
     // Buttons whose dialogs are not there yet start (and stay) disabled.
     for (const auto& entry : kButtonIcons)
-        if (!IsCommandAvailable((UINT)entry.button))
-            EnableCommand(entry.button, FALSE);
+    {
+        const int id = (this->*entry.button).GetDlgCtrlID();
+        if (!IsCommandAvailable((UINT)id))
+            EnableCommand(id, FALSE);
+    }
 
     m_DirList.InitColumns();
     m_SymbolList.InitColumns();
@@ -229,7 +237,7 @@ BOOL CNVXZenbarDlg::OnInitDialog()
     for (const auto& entry : kButtonIcons)
     {
         HICON icon = ::LoadIconA(winlib::ResourceInstance(), MAKEINTRESOURCEA(entry.icon));
-        SendDlgItemMessage(entry.button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        (this->*entry.button).SetIconImage(icon);
     }
 
     StartClientInfoThread();
@@ -697,6 +705,8 @@ void CNVXZenbarDlg::RecalcLayout(int cx, int cy)
     for (const auto& button : buttons)
         ::SetWindowPos(GetDlgItem(button.id), nullptr, left, button.top, 0, 0,
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Moved children leave their old place unpainted and are not always drawn at the new one.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 // ---- lists and directories ------------------------------------------------------------------

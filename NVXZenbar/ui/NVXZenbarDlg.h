@@ -4,6 +4,7 @@
 #pragma once
 
 #include "winlib/Button.h"
+#include "winlib/IconButton.h"
 #include "winlib/ComboBox.h"
 #include "winlib/Dialog.h"
 #include "winlib/ToolTipCtrl.h"
@@ -77,18 +78,18 @@ public:
     CExpDirListCtrl m_DirList;
     CExpSymbolListCtrl m_SymbolList;
     CComboBox m_ListCombo;
-    CButton m_AddSymbolButton;      // 1012
-    CButton m_RemoveSymbolButton;   // 1013
-    CButton m_AddDirButton;         // 1010
-    CButton m_RemoveDirButton;      // 1011
-    CButton m_UpdateDirsButton;     // 1017
-    CButton m_AddListButton;        // 1014
-    CButton m_RemoveListButton;     // 1015
-    CButton m_UpdateListButton;     // 1016
+    CIconButton m_AddSymbolButton;     // 1012
+    CIconButton m_RemoveSymbolButton;  // 1013
+    CIconButton m_AddDirButton;        // 1010
+    CIconButton m_RemoveDirButton;     // 1011
+    CIconButton m_UpdateDirsButton;    // 1017
+    CIconButton m_AddListButton;       // 1014
+    CIconButton m_RemoveListButton;    // 1015
+    CIconButton m_UpdateListButton;    // 1016
     CComboBox m_FormatCombo;        // 1018
-    CButton m_OpenSymbolButton;     // 1019
-    CButton m_EditDirButton;        // 1020
-    CButton m_FindButton;           // 1021
+    CIconButton m_OpenSymbolButton;    // 1019
+    CIconButton m_EditDirButton;       // 1020
+    CIconButton m_FindButton;          // 1021
 
     // The client-info worker: its socket and its thread slot (null when none runs).
     CWinSocket m_ClientInfoSocket;

@@ -2,7 +2,7 @@
 // click moves the number by the step. CFloatEdit derives from it with a step for decimals.
 #pragma once
 
-#include "NVXZenbar/update/EditEx.h"
+#include "winlib/EditEx.h"
 #include "winlib/SpinButtonCtrl.h"
 
 #include <cstdint>

@@ -31,6 +31,12 @@ public:
     {
         SendDlgItemMessageA(m_hDialog, IDC_DOWNLOAD_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(pos), 0);
     }
+    // A run that went through ends with a full bar, whatever its steps counted.
+    void FillProgress()
+    {
+        LRESULT upper = SendDlgItemMessageA(m_hDialog, IDC_DOWNLOAD_PROGRESS, PBM_GETRANGE, FALSE, 0);
+        SetProgressPos(static_cast<int>(upper));
+    }
 
 private:
     HWND m_hDialog;
@@ -90,6 +96,8 @@ void CDownloadProgressDlg::RunDataUpdate()
     }
     m_nRunResult = result;
     m_nRunConnectionErrors = connectionErrors;
+    if (result == UPDATE_RUN_FINISHED)
+        progress.FillProgress();
 
     // What the run built stays in the dialog.
     m_DailyQueue.swap(data.dailyQueue);

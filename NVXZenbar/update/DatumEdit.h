@@ -5,7 +5,7 @@
 #pragma once
 
 #include "NVXZenbar/update/CalendarWnd.h"
-#include "NVXZenbar/update/EditEx.h"
+#include "winlib/EditEx.h"
 #include "winlib/Bitmap.h"
 #include "winlib/Button.h"
 #include "winlib/SpinButtonCtrl.h"

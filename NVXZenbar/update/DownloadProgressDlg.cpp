@@ -192,6 +192,8 @@ BOOL CDownloadProgressDlg::OnInitDialog()
     // click it and change the enabled state of the date fields.
     m_NormalRadio.SetCheck(BST_CHECKED);
     GotoDlgCtrl(m_NormalRadio.m_hWnd);
+    // The replacement belongs to the date range kind alone.
+    m_ReplaceCheck.EnableWindow(FALSE);
 
     if (const char* text = ModeText(m_nMode))
         m_Title.SetWindowText(text);
@@ -331,11 +333,11 @@ void CDownloadProgressDlg::EnableInputsAfterRun()
     m_DateRangeRadio.EnableWindow(TRUE);
     m_NormalRadio.EnableWindow(TRUE);
     m_NormalRealtimeRadio.EnableWindow(TRUE);
-    m_ReplaceCheck.EnableWindow(TRUE);
     if (!m_bNormal && !m_bNormalRealtime)
     {
         m_EndDate.EnableWindow(TRUE);
         m_StartDate.EnableWindow(TRUE);
+        m_ReplaceCheck.EnableWindow(TRUE);
     }
     m_OkButton.EnableWindow(TRUE);
 }

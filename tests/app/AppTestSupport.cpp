@@ -242,6 +242,7 @@ struct WindowSearch
     DWORD processId;
     const char* caption;
     HWND found;
+    enum { Any, MessageBox, MainWindow } kind;
 };
 
 BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM data)
@@ -255,6 +256,10 @@ BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM data)
     GetWindowTextA(window, caption, sizeof(caption));
     if (strcmp(caption, search->caption) != 0)
         return TRUE;
+    // The main window carries the same caption as the program's message boxes, and a menu.
+    if ((search->kind == WindowSearch::MessageBox && GetMenu(window)) ||
+        (search->kind == WindowSearch::MainWindow && !GetMenu(window)))
+        return TRUE;
     search->found = window;
     return FALSE;
 }
@@ -263,7 +268,21 @@ BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM data)
 
 HWND FindProcessWindow(DWORD processId, const char* caption)
 {
-    WindowSearch search = {processId, caption, nullptr};
+    WindowSearch search = {processId, caption, nullptr, WindowSearch::Any};
+    EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindProcessMessageBox(DWORD processId)
+{
+    WindowSearch search = {processId, kProgramName, nullptr, WindowSearch::MessageBox};
+    EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND FindProcessMainWindow(DWORD processId)
+{
+    WindowSearch search = {processId, kProgramName, nullptr, WindowSearch::MainWindow};
     EnumWindows(&FindWindowOfProcess, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

@@ -73,3 +73,9 @@ ProgramRun RunZelk(const std::string& arguments, DWORD timeoutMs,
 
 // The visible top-level window of the process with that caption, or null.
 HWND FindProcessWindow(DWORD processId, const char* caption);
+// The program's name: the caption of its main window and of its message boxes.
+constexpr const char* kProgramName = "Korvane Vantrel";
+// A message box of the process (a window with the program's caption and no menu).
+HWND FindProcessMessageBox(DWORD processId);
+// The main window of the process (the program's caption and a menu).
+HWND FindProcessMainWindow(DWORD processId);

@@ -89,15 +89,15 @@ TEST_F(ProgramRunTest, RefusedLogOnKeepsTheWindowForTheUserAndFails)
         // The user reads the log-on's message, then closes the main window.
         if (!boxClosed)
         {
-            if (HWND box = FindProcessWindow(pid, "zelk"))
+            if (HWND box = FindProcessMessageBox(pid))
             {
                 PostMessageA(box, WM_COMMAND, IDOK, 0);
                 boxClosed = true;
             }
             return;
         }
-        if (!windowClosed && !FindProcessWindow(pid, "zelk"))
-            if (HWND main = FindProcessWindow(pid, "Korvane Vantrel"))
+        if (!windowClosed && !FindProcessMessageBox(pid))
+            if (HWND main = FindProcessMainWindow(pid))
             {
                 PostMessageA(main, WM_SYSCOMMAND, SC_CLOSE, 0);
                 windowClosed = true;
@@ -131,7 +131,7 @@ TEST_F(ProgramRunTest, DefinitionFileRunsWithoutWindow)
     bool windowSeen = false;
     ProgramRun run = RunZelk("-definitionfile \"" + input + "\" unused \"" + output + "\"", kRunTimeoutMs,
                              [&](DWORD pid) {
-                                 windowSeen = windowSeen || FindProcessWindow(pid, "Korvane Vantrel");
+                                 windowSeen = windowSeen || FindProcessMainWindow(pid);
                              });
     ASSERT_TRUE(run.ended) << run.errorOutput << run.windowsAtTimeOut;
     EXPECT_EQ((DWORD)ZELK_EXIT_OK, run.exitCode) << run.errorOutput;
@@ -174,7 +174,7 @@ TEST_F(ProgramRunTest, DefinitionFileDialogRunsAndKeepsTheNames)
     enum Step { OpenDialog, Download, WaitFinished, CloseDialog, CloseMain, Done } step = OpenDialog;
     std::string statusSeen;
     ProgramRun run = RunZelk("", kRunTimeoutMs, [&](DWORD pid) {
-        HWND main = FindProcessWindow(pid, "Korvane Vantrel");
+        HWND main = FindProcessMainWindow(pid);
         HWND dialog = FindProcessWindow(pid, "Download with Definition File");
         char status[100] = {};
         switch (step)
@@ -247,9 +247,9 @@ TEST_F(ProgramRunTest, DefinitionFileDialogWithoutPasswordFailsAndLoadsNothingTw
     enum Step { OpenDialog, Download, AnswerError, CloseMain, Done } step = OpenDialog;
     std::string errorText;
     ProgramRun run = RunZelk("", kRunTimeoutMs, [&](DWORD pid) {
-        HWND main = FindProcessWindow(pid, "Korvane Vantrel");
+        HWND main = FindProcessMainWindow(pid);
         HWND dialog = FindProcessWindow(pid, "Download with Definition File");
-        HWND box = FindProcessWindow(pid, "zelk");
+        HWND box = FindProcessMessageBox(pid);
         switch (step)
         {
         case OpenDialog:

@@ -56,7 +56,7 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
             EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_DATE_RANGE));
             EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_START_DATE));
             EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_END_DATE));
-            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+            EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE)) << "a normal update replaces nothing";
             EXPECT_EQ("", d.Text(IDC_DOWNLOAD_START_DATE));
             EXPECT_EQ("", d.Text(IDC_DOWNLOAD_END_DATE));
             EXPECT_EQ("", d.Text(IDC_DOWNLOAD_STATUS));
@@ -255,7 +255,7 @@ struct StartCase
 {
     const char* name;
     int kind;                 // the radio button chosen before OK
-    bool replaceFirst;        // check the box before choosing the kind (it is enabled at start)
+    bool replaceFirst;        // try the box before choosing the kind (disabled in the normal kind)
     bool replaceInRange;      // check it in the date range kind, then choose the kind
     const char* start;
     const char* end;
@@ -275,7 +275,7 @@ TEST_F(DownloadDialogTest, OkStartsTheNamedWorkerWithTheChosenKindDatesAndReplac
         {"range, no such date", IDC_DOWNLOAD_DATE_RANGE, false, false, "31.02.2020", "x", 0, 0, 0, 0, 0},
         {"range, replace", IDC_DOWNLOAD_DATE_RANGE, false, true, "01.02.2024", "", 0, 0, 1, day1, 0},
         // A normal update never replaces the stored history, whatever the box shows.
-        {"normal, box checked first", IDC_DOWNLOAD_NORMAL, true, false, "", "", 1, 0, 0, 0, 0},
+        {"normal, box tried first", IDC_DOWNLOAD_NORMAL, true, false, "", "", 1, 0, 0, 0, 0},
         {"normal after range with box", IDC_DOWNLOAD_NORMAL, false, true, "01.02.2024", "", 1, 0, 0, day1, 0},
     };
     for (const StartCase& c : cases)
@@ -285,7 +285,7 @@ TEST_F(DownloadDialogTest, OkStartsTheNamedWorkerWithTheChosenKindDatesAndReplac
         ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
             if (c.replaceFirst)
             {
-                EXPECT_TRUE(d.Click(IDC_DOWNLOAD_REPLACE));
+                EXPECT_FALSE(d.Click(IDC_DOWNLOAD_REPLACE));
             }
             EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
             d.SetText(IDC_DOWNLOAD_START_DATE, c.start);
@@ -414,7 +414,7 @@ TEST_F(DownloadDialogTest, StopAnsweredNoAfterTheWorkerEndedMeanwhileMakesTheDia
         EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL));
         EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL_REALTIME));
         EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_DATE_RANGE));
-        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_REPLACE));
+        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE)) << "the run was a normal update";
         EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE)) << "the run was a normal update";
         EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
         EXPECT_TRUE(d.Click(IDCANCEL));

@@ -227,6 +227,7 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
         return IDNO;
     });
     std::string finalStatus;
+    LRESULT progressPos = -1, progressEnd = -1;
     INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
         SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
         hold.WaitUntilHeld();
@@ -234,9 +235,13 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
         for (int i = 0; i < 500 && StatusText(d) != kStatusUpdateFinished; ++i)
             Sleep(20);
         finalStatus = StatusText(d);
+        progressPos = SendDlgItemMessageA(d, IDC_DOWNLOAD_PROGRESS, PBM_GETPOS, 0, 0);
+        progressEnd = SendDlgItemMessageA(d, IDC_DOWNLOAD_PROGRESS, PBM_GETRANGE, FALSE, 0);
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(kStatusUpdateFinished, finalStatus);
+    EXPECT_GT(progressEnd, 0);
+    EXPECT_EQ(progressEnd, progressPos) << "a run that went through ends with a full bar";
     EXPECT_EQ(IDCANCEL, result);
     ExpectFiles(dirs[0], today - 25, today - 1);
 }

@@ -1,5 +1,0 @@
-#include "NVXZenbar/update/EditEx.h"
-
-CEditEx::CEditEx() {}
-
-CEditEx::~CEditEx() {}
