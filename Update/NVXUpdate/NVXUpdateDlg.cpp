@@ -40,6 +40,8 @@ BOOL CNVXUpdateDlg::OnInitDialog()
     CDialogEx::OnInitDialog();
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
+    // The template has no position of its own: the window opens in the middle of the screen.
+    CenterWindow();
     return TRUE;
 }
 
