@@ -1,0 +1,140 @@
+#include "Update/NVXUpdate/NVXUpdateDlg.h"
+
+#include "Update/NVXUpdate/UpdateRun.h"
+#include "Update/NVXUpdate/UpdateTexts.h"
+#include "Update/NVXUpdate/resource.h"
+#include "winlib/DataExchange.h"
+#include "winlib/DialogSeam.h"
+#include "winlib/Format.h"
+#include "winlib/MessagePump.h"
+#include "winlib/Module.h"
+
+WL_BEGIN_MESSAGE_MAP(CNVXUpdateDlg, CDialogEx)
+    WL_ON_WM_PAINT(OnPaint)
+    WL_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
+    WL_ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+    WL_ON_WM_TIMER(OnTimer)
+    WL_ON_WM_CLOSE(OnClose)
+WL_END_MESSAGE_MAP()
+
+CNVXUpdateDlg::CNVXUpdateDlg(const std::string& programFolder, CWnd* parent)
+    : CDialogEx(IDD_NVXUPDATE_DIALOG, parent),
+      m_hIcon(::LoadIconA(winlib::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
+      m_nCountdown(5),
+      m_strProgramFolder(programFolder),
+      m_bUpdateDone(false)
+{
+}
+
+CNVXUpdateDlg::~CNVXUpdateDlg() {}
+
+void CNVXUpdateDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialogEx::DoDataExchange(dx);
+    DDX_Control(dx, IDC_UPDATE_PROGRESS, m_Progress);
+    DDX_Control(dx, IDC_UPDATE_STATUS, m_StatusText);
+}
+
+BOOL CNVXUpdateDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+    // The template has no position of its own: the window opens in the middle of the screen.
+    CenterWindow();
+    return TRUE;
+}
+
+void CNVXUpdateDlg::OnPaint()
+{
+    if (!::IsIconic(m_hWnd))
+    {
+        Default();
+        return;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client;
+    GetClientRect(&client);
+    int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(dc, x, y, m_hIcon);
+    ::EndPaint(m_hWnd, &paint);
+}
+
+HCURSOR CNVXUpdateDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+LRESULT CNVXUpdateDlg::OnShowWindow(WPARAM show, LPARAM status)
+{
+    LRESULT result = Default();
+    // Armed once, when the dialog first appears; hiding it before a message box leaves the
+    // timer alone, so no second run can start behind the box.
+    if (show)
+        SetTimer(IDT_UPDATE_COUNTDOWN, 1000);
+    return result;
+}
+
+void CNVXUpdateDlg::OnTimer(UINT_PTR timerId)
+{
+    if (timerId == IDT_UPDATE_COUNTDOWN)
+    {
+        m_StatusText.SetWindowText(winlib::FormatString(UpdateText(IDS_COUNTDOWN).substr(0, 199).c_str(), m_nCountdown));
+        --m_nCountdown;
+        if (m_nCountdown < 0)
+        {
+            KillTimer(IDT_UPDATE_COUNTDOWN);
+            m_bUpdateDone = RunUpdate(*this, m_strProgramFolder);
+            EndDialog(IDOK);
+        }
+    }
+    Default();
+}
+
+void CNVXUpdateDlg::OnClose()
+{
+    KillTimer(IDT_UPDATE_COUNTDOWN);
+    Default();
+}
+
+void CNVXUpdateDlg::SetStatusText(const std::string& text)
+{
+    m_StatusText.SetWindowText(text);
+}
+
+void CNVXUpdateDlg::SetProgressRange(int total)
+{
+    m_Progress.SetRange32(0, total);
+}
+
+void CNVXUpdateDlg::SetProgressPos(int position)
+{
+    m_Progress.SetPos(position);
+}
+
+void CNVXUpdateDlg::PumpMessages()
+{
+    winlib::PumpWaitingMessages();
+}
+
+void CNVXUpdateDlg::Pause(DWORD milliseconds)
+{
+    DWORD start = ::GetTickCount();
+    for (;;)
+    {
+        winlib::PumpWaitingMessages();
+        DWORD elapsed = ::GetTickCount() - start;
+        if (elapsed >= milliseconds)
+            return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+    }
+}
+
+void CNVXUpdateDlg::ShowError(const std::string& text)
+{
+    ShowWindow(SW_HIDE);
+    winlib::ShowMessageBox(nullptr, text.c_str(), "Update", MB_OK);
+}

@@ -1,0 +1,49 @@
+// CNVXUpdateDlg: the update module's window (template 102). It counts down from 5 to 0
+// seconds, then runs the whole update inside its timer handler and ends.
+#pragma once
+
+#include "Update/NVXUpdate/UpdateView.h"
+#include "winlib/Dialog.h"
+#include "winlib/ProgressCtrl.h"
+#include "winlib/Static.h"
+
+#include <string>
+
+class CNVXUpdateDlg : public CDialogEx, public CUpdateView
+{
+public:
+    // `programFolder`: the folder whose files the update replaces, ending with a backslash.
+    explicit CNVXUpdateDlg(const std::string& programFolder, CWnd* parent = nullptr);
+    ~CNVXUpdateDlg() override;
+
+    // Whether the run started and every listed file is in place.
+    bool UpdateDone() const { return m_bUpdateDone; }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    void OnPaint();
+    HCURSOR OnQueryDragIcon();
+    LRESULT OnShowWindow(WPARAM show, LPARAM status);
+    void OnTimer(UINT_PTR timerId);
+    void OnClose();
+
+    // CUpdateView
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int total) override;
+    void SetProgressPos(int position) override;
+    void PumpMessages() override;
+    void Pause(DWORD milliseconds) override;
+    void ShowError(const std::string& text) override;
+
+    WL_DECLARE_MESSAGE_MAP()
+
+private:
+    HICON m_hIcon;
+    int m_nCountdown;
+    CProgressCtrl m_Progress;
+    CStatic m_StatusText;
+    std::string m_strProgramFolder;
+    bool m_bUpdateDone;
+};

@@ -1,0 +1,76 @@
+// The module's requests to the update server over WinINet. Every request bypasses the local
+// cache in both directions and follows no redirection, so that program files come only from
+// the configured address; a response counts only with the status 200 and a Content-Length
+// that is a decimal number within the limit of its kind.
+#pragma once
+
+#include "Update/NVXUpdate/UpdateView.h"
+
+#include <windows.h>
+#include <wininet.h>
+#include <string>
+
+// Limits of a response's Content-Length: the list of names, and one compressed program file.
+const long long UPDATE_LIST_MAX_LENGTH = 1024 * 1024;
+const long long UPDATE_FILE_MAX_LENGTH = 256LL * 1024 * 1024;
+
+// Bytes of one read from the server.
+const DWORD UPDATE_CHUNK_SIZE = 1024;
+
+// The internet handle of one run, closed with the object.
+class CUpdateConnection
+{
+public:
+    CUpdateConnection();
+    ~CUpdateConnection();
+    CUpdateConnection(const CUpdateConnection&) = delete;
+    CUpdateConnection& operator=(const CUpdateConnection&) = delete;
+
+    // The system's proxy settings apply. False when WinINet gives no handle.
+    bool Open(const std::string& agent);
+    HINTERNET Handle() const { return m_hInternet; }
+
+private:
+    HINTERNET m_hInternet;
+};
+
+// The Content-Length text as a number: 0 up to `limit`, digits only; -1 for anything else
+// (missing, negative, signed, too large, not a number).
+long long ParseContentLength(const char* text, long long limit);
+
+enum class HeadResult
+{
+    Ok,          // status 200 with a valid Content-Length in `length`
+    NotOpened,   // the request did not open
+    Refused,     // another status, or no valid Content-Length
+};
+
+// Opens the address, reads the status and the Content-Length and closes the request without
+// reading the content.
+HeadResult QueryContentLength(HINTERNET internet, const std::string& url, long long limit, long long& length);
+
+// The memory target of a download: `expectedSize` bytes and a 0 after them.
+struct DownloadBuffer
+{
+    std::string bytes;
+};
+
+// One download of a run (list into memory, or a compressed file into `targetPath`).
+struct DownloadRequest
+{
+    std::string url;
+    long long expectedSize = 0;
+    DownloadBuffer* memory = nullptr;   // memory target, or
+    std::string targetPath;             // file target (created anew)
+    bool requireSzdd = false;           // the content must be a file of the SZDD format
+};
+
+// Downloads `expectedSize` bytes in chunks of at most 1024 bytes, moving the progress bar by the
+// running byte counter and dispatching messages after every chunk. Returns true on success.
+// On failure `errorFlag` tells whether the caller reports it as a read error: set for a refused
+// response (status, a length that differs from `expectedSize`, content that is no SZDD file)
+// and for content that ends early or fails to read; clear when the request did not open, the
+// expected size is 0, or the target file could not be written (the download has shown its own
+// message then). `targetCreated` tells whether the target file was created.
+bool DownloadUrl(HINTERNET internet, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,
+                 int& byteCounter, bool& targetCreated);

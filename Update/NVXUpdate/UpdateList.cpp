@@ -1,0 +1,136 @@
+#include "Update/NVXUpdate/UpdateList.h"
+
+#include <windows.h>
+#include <cstring>
+
+namespace
+{
+
+bool IsDeviceName(const std::string& component)
+{
+    // Windows treats a reserved device name as the device whatever extension follows it and
+    // with trailing spaces before that extension.
+    std::string base = component.substr(0, component.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* device : devices)
+        if (_stricmp(base.c_str(), device) == 0)
+            return true;
+    if (base.size() == 4 && (_strnicmp(base.c_str(), "COM", 3) == 0 || _strnicmp(base.c_str(), "LPT", 3) == 0))
+    {
+        unsigned char digit = static_cast<unsigned char>(base[3]);
+        // Digits 0 to 9 and the superscripts 1, 2 and 3 of the ANSI code page.
+        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return false;
+}
+
+bool HasRefusedComponent(const std::string& path)
+{
+    size_t start = 0;
+    for (;;)
+    {
+        size_t end = path.find('\\', start);
+        std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (component.empty() || component == "." || component == ".." || component.back() == '.' ||
+            component.back() == ' ' || IsDeviceName(component))
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+std::string FullPath(const std::string& path)
+{
+    char full[MAX_PATH * 2] = {};
+    DWORD length = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    if (length == 0 || length >= sizeof(full))
+        return std::string();
+    return std::string(full, length);
+}
+
+// The path after normalisation, when normalisation leaves it as it is and inside the folder.
+bool IsNormalInside(const std::string& folder, const std::string& relative, std::string& path)
+{
+    path = folder + relative;
+    if (path.size() >= MAX_PATH)
+        return false;
+    std::string full = FullPath(path);
+    return full == path && full.size() > folder.size() && _strnicmp(full.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> ParseUpdateList(const char* content, size_t length)
+{
+    std::vector<std::string> names;
+    size_t crCount = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (content[i] == '\r')
+            ++crCount;
+
+    size_t position = 0;
+    while (names.size() < crCount && position < length)
+    {
+        const void* found = memchr(content + position, '\r', length - position);
+        if (!found)
+            break;
+        size_t cr = static_cast<const char*>(found) - content;
+        if (cr == position)
+            break;
+        names.emplace_back(content + position, cr - position);
+        const void* lf = memchr(content + cr + 1, '\n', length - cr - 1);
+        if (!lf)
+            break;
+        position = static_cast<const char*>(lf) - content + 1;
+    }
+    return names;
+}
+
+std::string CompressedName(const std::string& name)
+{
+    if (name.empty())
+        return name;
+    std::string compressed = name;
+    compressed.back() = '_';
+    return compressed;
+}
+
+bool CheckListedName(const std::string& programFolder, const std::string& name, ListedFile& file)
+{
+    if (name.empty() || name.size() >= MAX_PATH)
+        return false;
+    for (unsigned char c : name)
+        if (c < ' ' || c == 127 || strchr(":*?\"<>|", c))
+            return false;
+    if (name.front() == '\\' || name.front() == '/')
+        return false;
+    if (name.back() == '_' || name.back() == '\\' || name.back() == '/')
+        return false;
+
+    std::string folder = programFolder.empty() ? FullPath(".\\") : programFolder;
+    if (folder.empty() || folder.back() != '\\')
+        return false;
+
+    std::string relative = name;
+    for (char& c : relative)
+        if (c == '/')
+            c = '\\';
+    std::string compressed = CompressedName(name);
+    std::string compressedRelative = CompressedName(relative);
+    if (HasRefusedComponent(relative) || HasRefusedComponent(compressedRelative))
+        return false;
+
+    ListedFile checked;
+    checked.name = name;
+    checked.compressedName = compressed;
+    if (!IsNormalInside(folder, relative, checked.destination) ||
+        !IsNormalInside(folder, compressedRelative, checked.source))
+        return false;
+    if (_stricmp(checked.destination.c_str(), checked.source.c_str()) == 0)
+        return false;
+    file = checked;
+    return true;
+}

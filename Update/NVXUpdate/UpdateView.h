@@ -1,0 +1,22 @@
+// What an update run shows and asks of the window that runs it. The run itself never touches
+// a window; the module's dialog implements this.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+class CUpdateView
+{
+public:
+    virtual ~CUpdateView() {}
+
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void SetProgressRange(int total) = 0;
+    virtual void SetProgressPos(int position) = 0;
+    // Dispatches the messages that are waiting, so that the window stays responsive.
+    virtual void PumpMessages() = 0;
+    // Waits before the next attempt on a busy file, keeping the window responsive.
+    virtual void Pause(DWORD milliseconds) = 0;
+    // Hides the window for the rest of the program and shows the message of a failure.
+    virtual void ShowError(const std::string& text) = 0;
+};

@@ -1,0 +1,179 @@
+// The update runner started in a program folder with stand-ins of the update module and the
+// client beside it, from a current folder that holds decoys of both: only the programs beside
+// the runner run, with the runner's folder as their working folder, and the client starts
+// only after the module has ended.
+#include "NVXUpdRun/LaunchProgram.h"
+#include "support/TestFolder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string WindowsPathOf(const char* unixPath)
+{
+    std::string path = std::string("Z:") + unixPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+std::string WithoutBackslash(const std::string& folder)
+{
+    return folder.substr(0, folder.size() - 1);
+}
+
+class RunnerTest : public ::testing::Test
+{
+protected:
+    RunnerTest() : m_program("runprog"), m_current("runcwd"), m_logs("runlog")
+    {
+        static int counter = 0;
+        m_tag = "zelk-runner-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+        m_log = m_logs.File("log.txt");
+        SetEnvironmentVariableA("ZELK_STANDIN_LOG", m_log.c_str());
+        SetEnvironmentVariableA("ZELK_STANDIN_TAG", m_tag.c_str());
+        m_clientStarted = CreateEventA(nullptr, TRUE, FALSE, (m_tag + "-client-started").c_str());
+        m_done = CreateSemaphoreA(nullptr, 0, 100, (m_tag + "-done").c_str());
+        EXPECT_TRUE(CopyFileA(WindowsPathOf(ZELKUPDRUN_EXE_UNIX_PATH).c_str(), Runner().c_str(), FALSE));
+        // Decoys in the current folder: a runner that looked for bare names would find them.
+        PlaceStandIn(m_current.File("zelkupd.exe"));
+        PlaceStandIn(m_current.File("zelk.exe"));
+    }
+    ~RunnerTest() override
+    {
+        CloseHandle(m_clientStarted);
+        CloseHandle(m_done);
+    }
+
+    std::string Runner() const { return m_program.File("zelkupdrun.exe"); }
+
+    static void PlaceStandIn(const std::string& path)
+    {
+        ASSERT_TRUE(CopyFileA(WindowsPathOf(STANDIN_EXE_UNIX_PATH).c_str(), path.c_str(), FALSE)) << path;
+    }
+
+    // Starts a program with the decoys' folder as its current folder; returns its exit code.
+    DWORD RunFromCurrentFolder(const std::string& program)
+    {
+        STARTUPINFOA startup = {sizeof(startup)};
+        PROCESS_INFORMATION process = {};
+        std::string commandLine = "\"" + program + "\"";
+        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                            m_current.Path().c_str(), &startup, &process))
+            return 1000;
+        DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+        DWORD exitCode = 1001;
+        if (waited == WAIT_OBJECT_0)
+            GetExitCodeProcess(process.hProcess, &exitCode);
+        else
+            TerminateProcess(process.hProcess, 1002);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return exitCode;
+    }
+
+    // Waits until `count` stand-ins have ended.
+    bool WaitForStandIns(int count, DWORD timeoutMs = 30000)
+    {
+        for (int i = 0; i < count; ++i)
+            if (WaitForSingleObject(m_done, timeoutMs) != WAIT_OBJECT_0)
+                return false;
+        return true;
+    }
+
+    // Whether a further stand-in ends within a short while (none should).
+    bool AnotherStandInEnds() { return WaitForSingleObject(m_done, 2000) == WAIT_OBJECT_0; }
+
+    std::vector<std::string> LogLines() const
+    {
+        std::istringstream in(ReadFileBytes(m_log));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    std::string StartLine(const char* name) const
+    {
+        return std::string(name) + " start " + m_program.File(name) + " cwd=" + WithoutBackslash(m_program.Path());
+    }
+
+    TestFolder m_program;
+    TestFolder m_current;
+    TestFolder m_logs;
+    std::string m_tag;
+    std::string m_log;
+    HANDLE m_clientStarted;
+    HANDLE m_done;
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, ModuleBesideTheRunnerRunsFirstThenTheClient)
+{
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    PlaceStandIn(m_program.File("zelk.exe"));
+    EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
+    ASSERT_TRUE(WaitForStandIns(2));
+    EXPECT_FALSE(AnotherStandInEnds());
+    // The module's exit code 7 does not keep the client from starting.
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"),
+                                                    "zelk.exe end"}));
+}
+
+TEST_F(RunnerTest, WithoutTheModuleTheClientStartsAtOnce)
+{
+    PlaceStandIn(m_program.File("zelk.exe"));
+    EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
+    ASSERT_TRUE(WaitForStandIns(1));
+    EXPECT_FALSE(AnotherStandInEnds());
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelk.exe"), "zelk.exe end"}));
+}
+
+TEST_F(RunnerTest, WithNeitherProgramBesideItNothingStarts)
+{
+    EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
+    EXPECT_FALSE(AnotherStandInEnds());
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(RunnerTest, ClientFindsTheRunnerBesideItAndIsStartedAgainAfterTheModule)
+{
+    // The stand-in client starts the runner with the account dialog's own code.
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    PlaceStandIn(m_program.File("zelk.exe"));
+    WriteFileBytes(m_program.File("start-runner"), "");
+    EXPECT_EQ(RunFromCurrentFolder(m_program.File("zelk.exe")), 0u);
+    // The first client, the module, the client started again.
+    ASSERT_TRUE(WaitForStandIns(3));
+    EXPECT_FALSE(AnotherStandInEnds());
+    std::vector<std::string> lines = LogLines();
+    std::string runnerLine = "zelk.exe runner " + m_program.File("ZELKUPDRUN.EXE") + " started";
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "zelk.exe start " + m_program.File("zelk.exe") + " cwd=" + WithoutBackslash(m_current.Path()));
+    EXPECT_EQ(lines[1], runnerLine);
+    // The first client ends while the runner starts the module: its last line may come later.
+    auto firstEnd = std::find(lines.begin(), lines.end(), "zelk.exe end");
+    ASSERT_NE(firstEnd, lines.end());
+    lines.erase(firstEnd);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"), "zelk.exe end"}));
+}
+
+TEST(LaunchProgramTest, NamesAreWidenedAndTheRunnerKnowsItsFolder)
+{
+    EXPECT_EQ(WidenFileName("zelkupd.exe"), L"zelkupd.exe");
+    std::wstring folder = GetRunnerFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), L'\\');
+    EXPECT_EQ(LaunchProgram(folder, L"no-such-program.exe", true), 0);
+}

@@ -1,0 +1,207 @@
+#include "updateserver/UpdateServer.h"
+
+#include <ws2tcpip.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace update {
+namespace {
+
+const char* const FOLDER = "/update/";
+
+// WinINet sends a backslash of a name as a slash; scripts may use either.
+std::string WithSlashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+const char* Reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+void SendAll(SOCKET socket, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        int chunk = send(socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (chunk <= 0)
+            return;  // the client closed a request whose content it does not read
+        sent += static_cast<size_t>(chunk);
+    }
+}
+
+}  // namespace
+
+Response Ok(const std::string& body)
+{
+    Response response;
+    response.body = body;
+    return response;
+}
+
+Response NotFound()
+{
+    Response response;
+    response.status = 404;
+    response.body = "<html><body>not found</body></html>";
+    return response;
+}
+
+Response WithLengthText(const std::string& body, const std::string& lengthText)
+{
+    Response response;
+    response.body = body;
+    response.length = Response::Text;
+    response.lengthText = lengthText;
+    return response;
+}
+
+Response WithoutLength(const std::string& body)
+{
+    Response response;
+    response.body = body;
+    response.length = Response::Missing;
+    return response;
+}
+
+UpdateServer::UpdateServer() : m_listener(INVALID_SOCKET), m_port(0), m_stopping(false)
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        throw std::runtime_error("WSAStartup failed");
+    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (m_listener == INVALID_SOCKET || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        listen(m_listener, 16) != 0)
+        throw std::runtime_error("update server: cannot listen on 127.0.0.1");
+    int size = sizeof(address);
+    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
+    m_port = ntohs(address.sin_port);
+    m_acceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+UpdateServer::~UpdateServer()
+{
+    m_stopping = true;
+    closesocket(m_listener);
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        connections.swap(m_connections);
+    }
+    for (std::thread& connection : connections)
+        if (connection.joinable())
+            connection.join();
+    WSACleanup();
+}
+
+std::string UpdateServer::BaseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + FOLDER;
+}
+
+void UpdateServer::Serve(const std::string& name, const Response& response)
+{
+    ServeSequence(name, {response});
+}
+
+void UpdateServer::ServeSequence(const std::string& name, const std::vector<Response>& responses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts[WithSlashes(FOLDER + name)] = responses;
+    m_served[WithSlashes(FOLDER + name)] = 0;
+}
+
+std::vector<std::string> UpdateServer::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+int UpdateServer::RequestCount(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int count = 0;
+    for (const std::string& request : m_requests)
+        if (request == WithSlashes(FOLDER + name))
+            ++count;
+    return count;
+}
+
+void UpdateServer::AcceptLoop()
+{
+    while (!m_stopping) {
+        SOCKET client = accept(m_listener, nullptr, nullptr);
+        if (client == INVALID_SOCKET)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.emplace_back([this, client] { HandleConnection(client); });
+    }
+}
+
+Response UpdateServer::Answer(std::string path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    path = WithSlashes(path);
+    m_requests.push_back(path);
+    auto script = m_scripts.find(path);
+    if (script == m_scripts.end() || script->second.empty())
+        return NotFound();
+    size_t& served = m_served[path];
+    size_t index = served < script->second.size() ? served : script->second.size() - 1;
+    ++served;
+    return script->second[index];
+}
+
+void UpdateServer::HandleConnection(SOCKET client)
+{
+    std::string request;
+    char buffer[2048];
+    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
+        int got = recv(client, buffer, sizeof(buffer), 0);
+        if (got <= 0) {
+            closesocket(client);
+            return;
+        }
+        request.append(buffer, static_cast<size_t>(got));
+    }
+    // "GET <path> HTTP/1.1"
+    size_t first = request.find(' ');
+    size_t second = first == std::string::npos ? std::string::npos : request.find(' ', first + 1);
+    std::string path = second == std::string::npos ? std::string() : request.substr(first + 1, second - first - 1);
+
+    Response response = Answer(path);
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
+    head += "Content-Type: application/octet-stream\r\n";
+    if (response.length == Response::BodySize)
+        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    else if (response.length == Response::Text)
+        head += "Content-Length: " + response.lengthText + "\r\n";
+    head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
+    SendAll(client, head + response.body);
+    shutdown(client, SD_SEND);
+    // Lets the client read to the end before the connection goes.
+    while (recv(client, buffer, sizeof(buffer), 0) > 0) {
+    }
+    closesocket(client);
+}
+
+}  // namespace update
