@@ -57,7 +57,22 @@ void CNVXZenbarDlg::OnImport()
         CNVXZenbarDlg& m_dialog;
     };
 
+    // The folder chooser and the message boxes run loops of their own: commands posted meanwhile
+    // (the account dialog, the command-line run) wait until the import has ended, as they do
+    // for this window's other dialogs.
+    struct ChildDialogScope
+    {
+        explicit ChildDialogScope(CNVXZenbarDlg& dialog) : m_dialog(dialog) { ++m_dialog.m_nChildDialogs; }
+        ~ChildDialogScope()
+        {
+            --m_dialog.m_nChildDialogs;
+            m_dialog.ReplayDeferredCommands();
+        }
+        CNVXZenbarDlg& m_dialog;
+    };
+
     CMainDialogImportHost host(*this);
+    ChildDialogScope scope(*this);
     CVantrelImport import(host);
     import.Run();
 }

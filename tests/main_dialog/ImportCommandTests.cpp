@@ -8,6 +8,7 @@
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "fakeserver/handlers/SearchHandlers.h"
 #include "import/OldEditionFiles.h"
+#include "winlib/MessagePump.h"
 #include "winlib/ProgramStart.h"
 
 #include <windows.h>
@@ -99,4 +100,36 @@ TEST_F(MainDialogTest, ImportCommandTakesOverTheEarlierEditionAndShowsItsLog)
     ASSERT_EQ(starts.size(), 1u);
     std::string notepad = CVantrelImport::NotepadPath();
     EXPECT_EQ(starts[0].commandLine, "\"" + notepad + "\" \"" + m_configDir + "import.txt\"");
+}
+
+TEST_F(MainDialogTest, CommandPostedWhileTheImportRunsWaitsUntilItHasEnded)
+{
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    bool inChooser = false;
+    bool accountOpenedInChooser = true;
+    winlib::SetFolderDialogAnswerer([&](const BROWSEINFOA&, std::string&) {
+        // As the client-info worker may: the account dialog is asked for while the chooser's own
+        // message loop runs.
+        inChooser = true;
+        PostMessageA(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_MAIN_ACCOUNT, 0), 0);
+        winlib::PumpWaitingMessages();
+        inChooser = false;
+        return false;
+    });
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        OnNextDialog(&dialog, [&](DialogDriver& account) {
+            accountOpenedInChooser = inChooser;
+            account.End(IDCANCEL);
+        });
+        d.Command(ID_MAIN_IMPORT, 0);
+        EXPECT_TRUE(d.PumpUntil([] { return NextDialogRan(); }, 10000));
+        d.End(IDABORT);
+    });
+    winlib::SetFolderDialogAnswerer(nullptr);
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(NextDialogRan());
+    EXPECT_FALSE(accountOpenedInChooser);
 }
