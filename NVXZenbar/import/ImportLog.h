@@ -22,7 +22,7 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
     const std::string& Path() const { return m_path; }
 
-    // One formatted piece of text; the format is always one of the run's own, the values may
+    // Formatted text; the format is always one of the run's own, the values may
     // come from the earlier edition's files. Does nothing while the log is not open.
     void Write(const char* format, ...)
 #if defined(__GNUC__)

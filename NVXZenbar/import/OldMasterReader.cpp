@@ -111,7 +111,7 @@ void COldMasterReader::ReadMaster()
     if (header[0] != OLD_MASTER_MARK || header[1] != OLD_MASTER_MARK ||
         header[OLD_MASTER_FORMAT_OFFSET] != m_format)
         return;
-    // Whole entries only: a trailing piece shorter than an entry is ignored.
+    // Whole entries only: trailing bytes short of an entry are ignored.
     int64_t count = file.Remaining() / (int64_t)OLD_MASTER_RECORD_SIZE;
     for (int64_t i = 0; i < count; ++i)
     {

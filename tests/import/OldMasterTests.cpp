@@ -49,7 +49,7 @@ TEST(OldMasterReaderTest, MasterFileGivesItsCompleteEntriesOnlyWhenItsHeaderMatc
     const Case cases[] = {
         {"three entries", whole, {"AAA", "BBB", "CCC"}},
         {"last entry cut short", whole.substr(0, whole.size() - 1), {"AAA", "BBB"}},
-        {"trailing piece of one byte", whole + "x", {"AAA", "BBB", "CCC"}},
+        {"one trailing byte", whole + "x", {"AAA", "BBB", "CCC"}},
         {"header only", whole.substr(0, 91), {}},
         {"header cut short", whole.substr(0, 90), {}},
         {"empty file", "", {}},
