@@ -120,3 +120,13 @@
 #define IDC_DEFFILE_OUTPUT_LABEL        1052
 #define IDC_DEFFILE_NOTE                1054
 // ---- end of edit controls and application block ----
+
+// ---- Import block ----
+// Messages of the import of the earlier edition (its folder chooser's title is
+// IDS_SELECT_OLD_DIRECTORY).
+#define IDS_IMPORT_OPEN_ZELK_DAT        110
+#define IDS_IMPORT_OPEN_ZELK_SDB        111
+#define IDS_IMPORT_READ_ZELK_DAT        112
+#define IDS_IMPORT_READ_ZELK_SDB        2400
+#define IDS_IMPORT_LOG_NOT_WRITTEN      2401
+// ---- end of import block ----

@@ -1,5 +1,6 @@
 #include "NVXZenbar/ui/CommandLine.h"
 
+#include "NVXZenbar/ui/FolderPath.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
 #include <windows.h>
@@ -108,7 +109,7 @@ CommandLineChoice ChooseDirectories(const std::string& rawCommand, const std::st
             return choice;
         }
         for (size_t i = 0; i < directories.size(); ++i)
-            if (EqualNoCase(argument, directories[i].path))
+            if (SameFolderPath(argument.c_str(), directories[i].path))
                 choice.directories.push_back((int)i);
     }
     else if (command == "-listupdate" || command == "-listupdatert")
@@ -123,7 +124,7 @@ CommandLineChoice ChooseDirectories(const std::string& rawCommand, const std::st
             for (size_t i = 0; i < directories.size(); ++i)
             {
                 for (const std::string& path : list->paths)
-                    if (EqualNoCase(path, directories[i].path))
+                    if (SameFolderPath(path.c_str(), directories[i].path))
                     {
                         choice.directories.push_back((int)i);
                         break;

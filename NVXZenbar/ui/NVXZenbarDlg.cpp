@@ -7,6 +7,7 @@
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/AddListDlg.h"
+#include "NVXZenbar/ui/FolderPath.h"
 #include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"
@@ -489,7 +490,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
         std::string path = m_DirList.GetItemText(i, 0);
         bool member = false;
         for (const std::string& listed : list->paths)
-            if (_stricmp(listed.c_str(), path.c_str()) == 0)
+            if (SameFolderPath(listed, path))
             {
                 member = true;
                 break;
@@ -564,7 +565,7 @@ void CNVXZenbarDlg::OnDirListItemChanged(NMHDR* header, LRESULT* result)
             std::string path = record.path;
             auto found = list->paths.end();
             for (auto it = list->paths.begin(); it != list->paths.end(); ++it)
-                if (_stricmp(it->c_str(), path.c_str()) == 0)
+                if (SameFolderPath(*it, path))
                 {
                     found = it;
                     break;
@@ -782,7 +783,7 @@ void CNVXZenbarDlg::OnRemoveDirectory()
                     continue;
                 for (CNVXDirListInfo* list : m_Lists)
                     for (auto it = list->paths.begin(); it != list->paths.end(); ++it)
-                        if (_stricmp(it->c_str(), record.path) == 0)
+                        if (SameFolderPath(it->c_str(), record.path))
                         {
                             list->paths.erase(it);
                             break;

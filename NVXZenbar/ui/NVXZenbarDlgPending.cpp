@@ -1,5 +1,5 @@
 // Commands of the main dialog whose dialogs this build does not have yet (symbol search,
-// directory editor, symbol data editor, find instrument, copy and move, import, help and
+// directory editor, symbol data editor, find instrument, copy and move, help and
 // about). They are wired to their handlers and stay disabled:
 // IsCommandAvailable keeps their buttons and menu entries off, and a handler reached anyway
 // (a posted command) does nothing. Each one moves out of here when its dialog is built.
@@ -17,7 +17,6 @@ bool CNVXZenbarDlg::IsCommandAvailable(UINT id)
     case IDC_MAIN_EDIT_DIR:          // directory editor
     case IDC_MAIN_OPEN_SYMBOL:       // symbol data editor
     case IDC_MAIN_FIND:              // find instrument
-    case ID_MAIN_IMPORT:             // import of the earlier edition
     case ID_MAIN_MANUAL:
     case ID_MAIN_MANUAL_BE:
     case ID_MAIN_MANUAL_NL:
@@ -38,7 +37,6 @@ void CNVXZenbarDlg::OnAddDirectory() {}
 void CNVXZenbarDlg::OnEditDirectory() {}
 void CNVXZenbarDlg::OnOpenSymbol() {}
 void CNVXZenbarDlg::OnFindInstrument() {}
-void CNVXZenbarDlg::OnImport() {}
 void CNVXZenbarDlg::OnHelpCommand(UINT) {}
 void CNVXZenbarDlg::OnAbout() {}
 

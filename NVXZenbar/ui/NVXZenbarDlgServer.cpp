@@ -7,6 +7,7 @@
 #include "NVXZenbar/net/ReferenceData.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/ui/AccountDlg.h"
+#include "NVXZenbar/ui/FolderPath.h"
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
@@ -97,7 +98,7 @@ void CNVXZenbarDlg::OnUpdateList()
     {
         std::string path = m_DirList.GetItemText(row, 0);
         for (const std::string& listed : list->paths)
-            if (_stricmp(listed.c_str(), path.c_str()) == 0)
+            if (SameFolderPath(listed, path))
             {
                 dialog.AddDirectory((int)m_DirList.GetItemData(row));
                 break;

@@ -155,4 +155,15 @@ TEST_F(ChooseDirectoriesTest, Table)
     }
 }
 
+TEST_F(ChooseDirectoriesTest, TrailingBackslashMakesNoDifference)
+{
+    // Imported MetaStock directories keep the earlier edition's path, without the backslash;
+    // lists may name a directory either way.
+    table.push_back(Dir("E:\\Imported"));
+    AddList("Imported", {"e:\\imported\\", "C:\\Data\\Two"});
+    EXPECT_EQ(ChooseDirectories("-listupdate", "Imported", table, lists).directories, (std::vector<int>{1, 4}));
+    EXPECT_EQ(ChooseDirectories("-dirupdate", "E:\\Imported\\", table, lists).directories, std::vector<int>{4});
+    EXPECT_EQ(ChooseDirectories("-dirupdate", "E:\\Imported", table, lists).directories, std::vector<int>{4});
+}
+
 }  // namespace

@@ -491,7 +491,7 @@ TEST_F(MainDialogTest, CommandsOfDialogsNotBuiltStayDisabled)
                        IDC_MAIN_REMOVE_SYMBOL, IDC_MAIN_OPEN_SYMBOL})
             EXPECT_FALSE(d.Enabled(id)) << id;
         HMENU menu = GetMenu(d.Window());
-        for (UINT id : {(UINT)ID_MAIN_IMPORT, (UINT)ID_MAIN_MANUAL,
+        for (UINT id : {(UINT)ID_MAIN_MANUAL,
                         (UINT)ID_MAIN_TEAMVIEWER, (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
             EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
         EXPECT_FALSE(GetMenuState(menu, ID_MAIN_UPDATE_ALL, MF_BYCOMMAND) & MF_GRAYED);
