@@ -294,9 +294,11 @@ void CSymbolDataDlg::FillList()
         m_List.InsertItem(i, time.c_str());
         SetRowValues(i, bar);
     }
+    m_List.SetRedraw(TRUE);
+    // Sized once the rows are shown, so that the last column, which takes the rest of the row,
+    // sees the width left beside the vertical scroll bar.
     for (int i = 0; i < static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0])); ++i)
         m_List.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
-    m_List.SetRedraw(TRUE);
     const int last = static_cast<int>(bars.size()) - 1;
     if (last >= 0)
     {
