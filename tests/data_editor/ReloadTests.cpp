@@ -4,11 +4,14 @@
 #include "data_editor/DataEditorFixture.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/FormatCodes.h"
+#include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "fakeserver/handlers/SyntheticHistory.h"
 #include "winlib/Dialog.h"
 
@@ -152,6 +155,46 @@ TEST_F(DataEditorTest, AnIntradayFileIsReloadedWithIntradayBars)
     for (const PERIODE& bar : ExpectedIntraday(id, 10, first, today))
         expected.push_back(bar);
     EXPECT_TRUE(SameBars(expected, StoredBarsOf(symbol)));
+}
+
+// A download stopped after the worker had merged already (the worker merges before it checks
+// for the stop again): the editor takes the bars back as they were, so that its rows still
+// show them.
+TEST_F(DataEditorTest, AStoppedReloadLeavesTheBarsAsTheyWere)
+{
+    CExportDataFile file;
+    file.m_format = FORMAT_ASCII_COMMA;
+    file.m_symbolInfo.id = 1530;
+    file.m_bars = DailyBars(1530, kDay, 10);
+    const PeriodeArray original = file.m_bars;
+    std::atomic<bool> merged{false};
+    CDownloadProgressDlg::SetWorkerForTesting([&](CDownloadProgressDlg& dialog) {
+        PeriodeArray received = DailyBars(1530, kDay + 30, 5);
+        dialog.m_pDataEditorFile->MergeBars(&received);
+        merged = true;
+        while (dialog.m_bRunning.load())
+            Sleep(5);
+        dialog.m_pWorkerThread = nullptr;
+    });
+    m_boxes.answers.push_back(IDYES);
+
+    INT_PTR result = RunEditorOnFile(file, [&](DialogDriver& d) {
+        OnNextDialog([&](DialogDriver& download) {
+            EXPECT_TRUE(download.Click(IDOK));
+            EXPECT_TRUE(download.PumpUntil([&] { return merged.load(); }));
+            EXPECT_TRUE(download.Click(IDCANCEL));
+        });
+        EXPECT_TRUE(d.Click(IDC_SYMDATA_DOWNLOAD));
+        EXPECT_TRUE(NextDialogRan());
+        EXPECT_EQ(10, barlist::RowCount(barlist::List(d)));
+        d.End(IDOK);
+    });
+    CDownloadProgressDlg::SetWorkerForTesting(nullptr);
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ("[Stop update process?]", m_boxes.Texts());
+    ASSERT_EQ(original.size(), file.m_bars.size());
+    for (size_t i = 0; i < original.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&original[i], &file.m_bars[i], sizeof(PERIODE))) << "bar " << i;
 }
 
 }  // namespace
