@@ -130,3 +130,23 @@
 #define IDS_IMPORT_READ_ZELK_SDB        2400
 #define IDS_IMPORT_LOG_NOT_WRITTEN      2401
 // ---- end of import block ----
+// ---- Symbol data editor block ----
+// Symbol data editor (template 149).
+#define IDD_SYMBOL_DATA                 149
+#define IDC_SYMDATA_SPLIT               1010
+#define IDC_SYMDATA_DELETE              1011
+#define IDC_SYMDATA_DOWNLOAD            1014
+#define IDC_SYMDATA_LIST                1047
+// Edit price dialog (template 151).
+#define IDD_EDIT_PRICE                  151
+#define IDC_EDITPRICE_OPEN              1038
+#define IDC_EDITPRICE_LOW               1039
+#define IDC_EDITPRICE_HIGH              1040
+#define IDC_EDITPRICE_CLOSE             1041
+#define IDC_EDITPRICE_VOLUME            1042
+#define IDC_EDITPRICE_DATE              1049
+// Split data dialog (template 153).
+#define IDD_SPLIT_DATA                  153
+#define IDC_SPLIT_DATE                  1038
+#define IDC_SPLIT_FACTOR                1041
+// ---- end of symbol data editor block ----

@@ -1,10 +1,13 @@
 #include "winlib/DataExchange.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "winlib/DialogSeam.h"
+#include "winlib/NumberText.h"
 #include "winlib/Wnd.h"
 
 CDataExchange::CDataExchange(CWnd* dialog, BOOL saveAndValidate)
@@ -61,6 +64,25 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
     char text[32];
     wsprintfA(text, "%d", value);
     SetWindowTextA(item, text);
+  }
+}
+
+void DDX_Text(CDataExchange* dx, int id, float& value) {
+  HWND item = dx->PrepareCtrl(id);
+  if (!item) return;
+  if (dx->m_bSaveAndValidate) {
+    int length = GetWindowTextLengthA(item);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    int got = GetWindowTextA(item, &text[0], static_cast<int>(text.size()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    double parsed = 0.0;
+    if (!winlib::ParseDecimal(text, &parsed) || !std::isfinite(parsed) || std::fabs(parsed) > FLT_MAX) {
+      winlib::AppMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);
+      dx->Fail();
+    }
+    value = static_cast<float>(parsed);
+  } else {
+    SetWindowTextA(item, winlib::FormatGeneral(value, FLT_DIG).c_str());
   }
 }
 

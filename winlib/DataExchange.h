@@ -32,6 +32,10 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value);
 // Window text as a decimal number; a text that is not a number fails the exchange with a
 // message box.
 void DDX_Text(CDataExchange* dx, int id, int& value);
+// Window text as a decimal number with a point, whatever the locale, shown with six
+// significant digits; a text that is not a number a float can hold fails the exchange with a
+// message box.
+void DDX_Text(CDataExchange* dx, int id, float& value);
 // Check box state (0, 1, 2).
 void DDX_Check(CDataExchange* dx, int id, int& value);
 // Index of the checked radio button of the group that starts at `id`; -1 for none.

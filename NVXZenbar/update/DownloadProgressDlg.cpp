@@ -150,7 +150,11 @@ INT_PTR CDownloadProgressDlg::SetDataEditorSymbol(CExportDataFile* file)
         // would land in the current folder).
         lookup.m_modified = 0;
     }
-    if (file)
+    // An intraday file is reloaded with intraday bars: daily bars merged into it would replace
+    // the whole last day of its bars with one bar at midnight.
+    if (file && IsIntradayFormat(file->m_format))
+        m_IntradayQueue.push_back(UpdateDirSymbolInfo(-1, file->m_symbolInfo));
+    else if (file)
         m_DailyQueue.push_back(UpdateDirSymbolInfo(-1, file->m_symbolInfo));
     return DoModal();
 }

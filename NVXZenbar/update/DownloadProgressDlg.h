@@ -45,7 +45,9 @@ public:
     // outside the table raises CInvalidArgException.
     void AddDirectory(int index);
     // The download of the symbol data editor's symbol: looks its server id up when it has none,
-    // queues it, runs the dialog and returns the DoModal result.
+    // queues it (an intraday format's file in the intraday queue, every other in the daily
+    // one), runs the dialog and returns the DoModal result. The worker merges the received
+    // bars into the file object and saves nothing.
     INT_PTR SetDataEditorSymbol(CExportDataFile* file);
 
     // One whole update run on the worker thread (account check, catalog synchronisation,

@@ -115,7 +115,7 @@ void CUpdateRun::RunHistory()
     {
         ConnectionFailed(e);
     }
-    WriteReceived(m_Data.intradayQueue, charts, spool, progressCounter, nullptr, m_Report.intradayWrite);
+    WriteReceived(m_Data.intradayQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.intradayWrite);
 }
 
 void CUpdateRun::ConnectionFailed(CIOException* e)
