@@ -119,3 +119,33 @@
 #define IDC_DEFFILE_OUTPUT_LABEL        1052
 #define IDC_DEFFILE_NOTE                1054
 // ---- end of edit controls and application block ----
+
+// ---- Directory editor, find instrument, copy and move block ----
+// Directory editor (template 143).
+#define IDD_DIR_CHOOSE                  143
+#define IDC_DIRCHOOSE_FOLDER            1038
+#define IDC_DIRCHOOSE_FORMAT            1040
+#define IDC_DIRCHOOSE_START_DATE        1041
+#define IDC_DIRCHOOSE_STATUS            1042
+#define IDC_DIRCHOOSE_CATALOG           1043
+#define IDC_DIRCHOOSE_INTERVAL          1054
+#define IDC_DIRCHOOSE_INTERVAL_LABEL    1055
+#define IDC_DIRCHOOSE_FORMAT_LABEL      1061
+#define IDC_DIRCHOOSE_FOLDER_LABEL      2200
+#define IDC_DIRCHOOSE_START_LABEL       2201
+#define IDC_DIRCHOOSE_CATALOG_LABEL     2202
+// Find instrument dialog (template 160).
+#define IDD_FIND_INSTRUMENT             160
+#define IDC_FIND_TEXT                   1038
+#define IDC_FIND_RUN                    1010
+#define IDC_FIND_RESULTS                1059
+#define IDC_FIND_TEXT_LABEL             2203
+// Copy/move symbols dialog (template 164) and its texts.
+#define IDD_COPY_MOVE_SYMBOLS           164
+#define IDC_COPYMOVE_COUNT              1060
+#define IDC_COPYMOVE_COPY               1010
+#define IDC_COPYMOVE_MOVE               1011
+#define IDS_COPYMOVE_COUNT              117
+#define IDS_COPYMOVE_COPY_TO            118
+#define IDS_COPYMOVE_MOVE_TO            119
+// ---- end of directory editor, find instrument, copy and move block ----
