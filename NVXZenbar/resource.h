@@ -120,6 +120,34 @@
 #define IDC_DEFFILE_NOTE                1054
 // ---- end of edit controls and application block ----
 
+// ---- Symbol search page and catalog tree block ----
+// Symbol search page (template 141).
+#define IDD_SEARCH_PAGE                 141
+#define IDB_CATALOG_TREE                142   // pictures of the catalog trees: group, other group, catalog
+#define IDC_SEARCH_TEXT                 1017
+#define IDC_SEARCH_BUTTON               1018
+#define IDC_SEARCH_TYPE                 1019
+#define IDC_SEARCH_SECURITY_TYPE        1020
+#define IDC_SEARCH_EXCHANGE             1021
+#define IDC_SEARCH_STATUS               1022
+#define IDC_SEARCH_CATALOG_TREE         1023
+#define IDC_SEARCH_RESULT_LIST          1024
+#define IDC_SEARCH_PROPOSALS            1025
+#define IDC_SEARCH_STATUS_ICON          1034
+#define IDC_SEARCH_HIDDEN_ICON          1035
+#define IDS_SEARCH_ALL_SECURITY_TYPES   1026
+#define IDS_SEARCH_ALL_EXCHANGES        1027
+#define IDS_SEARCH_ONE_SECURITY         1028
+#define IDS_SEARCH_SECURITIES           1029
+#define IDS_SEARCH_CATALOG              1032
+#define IDS_SEARCH_CATALOG_LOADING      1033
+#define IDS_SEARCH_SEARCHING            1036
+// Catalog tree dialog (template 145).
+#define IDD_CATALOG_TREE                145
+#define IDC_CATALOG_NONE                1010
+#define IDC_CATALOG_TREE                1044
+// ---- end of symbol search page and catalog tree block ----
+
 // ---- Directory editor, find instrument, copy and move block ----
 // Directory editor (template 143).
 #define IDD_DIR_CHOOSE                  143
