@@ -246,6 +246,8 @@ void DirectoryTest::SetUp()
     m_folder.reset(new TestFolder("zelk-directory-"));
     m_lookup = std::make_shared<fake::SymbolLookupScript>();
     fake::RegisterSymbolLookupHandler(m_server, m_lookup);
+    m_catalog = std::make_shared<fake::CatalogStructureScript>();
+    fake::RegisterCatalogStructureHandler(m_server, m_catalog);
     ASSERT_TRUE(m_server.Start());
     SetServerHost("127.0.0.1");
     g_ServerPort = m_server.Port();

@@ -10,6 +10,7 @@
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/store/Periode.h"
 #include "fakeserver/FakeServer.h"
+#include "fakeserver/handlers/CatalogStructureHandler.h"
 #include "fakeserver/handlers/SearchHandlers.h"
 #include "support/TestFolder.h"
 #include "winlib/DialogDriver.h"
@@ -90,8 +91,8 @@ struct MessageBoxLog
 void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
 bool NextDialogRan();
 
-// A test folder, message-box answers and a fake data server that answers the symbol lookup
-// with the demo instruments, logged on with a session of its own.
+// A test folder, message-box answers and a fake data server that answers the symbol lookup and
+// the catalog structure with the demo data, logged on with a session of its own.
 class DirectoryTest : public ::testing::Test
 {
 protected:
@@ -104,6 +105,7 @@ protected:
     std::unique_ptr<TestFolder> m_folder;
     fake::FakeServer m_server;
     std::shared_ptr<fake::SymbolLookupScript> m_lookup;
+    std::shared_ptr<fake::CatalogStructureScript> m_catalog;
     MessageBoxLog m_boxes;
     std::unique_ptr<winlib::ScopedMessageBoxAnswerer> m_answerer;
 };
