@@ -50,7 +50,8 @@ private:
     const NVXZenbaroutInfo& Directory(int index) const;
 };
 
-// The main dialog's entry point for a drop: runs the dialog for these symbols of the source
-// directory and the target directory (both table indexes); IDOK when a copy or move ran.
+// Runs the dialog for these symbols of the source directory and the target directory (both
+// table indexes); IDOK when a copy or move ran. A caller that runs its child dialogs in a
+// wrapper of its own fills the members of a CCopyMoveSymbolsDlg in the same way instead.
 INT_PTR RunCopyMoveSymbolsDialog(const std::vector<NVXZenbaroutInfo>& directories, int sourceIndex,
                                  const std::vector<ExportSymbolInfo>& symbols, int targetIndex);
