@@ -150,3 +150,60 @@
 #define IDC_SPLIT_DATE                  1038
 #define IDC_SPLIT_FACTOR                1041
 // ---- end of symbol data editor block ----
+// ---- Symbol search page and catalog tree block ----
+// Symbol search page (template 141).
+#define IDD_SEARCH_PAGE                 141
+#define IDB_CATALOG_TREE                142   // pictures of the catalog trees: group, other group, catalog
+#define IDC_SEARCH_TEXT                 1017
+#define IDC_SEARCH_BUTTON               1018
+#define IDC_SEARCH_TYPE                 1019
+#define IDC_SEARCH_SECURITY_TYPE        1020
+#define IDC_SEARCH_EXCHANGE             1021
+#define IDC_SEARCH_STATUS               1022
+#define IDC_SEARCH_CATALOG_TREE         1023
+#define IDC_SEARCH_RESULT_LIST          1024
+#define IDC_SEARCH_PROPOSALS            1025
+#define IDC_SEARCH_STATUS_ICON          1034
+#define IDC_SEARCH_HIDDEN_ICON          1035
+#define IDS_SEARCH_ALL_SECURITY_TYPES   1026
+#define IDS_SEARCH_ALL_EXCHANGES        1027
+#define IDS_SEARCH_ONE_SECURITY         1028
+#define IDS_SEARCH_SECURITIES           1029
+#define IDS_SEARCH_CATALOG              1032
+#define IDS_SEARCH_CATALOG_LOADING      1033
+#define IDS_SEARCH_SEARCHING            1036
+// Catalog tree dialog (template 145).
+#define IDD_CATALOG_TREE                145
+#define IDC_CATALOG_NONE                1010
+#define IDC_CATALOG_TREE                1044
+// ---- end of symbol search page and catalog tree block ----
+
+// ---- Directory editor, find instrument, copy and move block ----
+// Directory editor (template 143).
+#define IDD_DIR_CHOOSE                  143
+#define IDC_DIRCHOOSE_FOLDER            1038
+#define IDC_DIRCHOOSE_FORMAT            1040
+#define IDC_DIRCHOOSE_START_DATE        1041
+#define IDC_DIRCHOOSE_STATUS            1042
+#define IDC_DIRCHOOSE_CATALOG           1043
+#define IDC_DIRCHOOSE_INTERVAL          1054
+#define IDC_DIRCHOOSE_INTERVAL_LABEL    1055
+#define IDC_DIRCHOOSE_FORMAT_LABEL      1061
+#define IDC_DIRCHOOSE_FOLDER_LABEL      2200
+#define IDC_DIRCHOOSE_START_LABEL       2201
+#define IDC_DIRCHOOSE_CATALOG_LABEL     2202
+// Find instrument dialog (template 160).
+#define IDD_FIND_INSTRUMENT             160
+#define IDC_FIND_TEXT                   1038
+#define IDC_FIND_RUN                    1010
+#define IDC_FIND_RESULTS                1059
+#define IDC_FIND_TEXT_LABEL             2203
+// Copy/move symbols dialog (template 164) and its texts.
+#define IDD_COPY_MOVE_SYMBOLS           164
+#define IDC_COPYMOVE_COUNT              1060
+#define IDC_COPYMOVE_COPY               1010
+#define IDC_COPYMOVE_MOVE               1011
+#define IDS_COPYMOVE_COUNT              117
+#define IDS_COPYMOVE_COPY_TO            118
+#define IDS_COPYMOVE_MOVE_TO            119
+// ---- end of directory editor, find instrument, copy and move block ----

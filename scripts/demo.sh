@@ -12,10 +12,23 @@
 #      records.
 # Everything lives below build/demo (the prefix in build/demo/wineprefix, the price files in
 # its drive C:\ZelkDemo); every run starts from a new configuration and new export folders.
+#
+# With --interactive (on a machine with a display) step 4 opens the client's main window on
+# that display instead: a person defines directories with the Directory Editor, updates them
+# from the menu and closes the window; step 5 then shows what was written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build/demo"
+
+interactive=0
+for arg in "$@"; do
+  [ "$arg" = "--interactive" ] && interactive=1
+done
+if [ "$interactive" = 1 ] && [ -z "${DISPLAY:-}" ]; then
+  echo "--interactive needs a display (DISPLAY is not set)" >&2
+  exit 1
+fi
 
 if [ "${1:-}" != "--inside-display" ]; then
   echo "== building (build/demo)"
@@ -26,6 +39,9 @@ if [ "${1:-}" != "--inside-display" ]; then
     if echo "$available" | grep -qx "$extra"; then targets="$targets $extra"; fi
   done
   cmake --build "$build" -j "$(nproc)" --target $targets
+  if [ "$interactive" = 1 ]; then
+    exec "$0" --inside-display --interactive
+  fi
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display
 fi
 
@@ -74,25 +90,34 @@ echo "== preparing the configuration"
 rm -rf "$data_dir"
 wine "$setup_exe" "$port" 'C:\ZelkDemo' | tr -d '\r'
 
-echo "== running: wine zelk.exe -updateall"
-set +e
-wine "$zelk" -updateall
-code=$?
-set -e
-echo "zelk.exe ended with exit code $code"
-if [ "$code" != 0 ]; then
-  echo "the unattended update failed" >&2
-  exit "$code"
+if [ "$interactive" = 1 ]; then
+  echo "== running: wine zelk.exe (close its window when done)"
+  echo "   'Add new directory.' opens the Directory Editor: a folder below C:\\ZelkDemo, a format and"
+  echo "   optionally a linked catalog; then File > Update all directories."
+  wine "$zelk" || true
+else
+  echo "== running: wine zelk.exe -updateall"
+  set +e
+  wine "$zelk" -updateall
+  code=$?
+  set -e
+  echo "zelk.exe ended with exit code $code"
+  if [ "$code" != 0 ]; then
+    echo "the unattended update failed" >&2
+    exit "$code"
+  fi
 fi
 
 echo "== files written"
 (cd "$data_dir" && find . -type f -printf '%-28p %8s bytes\n' | sort)
 
 ascii_file=$(find "$data_dir/Ascii" -type f ! -iname 'nvxexp.mas' | sort | head -n 1)
-echo "== $(basename "$ascii_file"): first and last lines"
-head -n 3 "$ascii_file" | tr -d '\r'
-echo "..."
-tail -n 3 "$ascii_file" | tr -d '\r'
+if [ -n "$ascii_file" ]; then
+  echo "== $(basename "$ascii_file"): first and last lines"
+  head -n 3 "$ascii_file" | tr -d '\r'
+  echo "..."
+  tail -n 3 "$ascii_file" | tr -d '\r'
+fi
 
 echo "== MetaStock: the last records of each data file, decoded"
 python3 - "$data_dir/MetaStock" <<'PY'

@@ -1,0 +1,264 @@
+#include "NVXZenbar/ui/CopyMoveSymbols.h"
+
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/store/SafeFileWrite.h"
+
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// Most symbol lines the closing message lists; the rest is counted.
+const size_t kMessageLines = 20;
+
+std::string SymbolText(const ExportSymbolInfo& entry)
+{
+    return std::string(entry.symbol, strnlen(entry.symbol, sizeof(entry.symbol)));
+}
+
+// A folder in the form two records of the same folder share: backslashes, one at the end,
+// letters in one case.
+std::string FolderKey(const char* path)
+{
+    std::string key(path, strnlen(path, sizeof(NVXZenbaroutInfo::path)));
+    for (char& c : key)
+        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key.empty() || key.back() != '\\')
+        key += '\\';
+    return key;
+}
+
+bool OpenDirectory(CExportDirectory& directory, const NVXZenbaroutInfo& record, std::string& error)
+{
+    directory.Init(FORMAT_ASCII_COMMA);
+    if (directory.Open(record.path, record.format, record.interval))
+        return true;
+    error = std::string("The directory ") + record.path + " cannot be read: " + directory.LastError();
+    return false;
+}
+
+// Drops whatever the run changed in a directory object, so that its destructor writes nothing.
+void Discard(CExportDirectory& directory)
+{
+    directory.Init(FORMAT_ASCII_COMMA);
+}
+
+double BarOleDate(const PERIODE& bar)
+{
+    return DayNumberToOleDate(bar.day, bar.time).GetValue();
+}
+
+std::string OrUnknown(const std::string& reason)
+{
+    return reason.empty() ? std::string("for a reason the store does not name") : reason;
+}
+
+// A data file the run wrote in the target, and what it held before, so that it can be put
+// back when the target's master cannot be written.
+struct WrittenFile
+{
+    std::string symbol;
+    std::string path;
+    bool existed = false;
+    std::string bytes;
+};
+
+}  // namespace
+
+CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vector<ExportSymbolInfo>& symbols,
+                                  const NVXZenbaroutInfo& target, bool move)
+{
+    CopyMoveOutcome outcome;
+    if (FolderKey(source.path) == FolderKey(target.path)) {
+        outcome.error = "The source and the target are the same directory.";
+        return outcome;
+    }
+    if (move && source.catalogId != 0) {
+        outcome.error = "Symbols cannot be moved out of a directory that is linked to a catalog.";
+        return outcome;
+    }
+
+    CExportDirectory sourceDir, targetDir;
+    if (!OpenDirectory(sourceDir, source, outcome.error) || !OpenDirectory(targetDir, target, outcome.error)) {
+        Discard(sourceDir);
+        Discard(targetDir);
+        return outcome;
+    }
+    // These formats keep no server ids, and adding an entry compares ids.
+    if (target.format == FORMAT_METASTOCK || target.format == FORMAT_HERMES)
+        targetDir.LookupSymbols();
+
+    std::vector<WrittenFile> written;
+    for (const ExportSymbolInfo& dragged : symbols) {
+        const std::string symbol = SymbolText(dragged);
+        auto skip = [&](const std::string& reason) { outcome.skipped.push_back({symbol, reason}); };
+
+        // The source's own entry names its data file (for MetaStock through its file number).
+        const int at = sourceDir.FindSymbol(symbol.c_str());
+        if (at < 0) {
+            skip("it is no longer in the source directory");
+            continue;
+        }
+        const ExportSymbolInfo sourceEntry = *sourceDir.GetSymbol(at);
+        CExportDataFile sourceFile;
+        if (!sourceFile.LoadBars(sourceDir.m_directory, &sourceEntry, sourceDir.m_format)) {
+            // Copying nothing would replace the target's history with an empty one.
+            skip("its price history in the source cannot be loaded: " +
+                 (sourceFile.LastError().empty() ? std::string("the source's format has no readable data files")
+                                                 : sourceFile.LastError()));
+            continue;
+        }
+
+        bool added = false;
+        if (targetDir.FindSymbol(symbol.c_str()) < 0) {
+            ExportSymbolInfo entry = dragged;
+            entry.interval = target.interval;
+            entry.firstDate = target.startDate;
+            entry.lastDate = target.startDate;
+            const int before = targetDir.GetSymbolCount();
+            if (!targetDir.AddSymbol(&entry)) {
+                skip("the target does not take it: " + OrUnknown(targetDir.LastError()));
+                continue;
+            }
+            added = targetDir.GetSymbolCount() > before;
+        }
+        const int k = targetDir.FindSymbol(symbol.c_str());
+        if (k < 0) {
+            skip("the target already holds its instrument (id " + std::to_string(dragged.id) +
+                 ") under another symbol");
+            continue;
+        }
+        auto undoAdd = [&]() {
+            if (added)
+                targetDir.RemoveSymbol(symbol.c_str());
+        };
+
+        const ExportSymbolInfo targetEntry = *targetDir.GetSymbol(k);
+        CExportDataFile targetFile;
+        targetFile.LoadBars(targetDir.m_directory, &targetEntry, targetDir.m_format);
+        if (targetFile.LoadStatus() == DATAFILE_UNREADABLE || targetFile.m_fileName[0] == 0) {
+            undoAdd();
+            skip("its data file in the target cannot be read, so it is left as it is: " +
+                 OrUnknown(targetFile.LastError()));
+            continue;
+        }
+        WrittenFile file;
+        file.symbol = symbol;
+        file.path = targetFile.m_fileName;
+        file.existed = FileExists(file.path.c_str());
+        std::string readError;
+        if (file.existed && !ReadWholeFile(file.path.c_str(), file.bytes, &readError)) {
+            undoAdd();
+            skip("its data file in the target cannot be read: " + readError);
+            continue;
+        }
+
+        // The copies are new to the target's file: nothing of the source file's layout applies.
+        targetFile.m_bars = sourceFile.m_bars;
+        for (PERIODE& bar : targetFile.m_bars) {
+            bar.lineOffset = -1;
+            bar.changed = 1;
+        }
+        const double firstDate = targetFile.m_bars.empty() ? 0.0 : BarOleDate(targetFile.m_bars.front());
+        const double lastDate = targetFile.m_bars.empty() ? 0.0 : BarOleDate(targetFile.m_bars.back());
+        if (!targetFile.SaveBars(1)) {
+            undoAdd();
+            skip("its data file in the target cannot be written: " + OrUnknown(targetFile.LastError()));
+            continue;
+        }
+        if (!targetFile.LastError().empty())
+            outcome.notes.push_back(symbol + ": " + targetFile.LastError());
+
+        ExportSymbolInfo* stored = targetDir.GetSymbol(k);
+        stored->firstDate = firstDate;
+        stored->lastDate = lastDate;
+        targetDir.m_modified = 1;
+        written.push_back(file);
+    }
+
+    if (written.empty()) {
+        // Entries added and taken back again leave nothing to write.
+        Discard(targetDir);
+        Discard(sourceDir);
+        return outcome;
+    }
+    if (!targetDir.Save()) {
+        const std::string why = OrUnknown(targetDir.LastError());
+        // Newest first: a symbol dragged twice was written twice.
+        for (auto it = written.rbegin(); it != written.rend(); ++it) {
+            const WrittenFile& file = *it;
+            bool restored = file.existed ? WriteFileReplacing(file.path.c_str(), file.bytes.data(), file.bytes.size())
+                                         : (DeleteFileA(file.path.c_str()) || !FileExists(file.path.c_str()));
+            outcome.skipped.push_back({file.symbol, "the target's master cannot be written: " + why});
+            if (!restored)
+                outcome.notes.push_back(file.symbol + ": the data file " + file.path +
+                                        " could not be put back as it was before the copy");
+        }
+        Discard(targetDir);
+        Discard(sourceDir);
+        return outcome;
+    }
+    for (const WrittenFile& file : written)
+        outcome.copied.push_back(file.symbol);
+
+    if (!move) {
+        Discard(sourceDir);
+        return outcome;
+    }
+    // Only now that the target holds them on disk do the symbols leave the source: first from
+    // its master, then their data files.
+    std::vector<ExportSymbolInfo> leaving;
+    for (const std::string& symbol : outcome.copied) {
+        const int at = sourceDir.FindSymbol(symbol.c_str());
+        if (at < 0)
+            continue;
+        leaving.push_back(*sourceDir.GetSymbol(at));
+        sourceDir.RemoveSymbol(symbol.c_str());
+    }
+    if (!sourceDir.Save()) {
+        const std::string why = OrUnknown(sourceDir.LastError());
+        for (const ExportSymbolInfo& entry : leaving)
+            outcome.skipped.push_back({SymbolText(entry), "it was copied, but the source's master cannot be written, "
+                                                          "so it stays in the source: " + why});
+        Discard(sourceDir);
+        return outcome;
+    }
+    for (const ExportSymbolInfo& entry : leaving) {
+        const std::string symbol = SymbolText(entry);
+        outcome.removed.push_back(symbol);
+        CExportDataFile file;
+        if (!file.MakeFileName(sourceDir.m_directory, &entry, sourceDir.m_format) || !file.DeleteDataFile())
+            outcome.notes.push_back(symbol + ": its data file in the source could not be deleted: " +
+                                    OrUnknown(file.LastError()));
+    }
+    return outcome;
+}
+
+std::string DescribeCopyMoveOutcome(const CopyMoveOutcome& outcome, bool move)
+{
+    if (!outcome.error.empty())
+        return outcome.error;
+    std::string text;
+    if (!outcome.skipped.empty()) {
+        text = std::to_string(outcome.skipped.size()) + (outcome.skipped.size() == 1 ? " symbol was" : " symbols were") +
+               (move ? " not moved:" : " not copied:");
+        for (size_t i = 0; i < outcome.skipped.size() && i < kMessageLines; ++i)
+            text += "\r\n" + outcome.skipped[i].symbol + ": " + outcome.skipped[i].reason;
+        if (outcome.skipped.size() > kMessageLines)
+            text += "\r\n... and " + std::to_string(outcome.skipped.size() - kMessageLines) + " more";
+    }
+    if (!outcome.notes.empty()) {
+        if (!text.empty())
+            text += "\r\n\r\n";
+        text += "Remarks:";
+        for (size_t i = 0; i < outcome.notes.size() && i < kMessageLines; ++i)
+            text += "\r\n" + outcome.notes[i];
+        if (outcome.notes.size() > kMessageLines)
+            text += "\r\n... and " + std::to_string(outcome.notes.size() - kMessageLines) + " more";
+    }
+    return text;
+}

@@ -1,0 +1,111 @@
+// Fixtures of the directory tests: export directories on disk with price history, the files of
+// a folder as bytes (to prove a folder unchanged), files held open so that nothing can replace
+// them, a fake data server for the symbol lookup and the catalog tree, answers for the message
+// boxes, and a script for a dialog that opens inside another one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+#include "NVXZenbar/store/Periode.h"
+#include "fakeserver/FakeServer.h"
+#include "fakeserver/handlers/CatalogStructureHandler.h"
+#include "fakeserver/handlers/SearchHandlers.h"
+#include "support/TestFolder.h"
+#include "winlib/DialogDriver.h"
+#include "winlib/DialogSeam.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDialog;
+
+// `count` daily bars on consecutive weekdays from `firstDay` (a day number), prices moving
+// from `base` in quarter steps so that every format stores them exactly.
+std::vector<PERIODE> MakeBars(int firstDay, int count, float base);
+
+struct HistorySymbol
+{
+    std::string symbol;
+    std::string name;
+    int id;
+    std::vector<PERIODE> bars;
+};
+
+// A new export directory in `folder` (created) holding the symbols with their bars; the
+// record that names it.
+NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
+                                          const std::vector<HistorySymbol>& symbols,
+                                          int16_t interval = 10);
+
+// The symbol's entry as the directory's master holds it now; false when it is not there.
+bool ReadEntry(const NVXZenbaroutInfo& record, const std::string& symbol, ExportSymbolInfo& entry);
+// The symbols of the directory's master, in master order.
+std::vector<std::string> ReadSymbols(const NVXZenbaroutInfo& record);
+// The symbol's bars read from its data file; false when they cannot be loaded.
+bool ReadBars(const NVXZenbaroutInfo& record, const std::string& symbol, std::vector<PERIODE>& bars);
+// The data file path of the symbol's entry.
+std::string DataFilePath(const NVXZenbaroutInfo& record, const ExportSymbolInfo& entry);
+
+// Bars as text, one per line (day, time, prices, volume), for readable comparisons.
+std::string BarsText(const std::vector<PERIODE>& bars);
+
+// Every file of a folder (not below it) with its bytes, names in upper case.
+std::map<std::string, std::string> FolderFiles(const std::string& folder);
+
+// Holds files open for reading only, so that no other handle may write, replace or delete
+// them, until the object goes.
+class HeldFiles
+{
+public:
+    explicit HeldFiles(const std::vector<std::string>& paths);
+    ~HeldFiles();
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+    bool AllHeld() const { return m_allHeld; }
+
+private:
+    std::vector<HANDLE> m_handles;
+    bool m_allHeld = true;
+};
+
+// The message boxes shown; yes/no questions take the queued answers (no when none is queued),
+// every other box is answered with OK.
+struct MessageBoxLog
+{
+    std::vector<winlib::MessageBoxRequest> shown;
+    std::deque<int> answers;
+    int Answer(const winlib::MessageBoxRequest& request);
+    std::vector<std::string> Texts() const;
+};
+
+// Runs `script` on the next modal dialog that shows while `outer` runs, inside that dialog's
+// own loop; the driver addresses the new dialog.
+void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
+bool NextDialogRan();
+
+// A test folder, message-box answers and a fake data server that answers the symbol lookup and
+// the catalog structure with the demo data, logged on with a session of its own.
+class DirectoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A folder below this test's temporary folder, created empty; ends with a backslash.
+    std::string Folder(const std::string& name) { return m_folder->Sub(name); }
+
+    std::unique_ptr<TestFolder> m_folder;
+    fake::FakeServer m_server;
+    std::shared_ptr<fake::SymbolLookupScript> m_lookup;
+    std::shared_ptr<fake::CatalogStructureScript> m_catalog;
+    MessageBoxLog m_boxes;
+    std::unique_ptr<winlib::ScopedMessageBoxAnswerer> m_answerer;
+};

@@ -1,0 +1,195 @@
+#include "search/SearchTestSupport.h"
+
+#include "NVXZenbar/net/CatalogStructure.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/net/ReferenceData.h"
+#include "NVXZenbar/net/ServerConnection.h"
+#include "NVXZenbar/net/ServerRequest.h"
+#include "support/ClientStartEnvironment.h"
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// Common controls and Windows Sockets are started once for the whole program, as the
+// client's start-up does.
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
+
+const int32_t kDemoSession = 4711;
+
+void CopyName(char* out, size_t size, const std::string& text)
+{
+    memset(out, 0, size);
+    strncpy(out, text.c_str(), size - 1);
+}
+
+void CollectPaths(const CTreeCtrl& tree, HTREEITEM first, const std::string& prefix,
+                  std::vector<std::string>& out)
+{
+    for (HTREEITEM item = first; item; item = tree.GetNextSiblingItem(item))
+    {
+        std::string path = prefix + tree.GetItemText(item);
+        out.push_back(path);
+        CollectPaths(tree, tree.GetChildItem(item), path + "/", out);
+    }
+}
+
+struct NextDialog
+{
+    const CDialog* outer = nullptr;
+    std::function<void(winlib::DialogDriver&)> script;
+    UINT_PTR timer = 0;
+    bool ran = false;
+};
+NextDialog g_next;
+
+void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (id != g_next.timer)
+        return;
+    CDialog* current = CDialog::CurrentModal();
+    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
+        return;
+    KillTimer(nullptr, g_next.timer);
+    g_next.timer = 0;
+    g_next.ran = true;
+    auto script = std::move(g_next.script);
+    winlib::DialogDriver driver(current->m_hWnd);
+    script(driver);
+}
+
+}  // namespace
+
+void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
+{
+    if (g_next.timer)
+        KillTimer(nullptr, g_next.timer);
+    g_next.outer = outer;
+    g_next.script = std::move(script);
+    g_next.ran = false;
+    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
+}
+
+bool NextDialogRan()
+{
+    return g_next.ran;
+}
+
+void ForgetCatalog()
+{
+    CWinSectionLock groupLock(g_KatalogGroupMap.Section());
+    g_GroupStructure.clear();
+    g_KatalogGroupMap.RemoveAll();
+    CWinSectionLock catalogLock(g_SymbolMap.Section());
+    g_SymbolMap.RemoveAll();
+}
+
+void LoadDemoReferenceTables()
+{
+    const fake::DemoReference& d = fake::DemoReferenceData();
+    g_SecurityTypeMap.clear();
+    g_ExchangeMap.clear();
+    g_SearchTypes.m_Array.clear();
+    for (const fake::DemoNamedId& type : d.securityTypes)
+    {
+        WPART record = {};
+        record.id = type.id;
+        CopyName(record.name, sizeof record.name, type.name);
+        g_SecurityTypeMap[type.id] = record;
+    }
+    for (const fake::DemoExchange& exchange : d.exchanges)
+    {
+        BOERSE record = {};
+        record.id = exchange.id;
+        record.mask = ExchangeMaskForId(exchange.id);
+        CopyName(record.name, sizeof record.name, exchange.name);
+        StripExchangeCode(record.name);
+        record.flag = exchange.flag ? 1 : 0;
+        g_ExchangeMap[exchange.id] = record;
+    }
+    for (const fake::DemoSearchType& type : d.searchTypes)
+    {
+        NVXSUCHART record = {};
+        CopyName(record.name, sizeof record.name, type.name);
+        record.id = type.id;
+        AddSearchType(record);
+    }
+}
+
+void SearchFixture::SetUp()
+{
+    ForgetCatalog();
+    LoadDemoReferenceTables();
+    m_catalog = std::make_shared<fake::CatalogStructureScript>();
+    fake::RegisterCatalogStructureHandler(m_server, m_catalog);
+    ASSERT_TRUE(m_server.Start());
+    SetServerHost("127.0.0.1");
+    g_ServerPort = m_server.Port();
+    g_SessionId = kDemoSession;
+    SetRequestTimeOut(10000);
+}
+
+void SearchFixture::TearDown()
+{
+    if (g_next.timer)
+    {
+        KillTimer(nullptr, g_next.timer);
+        g_next.timer = 0;
+    }
+    m_server.Stop();
+    for (const std::string& error : m_server.Errors())
+        ADD_FAILURE() << "fake server: " << error;
+    SetRequestTimeOut(kRequestTimeOutMs);
+}
+
+int SearchFixture::CatalogRequests()
+{
+    std::lock_guard<std::mutex> lock(m_catalog->mutex);
+    return m_catalog->requests;
+}
+
+HTREEITEM FindTreeItem(const CTreeCtrl& tree, const std::vector<std::string>& path)
+{
+    HTREEITEM level = tree.GetRootItem();
+    HTREEITEM found = nullptr;
+    for (const std::string& text : path)
+    {
+        found = nullptr;
+        for (HTREEITEM item = level; item; item = tree.GetNextSiblingItem(item))
+            if (tree.GetItemText(item) == text)
+            {
+                found = item;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        level = tree.GetChildItem(found);
+    }
+    return found;
+}
+
+std::vector<std::string> TreePaths(const CTreeCtrl& tree)
+{
+    std::vector<std::string> paths;
+    CollectPaths(tree, tree.GetRootItem(), "", paths);
+    return paths;
+}
+
+void DoubleClickTreeItem(CTreeCtrl& tree, HTREEITEM item)
+{
+    tree.EnsureVisible(item);
+    RECT r;
+    tree.GetItemRect(item, &r, TRUE);
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    tree.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    tree.PostMessage(WM_LBUTTONUP, 0, at);
+    tree.PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    tree.PostMessage(WM_LBUTTONUP, 0, at);
+}
+
+bool IsExpanded(const CTreeCtrl& tree, HTREEITEM item)
+{
+    return (tree.SendMessage(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) &
+            TVIS_EXPANDED) != 0;
+}
