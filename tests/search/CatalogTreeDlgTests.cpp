@@ -323,7 +323,7 @@ TEST_F(CatalogTreeTest, EntryFieldTakesTheChoiceAndKeepsItOnCancel)
         HWND button = GetDlgItem(host.m_Entry.m_hWnd, CDirEdit::IDC_DIREDIT_BROWSE);
         ASSERT_NE(nullptr, button);
         auto press = [&](std::function<void(winlib::DialogDriver&)> inTree) {
-            OnNextDialog(&host, [&, inTree](winlib::DialogDriver& tree) {
+            WhenNextDialogOpens(&host, [&, inTree](winlib::DialogDriver& tree) {
                 CNVXCatalogTreeDlg* dialog = static_cast<CNVXCatalogTreeDlg*>(CDialog::CurrentModal());
                 tree.PumpUntil([&] { return dialog->m_pFillThread.load() == nullptr; });
                 hostDisabled = !IsWindowEnabled(host.m_hWnd);
@@ -331,7 +331,7 @@ TEST_F(CatalogTreeTest, EntryFieldTakesTheChoiceAndKeepsItOnCancel)
             });
             host.m_Entry.SendMessage(WM_COMMAND, MAKEWPARAM(CDirEdit::IDC_DIREDIT_BROWSE, BN_CLICKED),
                                      reinterpret_cast<LPARAM>(button));
-            EXPECT_TRUE(NextDialogRan());
+            EXPECT_TRUE(NextDialogScriptRan());
             texts.push_back(host.m_Entry.GetWindowText());
             ids.push_back(host.m_Entry.m_nCatalogId);
         };
