@@ -220,7 +220,9 @@ LRESULT CSearchResultSymbolListCtrl::OnSetCursor(WPARAM window, LPARAM hitAndMes
         ::SetCursor(LoadCursorA(nullptr, IDC_WAIT));
         return TRUE;
     }
-    return FALSE;
+    // The list's own handling asks the page first and then sets the list's cursor; without
+    // it the wait cursor would stay over the list after the search has ended.
+    return Default();
 }
 
 LRESULT CSearchResultSymbolListCtrl::OnChar(WPARAM character, LPARAM)

@@ -277,6 +277,24 @@ TEST(ResultList, TypeAheadAfterThirtyCharactersStartsAgainAfterAPause)
              });
 }
 
+TEST(ResultList, WaitCursorOnlyWhileBusy)
+{
+    WithList({Record("Alpha", "A", 1, 1, "EUR", "1")}, [](CListHostDlg& host, winlib::DialogDriver&) {
+        HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+        HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+        auto cursorAfterSetCursor = [&] {
+            host.m_List.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(host.m_List.m_hWnd),
+                                    MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            return GetCursor();
+        };
+        SetCursor(arrow);
+        host.m_List.m_busy = 1;
+        EXPECT_EQ(wait, cursorAfterSetCursor());
+        host.m_List.m_busy = 0;
+        EXPECT_EQ(arrow, cursorAfterSetCursor()) << "the wait cursor stays after the search";
+    });
+}
+
 TEST(ResultList, WithoutASortColumnTypingGoesToTheList)
 {
     WithList({Record("Alpha", "A", 1, 1, "EUR", "1"), Record("Beta", "B", 1, 1, "EUR", "2")},
