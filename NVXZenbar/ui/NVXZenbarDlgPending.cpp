@@ -31,7 +31,6 @@ bool CNVXZenbarDlg::IsCommandAvailable(UINT id)
     }
 }
 
-void CNVXZenbarDlg::OnAddSymbols() {}
 void CNVXZenbarDlg::OnRemoveSymbols() {}
 void CNVXZenbarDlg::OnAddDirectory() {}
 void CNVXZenbarDlg::OnEditDirectory() {}
