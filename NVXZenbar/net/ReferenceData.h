@@ -1,5 +1,5 @@
 // The reference tables that the log-on fills (security types, countries, exchanges, search
-// types) and the combo-box fillers built on them.
+// types). The selectors that show them are filled by the user interface (SearchCombos).
 #pragma once
 
 #include "NVXZenbar/net/ReferenceRecords.h"
@@ -18,14 +18,6 @@ extern CSynchArray g_SearchTypes;
 
 // Appends one search type to g_SearchTypes.
 void AddSearchType(const NVXSUCHART& record);
-
-// Adds every search type in list order: text = name, item data = id.
-void FillSearchTypeCombo(HWND combo);
-// Add every security type / exchange in the map's order: text = name, item data = id. Nothing
-// is added when *running is 0 at the start; the fill stops after the item at which *running is
-// found 0.
-void FillSecurityTypeCombo(HWND combo, const RunningFlag* running);
-void FillExchangeCombo(HWND combo, const RunningFlag* running);
 
 // An exchange name from the server starts with a code and blanks ("XFR  Frankfurt"); the name
 // shown is the text after the first run of blanks when something follows it, else the name as

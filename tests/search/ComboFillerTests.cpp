@@ -1,7 +1,9 @@
-// The combo-box fillers of the reference tables.
-#include "NetOpsTestSupport.h"
-
+// The search page's combo-box fillers of the reference tables.
 #include "NVXZenbar/net/ReferenceData.h"
+#include "NVXZenbar/ui/SearchCombos.h"
+#include "winlib/ComboBox.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 #include <cstdlib>
@@ -10,6 +12,13 @@
 
 namespace {
 
+void ClearReferenceTables()
+{
+    g_SecurityTypeMap.clear();
+    g_ExchangeMap.clear();
+    g_SearchTypes.m_Array.clear();
+}
+
 // A combo box without a visible window; its window procedure is wrapped so that a test can
 // clear the running flag while the filler adds items.
 class ComboFillerTest : public ::testing::Test
@@ -17,13 +26,14 @@ class ComboFillerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetNetOpsState();
+        ClearReferenceTables();
         combo = CreateWindowA("COMBOBOX", "", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
         // Wine creates a combo box only with a display; the test run provides a virtual one.
         if (!combo && !getenv("DISPLAY"))
             GTEST_SKIP() << "a combo box needs a display";
         ASSERT_NE(combo, nullptr);
+        box.Attach(combo);
         s_Original = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));
         s_Added = 0;
@@ -44,9 +54,10 @@ protected:
 
     void TearDown() override
     {
+        box.Detach();
         if (combo)
             DestroyWindow(combo);
-        ResetNetOpsState();
+        ClearReferenceTables();
     }
 
     int Count() const { return int(SendMessageA(combo, CB_GETCOUNT, 0, 0)); }
@@ -72,6 +83,7 @@ protected:
     static RunningFlag* s_Flag;
 
     HWND combo = nullptr;
+    CComboBox box;
     RunningFlag running{1};
 };
 
@@ -92,7 +104,7 @@ TEST_F(ComboFillerTest, SearchTypesInListOrderWithTheirIds)
         type.id = 7 * (i + 1);
         AddSearchType(type);
     }
-    FillSearchTypeCombo(combo);
+    FillSearchTypeCombo(box);
     ASSERT_EQ(Count(), 3);
     for (int i = 0; i < 3; ++i)
     {
@@ -103,7 +115,7 @@ TEST_F(ComboFillerTest, SearchTypesInListOrderWithTheirIds)
 
 TEST_F(ComboFillerTest, SecurityTypesAndExchangesWithTheirIds)
 {
-    FillSecurityTypeCombo(combo, &running);
+    FillSecurityTypeCombo(box, &running);
     ASSERT_EQ(Count(), 5);
     for (int i = 0; i < 5; ++i)
     {
@@ -111,7 +123,7 @@ TEST_F(ComboFillerTest, SecurityTypesAndExchangesWithTheirIds)
         EXPECT_EQ(Text(i), "Type " + std::to_string(id));
     }
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    FillExchangeCombo(combo, &running);
+    FillExchangeCombo(box, &running);
     ASSERT_EQ(Count(), 5);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(Text(i), "Exchange " + std::to_string(Data(i) - 10));
@@ -120,13 +132,13 @@ TEST_F(ComboFillerTest, SecurityTypesAndExchangesWithTheirIds)
 TEST_F(ComboFillerTest, RunningFlagStopsTheFill)
 {
     running = 0;
-    FillSecurityTypeCombo(combo, &running);
-    FillExchangeCombo(combo, &running);
+    FillSecurityTypeCombo(box, &running);
+    FillExchangeCombo(box, &running);
     EXPECT_EQ(Count(), 0);
 
     // Cleared while the second item is added: the fill stops after that item.
     running = 1;
     s_ClearAfter = 2;
-    FillSecurityTypeCombo(combo, &running);
+    FillSecurityTypeCombo(box, &running);
     EXPECT_EQ(Count(), 2);
 }
