@@ -24,8 +24,9 @@ CWinSection& HostLock()
 
 void CopyHostInto(char* destination, const char* host)
 {
-    std::strncpy(destination, host, kServerHostSize - 1);
-    destination[kServerHostSize - 1] = 0;
+    const size_t length = strnlen(host, kServerHostSize - 1);
+    std::memcpy(destination, host, length);
+    destination[length] = 0;
 }
 
 }  // namespace
