@@ -48,16 +48,21 @@ void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
 
 std::string UpdateRunOutcome::Summary() const
 {
+    // Short enough for the dialog's status line: "2 directories and 5 symbols skipped, 1 list
+    // and 1 connection failed".
     std::string skipped;
     if (skippedDirectories > 0)
         skipped = Counted(skippedDirectories, "directory", "directories");
     if (skippedSymbols > 0)
         skipped += (skipped.empty() ? "" : " and ") + Counted(skippedSymbols, "symbol", "symbols");
-    std::string text = skipped.empty() ? std::string() : skipped + " skipped";
+    std::string failed;
     if (failedLists > 0)
-        text += (text.empty() ? "" : ", ") + Counted(failedLists, "list", "lists") + " ended with an error";
+        failed = Counted(failedLists, "list", "lists");
     if (failedConnections > 0)
-        text += (text.empty() ? "" : ", ") + Counted(failedConnections, "connection", "connections") + " failed";
+        failed += (failed.empty() ? "" : " and ") + Counted(failedConnections, "connection", "connections");
+    std::string text = skipped.empty() ? std::string() : skipped + " skipped";
+    if (!failed.empty())
+        text += (text.empty() ? "" : ", ") + failed + " failed";
     return text;
 }
 

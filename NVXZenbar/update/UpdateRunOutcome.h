@@ -31,7 +31,7 @@ struct UpdateRunOutcome
     {
         return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0;
     }
-    // "1 directory and 2 symbols skipped", "1 list ended with an error", ...; empty when nothing
+    // "1 directory and 2 symbols skipped, 1 list failed", ...; empty when nothing
     // was left undone.
     std::string Summary() const;
 
