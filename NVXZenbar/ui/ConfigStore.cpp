@@ -11,7 +11,6 @@
 static_assert(sizeof(NVXZenbaroutInfo) == 544, "NVXExpDir.cfg holds 544-byte directory records");
 
 namespace {
-const size_t kListRecordMinSize = DIR_LIST_TEXT_SIZE + 2 * sizeof(int32_t);
 const int16_t kConvertedInterval = 10;
 
 // A directory record whose path or catalog name runs past its field is not one we wrote.

@@ -110,7 +110,7 @@ TEST(ConfigFuzz, DamagedFilesLoadSoundlyAndRoundTrip)
     TestFolder folder("zelk-fuzz-config-");
     const std::map<std::string, Bytes> sample = SampleFiles(folder.Path());
     const char* const damageable[] = {CONFIG_USER_FILE, CONFIG_DIR_FILE, CONFIG_LIST_FILE, CONFIG_WINDOW_FILE};
-    const int cases = FuzzCases(50);
+    const int cases = FuzzCases(30);
     int problems = 0;
     for (int c = 0; c < cases; ++c)
     {

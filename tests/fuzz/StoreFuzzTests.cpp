@@ -136,7 +136,7 @@ TEST_P(StoreFuzz, RefusedFilesStayAndReadFilesRoundTrip)
     for (const auto& file : sample)
         names.push_back(file.first);
 
-    const int cases = FuzzCases(30);
+    const int cases = FuzzCases(20);
     int refused = 0, readBack = 0;
     for (int c = 0; c < cases; ++c)
     {

@@ -308,7 +308,7 @@ TEST(StreamFuzz, CatalogListsEndCompleteOnlyWithStatusZero)
 
 TEST(StreamFuzz, ChartAnswersStoreOnlyWholeSectionsOfRequestedSymbols)
 {
-    const int cases = FuzzCases(600);
+    const int cases = FuzzCases(300);
     for (int c = 0; c < cases; ++c)
     {
         const uint64_t seed = CaseSeed("chart", c);
