@@ -2,7 +2,26 @@
 
 #include "NVXZenbar/net/DataStream.h"
 
+#include <cmath>
 #include <cstring>
+
+namespace {
+
+// A float of the wire narrowed to a 16-bit count: truncated toward zero and clamped to the
+// short's range; a NaN counts as 0. A plain cast of a NaN, an infinity or a value outside the
+// range has no defined result.
+int16_t NarrowToShort(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 32767.0f)
+        return 32767;
+    if (value <= -32768.0f)
+        return -32768;
+    return static_cast<int16_t>(value);
+}
+
+}  // namespace
 
 void InitSymbol(SYMBOL* record)
 {
@@ -84,9 +103,9 @@ int ReadInstrumentRecord(WATCH* record, CDataInputStream* in)
     float choices[5];
     for (float& choice : choices)
         choice = in->readFloat();
-    s.count35 = static_cast<int16_t>(in->readFloat());
+    s.count35 = NarrowToShort(in->readFloat());
     if (s.count35 >= 1 && s.count35 <= 5)
-        s.selected35 = static_cast<int16_t>(choices[s.count35 - 1]);
+        s.selected35 = NarrowToShort(choices[s.count35 - 1]);
     else if (s.count35 <= 0)
         s.selected35 = -1;
     // A count above 5 names none of the five values; the short keeps its initial value.

@@ -41,8 +41,8 @@ struct SYMBOL
     int32_t value30;
     int16_t value32;
     int32_t value33;
-    int16_t count35;       // row 35 truncated to a short
-    int16_t selected35;    // the chosen value of row 34, or -1
+    int16_t count35;       // row 35 truncated to a short, clamped to its range (NaN: 0)
+    int16_t selected35;    // the chosen value of row 34 narrowed the same way, or -1
     int32_t value36;
     float value37[4];
     int32_t value38;

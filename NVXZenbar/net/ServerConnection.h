@@ -8,7 +8,9 @@
 
 enum { kServerHostSize = 200 };   // at most 199 characters and the NUL
 
-// The data server's host name or dotted IPv4 address.
+// The data server's host name or dotted IPv4 address. Written through SetServerHost and
+// UseDefaultServerIfPortZero only, and read through CopyServerHost by code that may run beside
+// them: the client-info worker may replace it (port 0) while the log-on reads or replaces it.
 extern char g_ServerHost[kServerHostSize];
 // The data server's port; 443 until the configuration sets it. Atomic because the
 // client-info worker may read it while the log-on replaces a port of 0.
@@ -26,7 +28,10 @@ enum { kDefaultServerPort = 5000 };
 // Copies host into g_DefaultServerHost, cut to 199 characters.
 void SetDefaultServerHost(const char* host);
 
-// Copies host into g_ServerHost, cut to 199 characters.
+// Copies host into g_ServerHost, cut to 199 characters, under the host's lock.
 void SetServerHost(const char* host);
-// When g_ServerPort is 0: host := g_DefaultServerHost, port := 5000. Otherwise nothing.
+// The current host, copied under the host's lock (a whole text, never one half-replaced).
+void CopyServerHost(char (&host)[kServerHostSize]);
+// When g_ServerPort is 0: host := g_DefaultServerHost, port := 5000. Otherwise nothing. The test
+// and both writes happen under the host's lock, so two callers never write the host at once.
 void UseDefaultServerIfPortZero();

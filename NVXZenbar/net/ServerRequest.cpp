@@ -37,7 +37,10 @@ int CServerRequest::Open(CWinSocket* socket, const RunningFlag* running)
     if (!socket)
         FailSocket("Open", WSAENOTSOCK);
 
-    if (!socket->Connect(g_ServerHost))
+    // A copy: the client-info worker may replace the host while this connection opens.
+    char host[kServerHostSize];
+    CopyServerHost(host);
+    if (!socket->Connect(host))
     {
         int error = WSAGetLastError();
         Sleep(250);
@@ -45,7 +48,7 @@ int CServerRequest::Open(CWinSocket* socket, const RunningFlag* running)
         // that is just restarting.
         if (error == WSAETIMEDOUT)
             FailSocket("Open", error);
-        if (!socket->Connect(g_ServerHost))
+        if (!socket->Connect(host))
             FailSocket("Open", WSAGetLastError());
     }
 

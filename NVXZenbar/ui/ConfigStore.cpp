@@ -11,7 +11,6 @@
 static_assert(sizeof(NVXZenbaroutInfo) == 544, "NVXExpDir.cfg holds 544-byte directory records");
 
 namespace {
-const size_t kListRecordMinSize = DIR_LIST_TEXT_SIZE + 2 * sizeof(int32_t);
 const int16_t kConvertedInterval = 10;
 
 // A directory record whose path or catalog name runs past its field is not one we wrote.
@@ -19,6 +18,32 @@ bool DirectoryRecordIsSound(const NVXZenbaroutInfo& record)
 {
     return IsTerminated(record.path, sizeof(record.path)) &&
            IsTerminated(record.catalogName, sizeof(record.catalogName));
+}
+
+// The account named by the user record on disk (either form); false when it has none.
+bool ReadRecordAccount(const std::string& path, std::string& account)
+{
+    std::vector<unsigned char> bytes;
+    if (ReadWholeFile(path, bytes) != ReadFileResult::Read)
+        return false;
+    const size_t at = bytes.size() == static_cast<size_t>(USER_SETTINGS_OLD_SIZE) ? 0 : offsetof(UserSettings, account);
+    if (bytes.size() <= at)
+        return false;
+    size_t room = bytes.size() - at;
+    if (room > sizeof(UserSettings::account))
+        room = sizeof(UserSettings::account);
+    const char* field = reinterpret_cast<const char*>(bytes.data() + at);
+    const char* end = static_cast<const char*>(std::memchr(field, 0, room));
+    if (!end && room == sizeof(UserSettings::account))
+        return false;
+    account.assign(field, end ? end : field + room);
+    return true;
+}
+
+// "1 whole list", "3 whole lists".
+std::string Counted(size_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 bool UserTextsAreSound(const UserSettings& s)
@@ -79,8 +104,20 @@ ServerAddress CConfigStore::ReadServer() const
 
 void CConfigStore::Refuse(FileKind kind, const char* fileName, const std::string& reason)
 {
+    KeepAside(kind, fileName, "The configuration file " + PathOf(fileName) + " is damaged (" + reason +
+                                  ") and was not loaded.");
+}
+
+void CConfigStore::ReadPartly(FileKind kind, const char* fileName, const std::string& reason,
+                              const std::string& whatWasRead)
+{
+    KeepAside(kind, fileName, "The configuration file " + PathOf(fileName) + " is damaged (" + reason + "): " +
+                                  whatWasRead + ", the rest was ignored.");
+}
+
+void CConfigStore::KeepAside(FileKind kind, const char* fileName, std::string message)
+{
     const std::string path = PathOf(fileName);
-    std::string message = "The configuration file " + path + " is damaged (" + reason + ") and was not loaded.";
     const std::string copy = KeepDamagedCopy(path);
     if (!copy.empty()) {
         message += " Its content was kept in " + copy + ".";
@@ -153,13 +190,21 @@ void CConfigStore::LoadUser(UserSettings& settings, bool& sortStateRead)
 
 void CConfigStore::RestorePassword(UserSettings& settings)
 {
+    PasswordStoreContent stored;
     std::string password;
-    switch (LoadProtectedPassword(PathOf(PASSWORD_STORE_FILE), password)) {
+    switch (LoadPasswordStore(PathOf(PASSWORD_STORE_FILE), stored)) {
     case PasswordLoad::Loaded:
-        std::memset(settings.password, 0, sizeof(settings.password));
-        std::memcpy(settings.password, password.data(), password.size());
-        SecureZeroMemory(&password[0], password.size());
-        return;
+        if (stored.Find(std::string(settings.account), password)) {
+            std::memset(settings.password, 0, sizeof(settings.password));
+            std::memcpy(settings.password, password.data(), password.size());
+            SecureZeroMemory(&password[0], password.size());
+            stored.Wipe();
+            return;
+        }
+        // The store holds no password for this record's account: the record is the older one
+        // of a save that was cut short, and its own field holds what belongs to it.
+        stored.Wipe();
+        break;
     case PasswordLoad::Unreadable:
         Refuse(PasswordFile, PASSWORD_STORE_FILE, "the password cannot be unprotected for this user");
         break;
@@ -181,13 +226,11 @@ void CConfigStore::LoadDirectories(const UserSettings& settings, std::vector<NVX
         Refuse(DirFile, CONFIG_DIR_FILE, "it cannot be read");
         return;
     }
-    if (bytes.size() % sizeof(NVXZenbaroutInfo) != 0) {
-        Refuse(DirFile, CONFIG_DIR_FILE, "its last directory record is cut short");
-        return;
-    }
+    // A fragment after the last whole record is no directory: the whole records are taken.
     std::vector<NVXZenbaroutInfo> records(bytes.size() / sizeof(NVXZenbaroutInfo));
+    const size_t fragment = bytes.size() % sizeof(NVXZenbaroutInfo);
     if (!records.empty())
-        std::memcpy(records.data(), bytes.data(), bytes.size());
+        std::memcpy(records.data(), bytes.data(), records.size() * sizeof(NVXZenbaroutInfo));
     for (size_t i = 0; i < records.size(); ++i) {
         if (!DirectoryRecordIsSound(records[i])) {
             Refuse(DirFile, CONFIG_DIR_FILE, "directory record " + std::to_string(i + 1) + " has a text without end");
@@ -198,6 +241,10 @@ void CConfigStore::LoadDirectories(const UserSettings& settings, std::vector<NVX
             records[i].interval = kConvertedInterval;
     }
     directories.insert(directories.end(), records.begin(), records.end());
+    if (fragment)
+        ReadPartly(DirFile, CONFIG_DIR_FILE,
+                   "its last " + Counted(fragment, "byte is", "bytes are") + " no whole directory record",
+                   Counted(records.size(), "whole directory record", "whole directory records") + " loaded");
 }
 
 void CConfigStore::LoadLists(std::vector<CNVXDirListInfo*>& lists)
@@ -216,26 +263,41 @@ void CConfigStore::LoadLists(std::vector<CNVXDirListInfo*>& lists)
         Refuse(ListFile, CONFIG_LIST_FILE, "its list count is cut short");
         return;
     }
-    if (count < 0 || static_cast<size_t>(count) > file.Remaining() / kListRecordMinSize) {
+    if (count < 0) {
         Refuse(ListFile, CONFIG_LIST_FILE, "it claims " + std::to_string(count) + " lists");
         return;
     }
+    // The lists are read while they are whole: a file that ends inside a list keeps the lists
+    // before it, and bytes after the last list the count promises are ignored. A list whose
+    // texts have no end is no list of ours: then the file is refused.
     std::vector<CNVXDirListInfo*> loaded;
     std::string error;
-    for (int32_t i = 0; i < count && error.empty(); ++i) {
+    bool cut = false;
+    for (int32_t i = 0; i < count; ++i) {
         CNVXDirListInfo* list = new CNVXDirListInfo;
+        if (!list->Read(file, error, &cut)) {
+            delete list;
+            if (error.empty())
+                error = "a list record cannot be read";
+            break;
+        }
         loaded.push_back(list);
-        if (!list->Read(file, error) && error.empty())
-            error = "a list record cannot be read";
     }
-    if (error.empty() && !file.AtEnd())
-        error = "bytes follow its last list";
-    if (!error.empty()) {
+    if (!error.empty() && !cut) {
         FreeDirLists(loaded);
         Refuse(ListFile, CONFIG_LIST_FILE, error);
         return;
     }
     lists.insert(lists.end(), loaded.begin(), loaded.end());
+    const std::string whole = Counted(loaded.size(), "whole list", "whole lists") + " loaded";
+    if (cut)
+        ReadPartly(ListFile, CONFIG_LIST_FILE,
+                   "it ends inside list " + std::to_string(loaded.size() + 1) + " of the " + std::to_string(count) +
+                       " it claims",
+                   whole);
+    else if (!file.AtEnd())
+        ReadPartly(ListFile, CONFIG_LIST_FILE,
+                   Counted(file.Remaining(), "byte follows", "bytes follow") + " its last list", whole);
 }
 
 void CConfigStore::LoadWindow(WindowLayout& window)
@@ -256,6 +318,68 @@ void CConfigStore::LoadWindow(WindowLayout& window)
         return;
     }
     window = stored;
+}
+
+void CConfigStore::StoreUserAndPassword(const UserSettings& settings)
+{
+    // Either both are written or neither: a store for a record that stays as it was would pair
+    // that record's account with another password.
+    if (!MayReplace(PasswordFile, PASSWORD_STORE_FILE) || !MayReplace(UserFile, CONFIG_USER_FILE)) {
+        m_problems.push_back(std::string(CONFIG_USER_FILE) + " and the stored password keep their previous content.");
+        return;
+    }
+    const std::string account(settings.account, strnlen(settings.account, sizeof(settings.account)));
+    std::vector<StoredPassword> next(1);
+    next[0].account = account;
+    next[0].password.assign(settings.password, strnlen(settings.password, sizeof(settings.password)));
+
+    // The store is written only when it does not hold this pair alone already: its protected
+    // bytes differ with every write.
+    PasswordStoreContent stored;
+    const PasswordLoad storeState = LoadPasswordStore(PathOf(PASSWORD_STORE_FILE), stored);
+    std::string storedPassword;
+    const bool current = storeState == PasswordLoad::Loaded && stored.entries.size() == 1 &&
+                         stored.Find(account, storedPassword) && storedPassword == next[0].password;
+    bool bridged = false;
+    std::string error;
+    bool written = true;
+    if (!current) {
+        // While the record on disk still names another account, that account keeps its
+        // password in the store beside the new pair.
+        std::vector<StoredPassword> bridge = next;
+        std::string diskAccount;
+        StoredPassword old;
+        if (ReadRecordAccount(PathOf(CONFIG_USER_FILE), diskAccount) && diskAccount != account &&
+            stored.Find(diskAccount, old.password)) {
+            old.account = diskAccount;
+            bridge.push_back(old);
+            bridged = true;
+        }
+        written = WritePasswordStore(PathOf(PASSWORD_STORE_FILE), bridge, error);
+        for (StoredPassword& entry : bridge)
+            SecureZeroMemory(&entry.password[0], entry.password.size());
+        SecureZeroMemory(&old.password[0], old.password.size());
+    }
+    if (!storedPassword.empty())
+        SecureZeroMemory(&storedPassword[0], storedPassword.size());
+    stored.Wipe();
+
+    if (written) {
+        UserSettings record = settings;
+        std::memset(record.password, 0, sizeof(record.password));
+        if (!ReplaceFileWith(PathOf(CONFIG_USER_FILE), &record, sizeof(record), error)) {
+            // The record names the old account, which still finds its own password.
+            m_problems.push_back(error + "; the file keeps its previous content.");
+        } else if (bridged) {
+            // The old account's password leaves the store; should this write fail, it stays
+            // protected there until the next save.
+            std::string ignored;
+            WritePasswordStore(PathOf(PASSWORD_STORE_FILE), next, ignored);
+        }
+    } else {
+        m_problems.push_back(error + "; " + CONFIG_USER_FILE + " and the stored password keep their previous content.");
+    }
+    SecureZeroMemory(&next[0].password[0], next[0].password.size());
 }
 
 void CConfigStore::Store(UserSettings& settings, const std::vector<NVXZenbaroutInfo>& directories,
@@ -287,23 +411,7 @@ void CConfigStore::Store(UserSettings& settings, const std::vector<NVXZenbaroutI
 
     settings.version = USER_SETTINGS_VERSION;
     settings.size = USER_SETTINGS_SIZE;
-    if (MayReplace(PasswordFile, PASSWORD_STORE_FILE)) {
-        std::string error;
-        std::string password(settings.password, strnlen(settings.password, sizeof(settings.password)));
-        bool stored = StoreProtectedPassword(PathOf(PASSWORD_STORE_FILE), password, error);
-        SecureZeroMemory(&password[0], password.size());
-        if (stored) {
-            UserSettings record = settings;
-            std::memset(record.password, 0, sizeof(record.password));
-            std::vector<unsigned char> userBytes(reinterpret_cast<const unsigned char*>(&record),
-                                                 reinterpret_cast<const unsigned char*>(&record) + sizeof(record));
-            Replace(UserFile, CONFIG_USER_FILE, userBytes);
-        } else {
-            m_problems.push_back(error + "; " + CONFIG_USER_FILE + " and the stored password keep their previous content.");
-        }
-    } else {
-        m_problems.push_back(std::string(CONFIG_USER_FILE) + " keeps its previous content.");
-    }
+    StoreUserAndPassword(settings);
 
     ConfigWriter windowFile;
     window.Serialize(windowFile);

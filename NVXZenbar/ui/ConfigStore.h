@@ -3,9 +3,12 @@
 // No window code: the main dialog applies what is loaded to its controls and window.
 //
 // Every save writes each file anew beside the old one and replaces the old one only when the
-// new one is whole. A file found damaged on load (cut short, absurd counts, texts without their
-// NUL) is refused: its part of the state keeps its defaults, a copy "<file>.damaged" is kept,
-// and Problems() holds a message for the user.
+// new one is whole. A file found damaged on load (absurd counts, texts without their NUL) is
+// refused: its part of the state keeps its defaults, a copy "<file>.damaged" is kept, and
+// Problems() holds a message for the user. A file only damaged at its end (NVXExpDir.cfg with a
+// fragment after its last whole record, NVXLstDir.cfg ending inside a list or with bytes after
+// its last list) is read as far as its whole records go, kept aside the same way and reported
+// once; its records are never lost because of a tail.
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
@@ -63,8 +66,10 @@ public:
 
     // Writes the files anew. The caller has put the list sort state and the shown directory
     // into `settings`; version and size are set here. The record is written with an empty
-    // password field and the password goes to the protected store; when that store cannot be
-    // written, NVXExpUsr.cfg is left as it was too, so no password is lost.
+    // password field and the password goes to the protected store, which is written only when
+    // the account or the password differs from what it holds. When that store cannot be written,
+    // NVXExpUsr.cfg is left as it was too, so no password is lost; the two are written in an
+    // order that leaves the old or the new account-password pair whatever step a kill ends.
     void Store(UserSettings& settings, const std::vector<NVXZenbaroutInfo>& directories,
                const std::vector<CNVXDirListInfo*>& lists, const WindowLayout& window);
 
@@ -75,11 +80,14 @@ private:
     enum FileKind { UserFile, DirFile, ListFile, WindowFile, PasswordFile, FileKindCount };
 
     void Refuse(FileKind kind, const char* fileName, const std::string& reason);
+    void ReadPartly(FileKind kind, const char* fileName, const std::string& reason, const std::string& whatWasRead);
+    void KeepAside(FileKind kind, const char* fileName, std::string message);
     bool MayReplace(FileKind kind, const char* fileName);
     void Replace(FileKind kind, const char* fileName, const std::vector<unsigned char>& bytes);
 
     void LoadUser(UserSettings& settings, bool& sortStateRead);
     void RestorePassword(UserSettings& settings);
+    void StoreUserAndPassword(const UserSettings& settings);
     void LoadDirectories(const UserSettings& settings, std::vector<NVXZenbaroutInfo>& directories);
     void LoadLists(std::vector<CNVXDirListInfo*>& lists);
     void LoadWindow(WindowLayout& window);

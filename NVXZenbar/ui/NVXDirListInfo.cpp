@@ -7,14 +7,19 @@ CNVXDirListInfo::CNVXDirListInfo() : format(DIR_LIST_FORMAT_NONE)
     std::memset(name, 0, sizeof(name));
 }
 
-bool CNVXDirListInfo::Read(ConfigReader& file, std::string& error)
+bool CNVXDirListInfo::Read(ConfigReader& file, std::string& error, bool* cutShort)
 {
+    bool cutHere = false;
+    if (!cutShort)
+        cutShort = &cutHere;
+    *cutShort = false;
     paths.clear();
     std::string text;
     bool terminated = false;
     int32_t count = 0;
     if (!file.ReadText(text, DIR_LIST_TEXT_SIZE, terminated) || !file.ReadInt32(format) || !file.ReadInt32(count)) {
         error = "a list record is cut short";
+        *cutShort = true;
         return false;
     }
     if (!terminated) {
@@ -25,6 +30,7 @@ bool CNVXDirListInfo::Read(ConfigReader& file, std::string& error)
     std::memcpy(name, text.data(), text.size());
     if (count < 0 || static_cast<size_t>(count) > file.Remaining() / DIR_LIST_TEXT_SIZE) {
         error = "the list \"" + text + "\" claims " + std::to_string(count) + " directories";
+        *cutShort = count >= 0;
         return false;
     }
     paths.reserve(static_cast<size_t>(count));

@@ -16,8 +16,9 @@ public:
     CNVXDirListInfo();
 
     // One list record: name, format code, path count and the paths. A record that does not
-    // fit the rest of the file, or whose texts lack their NUL, is refused with `error` set.
-    bool Read(ConfigReader& file, std::string& error);
+    // fit the rest of the file, or whose texts lack their NUL, is refused with `error` set;
+    // `cutShort` (when given) tells whether it was refused because the file ends inside it.
+    bool Read(ConfigReader& file, std::string& error, bool* cutShort = nullptr);
     // False (and nothing written) when the name or a path does not fit its 260-byte field.
     bool Write(ConfigWriter& file) const;
 

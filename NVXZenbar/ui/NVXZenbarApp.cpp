@@ -34,9 +34,14 @@ BOOL CNVXZenbarApp::InitInstance()
     // Message boxes carry the program's name, as its main window does.
     winlib::SetAppName(LoadResourceText(IDS_APP_TITLE, "Korvane Vantrel").c_str());
 
+    CommandLine line = ParseCommandLine(ProgramArguments());
+    // A run started with a switch has nobody at the screen: its failures go to the standard
+    // error output and the exit code alone.
+    const bool unattended = line.definitionFile || !line.command.empty() || !line.error.empty();
     if (!InitWinSock(2, 2))
     {
-        winlib::AppMessageBox("Error init Windows-Sockets!", MB_OK);
+        if (!unattended)
+            winlib::AppMessageBox("Error init Windows-Sockets!", MB_OK);
         SetCommandLineResult(ZELK_EXIT_STARTUP_FAILED, "Windows Sockets could not be started.");
         return FALSE;
     }
@@ -44,7 +49,6 @@ BOOL CNVXZenbarApp::InitInstance()
     LoadSmallIcons();
 
     CNVXZenbarDlg dialog;
-    CommandLine line = ParseCommandLine(ProgramArguments());
     if (!line.error.empty())
     {
         // A refused name is never cut to fit: nothing runs, and the window is not shown either,
@@ -74,7 +78,7 @@ BOOL CNVXZenbarApp::InitInstance()
         SetCommandLineResult(ZELK_EXIT_STARTUP_FAILED, "The main window could not be created.");
         return FALSE;
     }
-    if (!line.command.empty() && GetCommandLineExitCode() == ZELK_EXIT_NOT_RUN)
+    if (!line.command.empty() && GetCommandLineExitCode() == ZELK_EXIT_NOT_RUN && GetCommandLineStatus().empty())
         ReportStatusText("\"" + line.command +
                          "\" did not run: the data server did not answer the client "
                          "identification, or the account dialog was shown instead.");

@@ -8,6 +8,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/AddListDlg.h"
 #include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"
@@ -256,7 +257,19 @@ BOOL CNVXZenbarDlg::OnInitDialog()
         EnableMenuCommand(id, TRUE);
 
     if (m_Settings.account[0] == 0)
-        ShowAccountDialog();
+    {
+        if (command.empty())
+            ShowAccountDialog();
+        else
+        {
+            // Nobody is there to enter an account: the command line cannot run, and nothing
+            // of it may run later either.
+            SetCommandLineResult(ZELK_EXIT_NOT_RUN, "No account is stored in the configuration; \"" + command +
+                                                        "\" did not run.");
+            command.clear();
+            PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_EXIT, 0), 0);
+        }
+    }
 
     if (m_Settings.account[0] == 0)
     {
@@ -284,7 +297,11 @@ void CNVXZenbarDlg::LoadConfig()
         m_bConfigFolderFound = m_Config.LocateFolder();
     if (!m_bConfigFolderFound)
     {
-        winlib::AppMessageBox("Error Loading Export Config", MB_OK);
+        if (IsUnattended())
+            SetCommandLineResult(ZELK_EXIT_STARTUP_FAILED, "Error Loading Export Config: the local "
+                                                           "application-data folder cannot be determined.");
+        else
+            winlib::AppMessageBox("Error Loading Export Config", MB_OK);
         ::PostQuitMessage(0);
         return;
     }
@@ -352,7 +369,11 @@ void CNVXZenbarDlg::StoreConfig()
         m_bConfigFolderFound = m_Config.LocateFolder();
     if (!m_bConfigFolderFound)
     {
-        winlib::AppMessageBox("Error Store Export Config", MB_OK);
+        if (IsUnattended())
+            SetCommandLineResult(ZELK_EXIT_STARTUP_FAILED, "Error Store Export Config: the local "
+                                                           "application-data folder cannot be determined.");
+        else
+            winlib::AppMessageBox("Error Store Export Config", MB_OK);
         ::PostQuitMessage(0);
         return;
     }
@@ -386,6 +407,13 @@ void CNVXZenbarDlg::ShowConfigProblems(const CConfigStore& store)
 {
     if (store.Problems().empty())
         return;
+    if (IsUnattended())
+    {
+        // The run goes on with what could be read; whoever started it reads why.
+        for (const std::string& problem : store.Problems())
+            ReportStatusText(problem);
+        return;
+    }
     std::string text;
     for (const std::string& problem : store.Problems())
     {

@@ -43,6 +43,9 @@ public:
     // The command line: the switch and its argument (both empty without arguments).
     std::string command;
     std::string argument;
+    // A run started by a command-line switch, or the windowless definition-file run: nobody
+    // waits at the screen, so problems go to the standard error output instead of a message box.
+    bool IsUnattended() const { return !command.empty() || !m_hWnd; }
 
     // Persistent state.
     std::vector<NVXZenbaroutInfo> m_Directories;

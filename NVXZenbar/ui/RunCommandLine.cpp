@@ -11,9 +11,21 @@
 
 namespace {
 
+// More lines than this would bury the summary; the rest is counted.
+const size_t kMostOutcomeLines = 50;
+
 std::string Quoted(const std::string& text)
 {
     return "\"" + text + "\"";
+}
+
+// Each directory, symbol, list and connection the run left undone, one line each.
+void ReportOutcome(const UpdateRunOutcome& outcome)
+{
+    for (size_t i = 0; i < outcome.lines.size() && i < kMostOutcomeLines; ++i)
+        ReportStatusText(outcome.lines[i]);
+    if (outcome.lines.size() > kMostOutcomeLines)
+        ReportStatusText("... and " + std::to_string(outcome.lines.size() - kMostOutcomeLines) + " more.");
 }
 
 }  // namespace
@@ -58,7 +70,10 @@ void CNVXZenbarDlg::RunCommandLine()
             why = "No export directory matches " + Quoted(command) +
                   (argument.empty() ? std::string() : " " + Quoted(argument)) + ".";
         else
+        {
+            ReportOutcome(dialog.m_RunOutcome);
             why = "The export directories of " + Quoted(command) + " cannot be opened.";
+        }
         SetCommandLineResult(ZELK_EXIT_NOTHING_TO_UPDATE, why + " Nothing was updated.");
         OnCancel();
         return;
@@ -71,12 +86,20 @@ void CNVXZenbarDlg::RunCommandLine()
     }
 
     RefreshAfterUpdate(false);
+    const UpdateRunOutcome& outcome = dialog.m_RunOutcome;
     if (dialog.m_nRunResult == UPDATE_RUN_ACCOUNT_FAILED)
         SetCommandLineResult(ZELK_EXIT_ACCOUNT_REFUSED,
                              "The data server refused the account; no directory was updated.");
-    else if (dialog.m_nRunResult != UPDATE_RUN_FINISHED || dialog.m_nRunConnectionErrors > 0)
+    else if (dialog.m_nRunResult != UPDATE_RUN_FINISHED || dialog.m_nRunConnectionErrors > 0 ||
+             outcome.Incomplete())
+    {
+        // Exit 0 means every directory asked for was updated whole: anything skipped is named.
+        ReportOutcome(outcome);
+        const std::string summary = outcome.Summary();
         SetCommandLineResult(ZELK_EXIT_UPDATE_INCOMPLETE,
-                             "The update ran into connection or file errors; not every directory is up to date.");
+                             "The update is incomplete" + (summary.empty() ? std::string() : " (" + summary + ")") +
+                                 "; not every directory is up to date.");
+    }
     else
         SetCommandLineResult(ZELK_EXIT_OK, "");
     OnCancel();

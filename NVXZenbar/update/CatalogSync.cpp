@@ -165,7 +165,10 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
     CExportDirectory directory;
     directory.Init(FORMAT_ASCII_COMMA);
     if (!directory.Open(info.path, info.format, info.interval))
+    {
+        stats.openError = directory.LastError();
         return false;
+    }
 
     if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
         directory.LookupSymbols();
@@ -184,11 +187,17 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
             request.Close();
             if (list.complete && !list.records.empty())
                 ApplyCatalogList(directory, info, list.records, stats);
+            else if (list.status != 0)
+            {
+                stats.listFailed = true;
+                stats.listStatus = list.status;
+            }
         }
         catch (CIOException* e)
         {
             progress.SetStatusText(kStatusConnectionError);
             stats.connectionFailed = true;
+            stats.connectionError = e->GetText();
             FreeIOException(e);
         }
     }

@@ -38,6 +38,10 @@ struct CatalogSyncStats
     int skippedRecords = 0;  // catalog records that cannot become a symbol of this directory
     bool applied = false;    // the catalog list was complete and applied
     bool connectionFailed = false;
+    std::string connectionError;  // the failed step, when connectionFailed
+    bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
+    int32_t listStatus = 0;       // that status
+    std::string openError;        // why the directory did not open
 };
 
 // Sends the catalog-content request (command 11) for catalog id on an opened request whose
@@ -55,7 +59,8 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
 
 // Step 2 of an update run for one directory: open it, refresh the server ids of formats 4
 // and 17, fetch and apply its catalog when it is linked, and queue its entries into the
-// daily or the intraday queue. Returns false when the directory could not be opened.
+// daily or the intraday queue. Returns false when the directory could not be opened (why in
+// stats.openError).
 bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
                            int32_t session, const RunningFlag& running, IUpdateProgress& progress,
                            std::vector<UpdateDirSymbolInfo>& dailyQueue,

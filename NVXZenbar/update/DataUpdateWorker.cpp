@@ -42,6 +42,10 @@ private:
     HWND m_hDialog;
 };
 
+// The last status of a run that left something undone; the Part's own texts stay as they are
+// for a run that did everything.
+const char kStatusIncompletePrefix[] = "Update incomplete: ";
+
 UpdateKind KindOf(int normal, int normalRealtime)
 {
     if (normalRealtime)
@@ -82,16 +86,24 @@ void CDownloadProgressDlg::RunDataUpdate()
         CUpdateRun run(data, m_bRunning, progress);
         result = run.Run();
         connectionErrors = run.Report().connectionErrors;
+        m_RunOutcome.Add(run.Report().outcome);
     }
     catch (CIOException* e)
     {
+        m_RunOutcome.ConnectionFailed("The update run", e->GetText());
         FreeIOException(e);
+        ++connectionErrors;
+    }
+    catch (const std::exception& e)
+    {
+        // A file or memory failure ends the run here; the dialog still closes as after any
+        // other run, with what was written until then.
+        m_RunOutcome.ConnectionFailed("The update run", e.what());
         ++connectionErrors;
     }
     catch (...)
     {
-        // A file or memory failure ends the run here; the dialog still closes as after any
-        // other run, with what was written until then.
+        m_RunOutcome.ConnectionFailed("The update run", "an unknown error ended it early");
         ++connectionErrors;
     }
     m_nRunResult = result;
@@ -114,17 +126,23 @@ void CDownloadProgressDlg::RunDataUpdate()
         return;
     }
 
-    // End step. Clearing the slot is the last access to the dialog object.
+    // End step. Clearing the slot is the last access to the dialog object. What the run
+    // left undone is its last status.
+    const std::string summary = m_RunOutcome.Summary();
     const int cancelAsked = m_bCancelAsked.load();
     const int autoStart = m_bAutoStart;
     if (cancelAsked == 0 || autoStart)
     {
+        if (!summary.empty())
+            progress.SetStatusText((kStatusIncompletePrefix + summary).c_str());
         m_pWorkerThread = nullptr;
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_HIDDEN, BN_CLICKED), 0);
     }
     else
     {
-        progress.SetStatusText(kStatusUpdateFinished);
+        const std::string finished =
+            summary.empty() ? std::string(kStatusUpdateFinished) : std::string(kStatusUpdateFinished) + " - " + summary;
+        progress.SetStatusText(finished.c_str());
         m_pWorkerThread = nullptr;
     }
 }

@@ -125,7 +125,12 @@ void CDownloadProgressDlg::AddDirectory(int index)
     CExportDirectory directory;
     directory.Init(5);
     if (!directory.Open(info.path, info.format, info.interval))
+    {
+        const std::string& why = directory.LastError();
+        m_RunOutcome.SkipDirectory(index, info.path,
+                                   "its master cannot be read" + (why.empty() ? std::string() : " (" + why + ")"));
         return;
+    }
     ++m_nDirectories;
     m_nDailySymbols += directory.GetSymbolCount();
     m_CatalogMap[index] = info.catalogId;

@@ -23,6 +23,7 @@
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/update/DatumEdit.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+#include "NVXZenbar/update/UpdateRunOutcome.h"
 #include "winlib/Button.h"
 #include "winlib/Dialog.h"
 #include "winlib/ProgressCtrl.h"
@@ -81,6 +82,9 @@ public:
     // connection errors it met (a run that ended on an exception counts one).
     int m_nRunResult = -1;
     int m_nRunConnectionErrors = 0;
+    // What was left undone: the directories AddDirectory could not open, then what the
+    // worker skipped; its summary is the worker's last status.
+    UpdateRunOutcome m_RunOutcome;
 
     // ---- controls of the template ----
     CStatic m_DirectoryCount;       // 1003

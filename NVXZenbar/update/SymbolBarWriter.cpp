@@ -47,6 +47,26 @@ void CSymbolBarWriter::SwitchDirectory(int index)
         return;
     const NVXZenbaroutInfo& info = m_Directories[index];
     m_bDirectoryOpen = m_pDirectory->Open(info.path, info.format, info.interval) != 0;
+    if (!m_bDirectoryOpen)
+    {
+        BarWriteSkip skip;
+        skip.directoryIndex = index;
+        const std::string& why = m_pDirectory->LastError();
+        skip.reason = "its master cannot be read" + (why.empty() ? std::string() : " (" + why + ")");
+        m_Stats.skips.push_back(skip);
+    }
+}
+
+void CSymbolBarWriter::Skip(const UpdateDirSymbolInfo& queued, const std::string& reason)
+{
+    // The symbols of a directory that did not open are covered by the directory's entry.
+    if (queued.directoryIndex >= 0 && !m_bDirectoryOpen)
+        return;
+    BarWriteSkip skip;
+    skip.directoryIndex = queued.directoryIndex;
+    skip.symbol.assign(queued.symbol.symbol, strnlen(queued.symbol.symbol, sizeof(queued.symbol.symbol)));
+    skip.reason = reason;
+    m_Stats.skips.push_back(skip);
 }
 
 int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued) const
@@ -101,6 +121,7 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
     if (index < 0)
     {
         ++m_Stats.missingEntry;
+        Skip(queued, "it is no longer listed in its directory");
         return;
     }
     const int format = m_Directories[queued.directoryIndex].format;
@@ -112,6 +133,7 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
     {
         // A file that cannot be read is left alone rather than overwritten.
         ++m_Stats.failed;
+        Skip(queued, "its data file cannot be read (" + file.LastError() + ")");
         return;
     }
     bool force = false;
@@ -133,6 +155,7 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
     {
         // The file keeps its previous bars, so the entry keeps its previous dates.
         ++m_Stats.failed;
+        Skip(queued, "its data file cannot be written (" + file.LastError() + ")");
         return;
     }
     SetEntryDatesFromBars(entry, file.m_bars);
@@ -159,11 +182,13 @@ void CSymbolBarWriter::WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue,
         if (!chart.received)
         {
             ++m_Stats.notReceived;
+            Skip(queued, "no history arrived for it");
             continue;
         }
         if (!spool.Read(chart.spoolOffset, static_cast<size_t>(chart.barCount), bars))
         {
             ++m_Stats.failed;
+            Skip(queued, "its received bars could not be read back");
             chart.written = 1;
             continue;
         }

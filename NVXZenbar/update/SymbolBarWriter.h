@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "NVXZenbar/net/ClientRequest.h"
@@ -19,6 +20,14 @@ class CExportDataFile;
 class CExportDirectory;
 class IUpdateProgress;
 
+// A queued symbol whose file was not updated, or (empty symbol) a directory that did not open.
+struct BarWriteSkip
+{
+    int directoryIndex = -1;
+    std::string symbol;
+    std::string reason;
+};
+
 struct BarWriteStats
 {
     int written = 0;          // symbols whose file now holds the merged or replaced bars
@@ -26,6 +35,7 @@ struct BarWriteStats
     int missingEntry = 0;     // no longer in their directory (or the directory did not open)
     int failed = 0;           // file unreadable or not writable: left as it was
     int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
+    std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
 };
 
 class CSymbolBarWriter
@@ -48,6 +58,7 @@ private:
     void SaveOpenDirectory();
     void WriteEditorSymbol(PeriodeArray& bars);
     void WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArray& bars);
+    void Skip(const UpdateDirSymbolInfo& queued, const std::string& reason);
     int FindEntry(const ExportSymbolInfo& queued) const;
 
     const std::vector<NVXZenbaroutInfo>& m_Directories;

@@ -52,11 +52,22 @@ void CUpdateRun::SyncCatalogs()
         if (index < 0 || index >= static_cast<int>(m_Data.directories.size()))
             continue;
         CatalogSyncStats stats;
-        if (SyncAndQueueDirectory(index, link.second, m_Data.directories[index], m_Report.session,
+        const NVXZenbaroutInfo& info = m_Data.directories[index];
+        if (SyncAndQueueDirectory(index, link.second, info, m_Report.session,
                                   m_Running, m_Progress, m_Data.dailyQueue, m_Data.intradayQueue, stats))
             ++m_Report.directoriesOpened;
+        else
+            m_Report.outcome.SkipDirectory(index, info.path,
+                                           "its master cannot be read" +
+                                               (stats.openError.empty() ? std::string() : " (" + stats.openError + ")"));
         if (stats.connectionFailed)
+        {
             ++m_Report.connectionErrors;
+            m_Report.outcome.ConnectionFailed(std::string("The catalog request of ") + info.path, stats.connectionError);
+        }
+        if (stats.listFailed)
+            m_Report.outcome.ListFailed(std::string("The catalog list of ") + info.path + " ended with " +
+                                        ListStatusText(stats.listStatus) + "; the directory was not synchronised.");
         if (stats.applied)
             ++m_Report.catalogsApplied;
         m_Report.symbolsAdded += stats.added;
@@ -87,10 +98,11 @@ void CUpdateRun::RunHistory()
         charts = BuildDailyCharts(m_Data.dailyQueue, m_Data.kind, today, m_Data.startDay, m_Data.endDay);
         SendDailyRequest(request, charts);
         ReadDailyAnswer(request, charts, spool, m_Progress, progressCounter, m_Report.daily);
+        NoteAnswerEnd(m_Report.daily, "The daily history");
     }
     catch (CIOException* e)
     {
-        ConnectionFailed(e);
+        ConnectionFailed(e, "The daily history request");
     }
 
     // Step 5: the daily bars into the files.
@@ -110,19 +122,40 @@ void CUpdateRun::RunHistory()
         charts = BuildIntradayCharts(m_Data.intradayQueue, m_Data.kind, today, m_Data.startDay, m_Data.endDay);
         SendIntradayRequest(request, charts);
         ReadIntradayAnswer(request, charts, spool, m_Progress, progressCounter, m_Report.intraday);
+        NoteAnswerEnd(m_Report.intraday, "The intraday history");
     }
     catch (CIOException* e)
     {
-        ConnectionFailed(e);
+        ConnectionFailed(e, "The intraday history request");
     }
     WriteReceived(m_Data.intradayQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.intradayWrite);
 }
 
-void CUpdateRun::ConnectionFailed(CIOException* e)
+void CUpdateRun::ConnectionFailed(CIOException* e, const char* request)
 {
     m_Progress.SetStatusText(kStatusConnectionError);
     ++m_Report.connectionErrors;
+    m_Report.outcome.ConnectionFailed(request, e->GetText());
     FreeIOException(e);
+}
+
+void CUpdateRun::NoteAnswerEnd(const ChartAnswerStats& answer, const char* request)
+{
+    if (answer.complete && answer.endStatus != 0)
+        m_Report.outcome.ListFailed(std::string(request) + " ended with " + ListStatusText(answer.endStatus) + ".");
+}
+
+void CUpdateRun::NoteSkips(const BarWriteStats& stats)
+{
+    for (const BarWriteSkip& skip : stats.skips)
+    {
+        const bool known = skip.directoryIndex >= 0 && skip.directoryIndex < static_cast<int>(m_Data.directories.size());
+        const std::string folder = known ? m_Data.directories[skip.directoryIndex].path : "the data editor";
+        if (skip.symbol.empty())
+            m_Report.outcome.SkipDirectory(skip.directoryIndex, folder, skip.reason);
+        else
+            m_Report.outcome.SkipSymbol(skip.symbol, folder, skip.reason);
+    }
 }
 
 void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
@@ -137,4 +170,7 @@ void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, st
     CSymbolBarWriter writer(m_Data.directories, m_Running, m_Progress, m_Data.replace, dataEditorFile);
     writer.WriteQueue(queue, charts, spool, progressCounter);
     stats = writer.Stats();
+    // A stopped run leaves the rest on purpose; the stop is its outcome.
+    if (m_Running.load())
+        NoteSkips(stats);
 }

@@ -15,6 +15,7 @@
 #include "NVXZenbar/update/ChartHistory.h"
 #include "NVXZenbar/update/SymbolBarWriter.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+#include "NVXZenbar/update/UpdateRunOutcome.h"
 
 class CBarSpool;
 class CExportDataFile;
@@ -42,7 +43,7 @@ struct UpdateRunData
 
 enum UpdateRunResult
 {
-    UPDATE_RUN_FINISHED = 0,        // went through to its end (also after connection errors)
+    UPDATE_RUN_FINISHED = 0,        // went through to its end (also after connection errors; see the outcome)
     UPDATE_RUN_ACCOUNT_FAILED = 1,  // the account check gave no session: nothing was touched
     UPDATE_RUN_STOPPED = 2,         // stopped during the catalog synchronisation
 };
@@ -60,6 +61,8 @@ struct UpdateRunReport
     ChartAnswerStats intraday;
     BarWriteStats dailyWrite;
     BarWriteStats intradayWrite;
+    // Everything the run skipped or could not do, by name.
+    UpdateRunOutcome outcome;
 };
 
 class CUpdateRun
@@ -79,7 +82,11 @@ private:
     void SyncCatalogs();
     void RunHistory();
     // A history request failed on its connection: shown, counted, and the run goes on.
-    void ConnectionFailed(CIOException* e);
+    void ConnectionFailed(CIOException* e, const char* request);
+    // An answer that ended with an error status, and the symbols and directories the write
+    // step left as they were, go into the outcome.
+    void NoteAnswerEnd(const ChartAnswerStats& answer, const char* request);
+    void NoteSkips(const BarWriteStats& stats);
     // The write step of a history request: the queue's received bars into the files, unless
     // the run was stopped.
     void WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,

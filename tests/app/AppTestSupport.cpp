@@ -83,7 +83,8 @@ NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, const std:
 }
 
 void WriteClientConfig(const std::string& configFolder, int port, const std::string& account,
-                       const std::string& password, const std::vector<NVXZenbaroutInfo>& directories)
+                       const std::string& password, const std::vector<NVXZenbaroutInfo>& directories,
+                       const std::vector<std::pair<std::string, std::vector<std::string>>>& namedLists)
 {
     CConfigStore store;
     if (configFolder.empty())
@@ -92,7 +93,10 @@ void WriteClientConfig(const std::string& configFolder, int port, const std::str
         ASSERT_TRUE(store.SetFolder(configFolder));
     // Nothing of an earlier test's configuration may be read.
     for (const char* name : {CONFIG_USER_FILE, CONFIG_DIR_FILE, CONFIG_LIST_FILE, CONFIG_WINDOW_FILE})
+    {
         DeleteFileA(store.PathOf(name).c_str());
+        DeleteFileA((store.PathOf(name) + ".damaged").c_str());
+    }
     std::string ini = store.PathOf(CONFIG_INI_FILE);
     WritePrivateProfileStringA("NVXZenbar", "ServerName", "127.0.0.1", ini.c_str());
     WritePrivateProfileStringA("NVXZenbar", "ServerPort", std::to_string(port).c_str(), ini.c_str());
@@ -102,8 +106,16 @@ void WriteClientConfig(const std::string& configFolder, int port, const std::str
     strncpy(settings.account, account.c_str(), sizeof(settings.account) - 1);
     strncpy(settings.password, password.c_str(), sizeof(settings.password) - 1);
     std::vector<CNVXDirListInfo*> lists;
+    for (const auto& named : namedLists)
+    {
+        CNVXDirListInfo* list = new CNVXDirListInfo;
+        strncpy(list->name, named.first.c_str(), sizeof(list->name) - 1);
+        list->paths = named.second;
+        lists.push_back(list);
+    }
     WindowLayout layout;
     store.Store(settings, directories, lists, layout);
+    FreeDirLists(lists);
     EXPECT_TRUE(store.Problems().empty());
     // Without a window file the main dialog keeps its template layout.
     DeleteFileA(store.PathOf(CONFIG_WINDOW_FILE).c_str());

@@ -46,9 +46,11 @@ const fake::Instrument* DemoInstrument(int id);
 NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, const std::vector<int>& ids);
 
 // Writes the configuration into `configFolder` (empty: the user's own configuration folder):
-// NVXZenbar.ini pointing at the port, and account, password and directories.
+// NVXZenbar.ini pointing at the port, and account, password, directories and lists (name and
+// member paths).
 void WriteClientConfig(const std::string& configFolder, int port, const std::string& account,
-                       const std::string& password, const std::vector<NVXZenbaroutInfo>& directories);
+                       const std::string& password, const std::vector<NVXZenbaroutInfo>& directories,
+                       const std::vector<std::pair<std::string, std::vector<std::string>>>& lists = {});
 
 // The bars stored for the demo instrument with that server id (empty when none).
 PeriodeArray StoredBars(const NVXZenbaroutInfo& directory, int id);

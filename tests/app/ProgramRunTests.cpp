@@ -140,6 +140,32 @@ TEST_F(ProgramRunTest, DefinitionFileRunsWithoutWindow)
     EXPECT_EQ((std::vector<int>{55, 200}), server.Commands());
 }
 
+// Damaged configuration files are reported on the standard error output; the windowless run
+// shows no window and no message box, and its download goes on with what could be read.
+TEST_F(ProgramRunTest, DefinitionFileWithDamagedConfigurationShowsNothing)
+{
+    Configure("1000", "DEMO");
+    CConfigStore store;
+    ASSERT_TRUE(store.LocateFolder());
+    WriteFileBytes(store.PathOf(CONFIG_DIR_FILE), ReadFileBytes(store.PathOf(CONFIG_DIR_FILE)) + "tail");
+    WriteFileBytes(store.PathOf(CONFIG_LIST_FILE), std::string("\xff\xff\xff\xff", 4));
+    std::string input = folder.Path() + "defs.txt";
+    std::string output = folder.Path() + "answer.txt";
+    WriteFileBytes(input, "GAMMA\r\n");
+    bool windowSeen = false;
+    ProgramRun run = RunZelk("-definitionfile \"" + input + "\" unused \"" + output + "\"", kRunTimeoutMs,
+                             [&](DWORD pid) {
+                                 windowSeen = windowSeen || FindProcessWindow(pid, "Korvane Vantrel") ||
+                                              FindProcessWindow(pid, "zelk");
+                             });
+    ASSERT_TRUE(run.ended) << run.errorOutput << run.windowsAtTimeOut;
+    EXPECT_FALSE(windowSeen);
+    EXPECT_EQ((DWORD)ZELK_EXIT_OK, run.exitCode) << run.errorOutput;
+    EXPECT_NE(std::string::npos, run.errorOutput.find(std::string(CONFIG_DIR_FILE) + " is damaged")) << run.errorOutput;
+    EXPECT_NE(std::string::npos, run.errorOutput.find(std::string(CONFIG_LIST_FILE) + " is damaged")) << run.errorOutput;
+    EXPECT_EQ(fake::DemoDefinitionAnswer("GAMMA\r\n"), ReadFileBytes(output));
+}
+
 TEST_F(ProgramRunTest, DefinitionFileFailuresGiveTheirCode)
 {
     std::string input = folder.Path() + "defs.txt";

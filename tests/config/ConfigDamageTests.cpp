@@ -84,17 +84,13 @@ TEST_P(DamagedFile, IsRefusedKeptAsideAndNotOverwrittenByLess)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::Values(
-    DamageCase{"ListCountAbsurd", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 0, 1000000); }},
     DamageCase{"ListCountNegative", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 0, -2); }},
     DamageCase{"ListCountCut", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.resize(3); }},
-    DamageCase{"ListCutInAPath", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.resize(b.size() - 100); }},
     DamageCase{"ListPathCountAbsurd", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { Put32(b, 4 + 264, 99); }},
     DamageCase{"ListNameWithoutEnd", CONFIG_LIST_FILE,
                [](std::vector<unsigned char>& b) { std::memset(&b[4], 'x', 260); }},
     DamageCase{"ListPathWithoutEnd", CONFIG_LIST_FILE,
                [](std::vector<unsigned char>& b) { std::memset(&b[4 + 268], 'x', 260); }},
-    DamageCase{"ListBytesAfterTheLast", CONFIG_LIST_FILE, [](std::vector<unsigned char>& b) { b.push_back(7); }},
-    DamageCase{"DirRecordCut", CONFIG_DIR_FILE, [](std::vector<unsigned char>& b) { b.resize(544 + 100); }},
     DamageCase{"DirPathWithoutEnd", CONFIG_DIR_FILE,
                [](std::vector<unsigned char>& b) { std::memset(&b[544], 'p', 260); }},
     DamageCase{"DirCatalogWithoutEnd", CONFIG_DIR_FILE,
@@ -106,6 +102,86 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::Values(
     DamageCase{"WindowColumnCountAbsurd", CONFIG_WINDOW_FILE, [](std::vector<unsigned char>& b) { Put32(b, 48, 5000); }},
     DamageCase{"WindowColumnCountNegative", CONFIG_WINDOW_FILE, [](std::vector<unsigned char>& b) { Put32(b, 48, -1); }}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return std::string(info.param.name); });
+
+// Files damaged only at their end: every whole record before the damage is read, the file is
+// kept aside and reported once, and the next save writes those records whole.
+struct TailCase
+{
+    const char* name;
+    const char* file;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    size_t directories;   // read back
+    size_t lists;
+    const char* reason;   // in the message
+};
+
+class FileDamagedAtItsEnd : public ::testing::TestWithParam<TailCase> {};
+
+TEST_P(FileDamagedAtItsEnd, KeepsItsWholeRecords)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::string path = folder.File(GetParam().file);
+    std::vector<unsigned char> bytes = FileBytes(path);
+    GetParam().damage(bytes);
+    WriteBytes(path, bytes);
+
+    UserSettings settings;
+    InitUserSettings(&settings);
+    bool sortStateRead = false;
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    WindowLayout window;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    config.Load(settings, sortStateRead, dirs, lists, window);
+
+    ASSERT_EQ(1u, config.Problems().size());
+    const std::string& message = config.Problems()[0];
+    EXPECT_NE(std::string::npos, message.find(GetParam().file)) << message;
+    EXPECT_NE(std::string::npos, message.find(GetParam().reason)) << message;
+    EXPECT_NE(std::string::npos, message.find(".damaged")) << message;
+    EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
+    ASSERT_EQ(GetParam().directories, dirs.size());
+    ASSERT_EQ(GetParam().lists, lists.size());
+    if (!dirs.empty()) {
+        EXPECT_STREQ("C:\\A\\", dirs[0].path);
+    }
+    if (!lists.empty()) {
+        EXPECT_STREQ("DAX", lists[0]->name);
+        EXPECT_EQ(std::vector<std::string>{"C:\\A\\"}, lists[0]->paths);
+    }
+
+    // The save writes the whole records alone; the next load has nothing to report.
+    config.Store(settings, dirs, lists, window);
+    EXPECT_TRUE(config.Problems().empty());
+    EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
+    std::vector<NVXZenbaroutInfo> dirsAgain;
+    std::vector<CNVXDirListInfo*> listsAgain;
+    CConfigStore again;
+    ASSERT_TRUE(again.SetFolder(folder.Path()));
+    again.Load(settings, sortStateRead, dirsAgain, listsAgain, window);
+    EXPECT_TRUE(again.Problems().empty());
+    EXPECT_EQ(dirs.size(), dirsAgain.size());
+    EXPECT_EQ(lists.size(), listsAgain.size());
+    FreeDirLists(lists);
+    FreeDirLists(listsAgain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileDamagedAtItsEnd, ::testing::Values(
+    TailCase{"DirFragmentAfterTheLastRecord", CONFIG_DIR_FILE,
+             [](std::vector<unsigned char>& b) { b.resize(b.size() + 17, 0x5A); }, 2, 2, "17 bytes"},
+    TailCase{"DirCutInTheSecondRecord", CONFIG_DIR_FILE,
+             [](std::vector<unsigned char>& b) { b.resize(544 + 100); }, 1, 2, "100 bytes"},
+    TailCase{"ListBytesAfterTheLast", CONFIG_LIST_FILE,
+             [](std::vector<unsigned char>& b) { b.push_back(7); }, 2, 2, "1 byte follows its last list"},
+    TailCase{"ListCutInAPath", CONFIG_LIST_FILE,
+             [](std::vector<unsigned char>& b) { b.resize(b.size() - 100); }, 2, 1, "inside list 2 of the 2"},
+    TailCase{"ListCutInAListHead", CONFIG_LIST_FILE,
+             [](std::vector<unsigned char>& b) { b.resize(4 + 268 + 260 + 30); }, 2, 1, "inside list 2"},
+    TailCase{"ListCountAboveTheLists", CONFIG_LIST_FILE,
+             [](std::vector<unsigned char>& b) { Put32(b, 0, 1000000); }, 2, 2, "inside list 3 of the 1000000"}),
+    [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigDamage, SecondRefusalKeepsTheFirstCopy)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <cstring>
@@ -21,11 +22,18 @@ TEST(PasswordStore, RoundTripsAnyPasswordIncludingEmpty)
     const std::string passwords[] = {"", "x", "p\xe4ss w\xf6rd", std::string(259, 'z')};
     for (const std::string& password : passwords) {
         std::string error;
-        ASSERT_TRUE(StoreProtectedPassword(path, password, error)) << error;
+        ASSERT_TRUE(WritePasswordStore(path, {{"4711", password}, {"", "other"}}, error)) << error;
+        PasswordStoreContent content;
+        ASSERT_EQ(PasswordLoad::Loaded, LoadPasswordStore(path, content));
         std::string read;
-        ASSERT_EQ(PasswordLoad::Loaded, LoadProtectedPassword(path, read));
+        ASSERT_TRUE(content.Find("4711", read));
         EXPECT_EQ(password, read);
+        ASSERT_TRUE(content.Find("", read));
+        EXPECT_EQ("other", read);
+        EXPECT_FALSE(content.Find("4712", read));
     }
+    std::string error;
+    EXPECT_FALSE(WritePasswordStore(path, {{"4711", std::string(260, 'z')}}, error));
 }
 
 TEST(PasswordStore, MissingAndUnreadableStores)
@@ -34,13 +42,13 @@ TEST(PasswordStore, MissingAndUnreadableStores)
     CConfigStore config;
     ASSERT_TRUE(config.SetFolder(folder.Path()));
     const std::string path = folder.File(PASSWORD_STORE_FILE);
-    std::string read = "unchanged";
-    EXPECT_EQ(PasswordLoad::Missing, LoadProtectedPassword(path, read));
+    PasswordStoreContent content;
+    EXPECT_EQ(PasswordLoad::Missing, LoadPasswordStore(path, content));
     WriteBytes(path, std::vector<unsigned char>(64, 0xAB));
-    EXPECT_EQ(PasswordLoad::Unreadable, LoadProtectedPassword(path, read));
+    EXPECT_EQ(PasswordLoad::Unreadable, LoadPasswordStore(path, content));
     WriteBytes(path, {});
-    EXPECT_EQ(PasswordLoad::Unreadable, LoadProtectedPassword(path, read));
-    EXPECT_EQ("unchanged", read);
+    EXPECT_EQ(PasswordLoad::Unreadable, LoadPasswordStore(path, content));
+    EXPECT_TRUE(content.entries.empty());
 }
 
 namespace {
@@ -122,4 +130,116 @@ TEST(PasswordStore, UnreadableStoreFallsBackToTheFieldAndIsKeptAside)
     EXPECT_NE(std::string::npos, config.Problems()[0].find(PASSWORD_STORE_FILE));
     EXPECT_STREQ("", loaded.password);
     EXPECT_EQ(garbage, FileBytes(folder.File(PASSWORD_STORE_FILE) + ".damaged"));
+}
+
+namespace {
+// A store of the first form: the password alone, protected as the earlier builds wrote it.
+void WriteFirstFormStore(const std::string& path, const std::string& password)
+{
+    std::string plain = std::string(1, '\1') + password;
+    DATA_BLOB in = {static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(&plain[0])};
+    DATA_BLOB out = {0, nullptr};
+    ASSERT_TRUE(CryptProtectData(&in, L"test", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out));
+    WriteBytes(path, std::vector<unsigned char>(out.pbData, out.pbData + out.cbData));
+    LocalFree(out.pbData);
+}
+
+size_t StoredEntries(const ConfigTestFolder& folder)
+{
+    PasswordStoreContent content;
+    LoadPasswordStore(folder.File(PASSWORD_STORE_FILE), content);
+    return content.entries.size();
+}
+}
+
+TEST(PasswordStore, IsRewrittenOnlyWhenAccountOrPasswordChanged)
+{
+    ConfigTestFolder folder;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    StoreAccount(config, "4711", "alpha");
+    const std::vector<unsigned char> first = FileBytes(folder.File(PASSWORD_STORE_FILE));
+    ASSERT_FALSE(first.empty());
+
+    // Protected bytes differ with every write: equal bytes mean the file was left alone.
+    StoreAccount(config, "4711", "alpha");
+    EXPECT_EQ(first, FileBytes(folder.File(PASSWORD_STORE_FILE)));
+    UserSettings loaded = LoadAccount(config);
+    config.Store(loaded, {}, {}, WindowLayout());
+    EXPECT_EQ(first, FileBytes(folder.File(PASSWORD_STORE_FILE)));
+
+    StoreAccount(config, "4711", "beta");
+    EXPECT_NE(first, FileBytes(folder.File(PASSWORD_STORE_FILE)));
+    EXPECT_STREQ("beta", LoadAccount(config).password);
+    StoreAccount(config, "4712", "beta");
+    EXPECT_STREQ("4712", LoadAccount(config).account);
+    EXPECT_STREQ("beta", LoadAccount(config).password);
+    EXPECT_EQ(1u, StoredEntries(folder));
+}
+
+// A save cut short between its writes: each state a kill can leave behind must load as the old
+// or the new account-password pair.
+TEST(PasswordStore, SaveCutShortLeavesTheOldOrTheNewPair)
+{
+    ConfigTestFolder folder;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    StoreAccount(config, "4711", "alpha");
+
+    // Cut after the store was written, before the record was replaced.
+    const std::string blocker = folder.File(CONFIG_USER_FILE) + ".new";
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    StoreAccount(config, "4712", "beta");
+    EXPECT_EQ(1u, config.Problems().size());
+    UserSettings loaded = LoadAccount(config);
+    EXPECT_STREQ("4711", loaded.account);
+    EXPECT_STREQ("alpha", loaded.password);
+    EXPECT_EQ(2u, StoredEntries(folder));
+
+    // Cut after the record was replaced, before the store dropped the old pair.
+    std::vector<unsigned char> record = FileBytes(folder.File(CONFIG_USER_FILE));
+    std::memcpy(&record[8], "4712", 5);
+    WriteBytes(folder.File(CONFIG_USER_FILE), record);
+    loaded = LoadAccount(config);
+    EXPECT_STREQ("4712", loaded.account);
+    EXPECT_STREQ("beta", loaded.password);
+
+    // The next whole save leaves the new pair alone in the store.
+    RemoveDirectoryA(blocker.c_str());
+    config.Store(loaded, {}, {}, WindowLayout());
+    EXPECT_TRUE(config.Problems().empty());
+    EXPECT_EQ(1u, StoredEntries(folder));
+    EXPECT_STREQ("beta", LoadAccount(config).password);
+
+    // A new password for the same account cut short after the store: the new pair.
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    StoreAccount(config, "4712", "gamma");
+    RemoveDirectoryA(blocker.c_str());
+    loaded = LoadAccount(config);
+    EXPECT_STREQ("4712", loaded.account);
+    EXPECT_STREQ("gamma", loaded.password);
+}
+
+TEST(PasswordStore, FirstFormStoreServesTheRecordsAccountUntilTheNextChange)
+{
+    ConfigTestFolder folder;
+    CConfigStore config;
+    ASSERT_TRUE(config.SetFolder(folder.Path()));
+    StoreAccount(config, "4711", "");
+    WriteFirstFormStore(folder.File(PASSWORD_STORE_FILE), "alpha");
+    const std::vector<unsigned char> store = FileBytes(folder.File(PASSWORD_STORE_FILE));
+
+    UserSettings loaded = LoadAccount(config);
+    EXPECT_STREQ("alpha", loaded.password);
+    config.Store(loaded, {}, {}, WindowLayout());
+    EXPECT_EQ(store, FileBytes(folder.File(PASSWORD_STORE_FILE)));
+
+    // A change of both, cut short before the record: the old pair still loads.
+    const std::string blocker = folder.File(CONFIG_USER_FILE) + ".new";
+    ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
+    StoreAccount(config, "4712", "beta");
+    RemoveDirectoryA(blocker.c_str());
+    loaded = LoadAccount(config);
+    EXPECT_STREQ("4711", loaded.account);
+    EXPECT_STREQ("alpha", loaded.password);
 }

@@ -233,6 +233,13 @@ void FakeServer::Handle(int command, Handler handler)
     m_Handlers[command] = std::move(handler);
 }
 
+FakeServer::Handler FakeServer::HandlerFor(int command) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    auto it = m_Handlers.find(command);
+    return it != m_Handlers.end() ? it->second : Handler();
+}
+
 void FakeServer::HandleDefault(Handler handler)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

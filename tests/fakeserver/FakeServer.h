@@ -122,6 +122,8 @@ public:
 
     // The handler for one command byte; replaces an earlier one.
     void Handle(int command, Handler handler);
+    // The handler registered for a command (empty when none), so that a test can wrap it.
+    Handler HandlerFor(int command) const;
     // For commands without a handler; without one the server closes the connection.
     void HandleDefault(Handler handler);
     // Takes every connection before any header is read (for transport tests).

@@ -285,4 +285,45 @@ TEST_F(DownloadDialogRunTest, RefusedAccountClosesTheDialogWithoutTouchingFiles)
     EXPECT_TRUE(srv.script->catalogRequests.empty());
 }
 
+// What a run skipped is its last status: a directory the dialog could not add and a symbol whose
+// file cannot be read, shown after "Update finished" when the dialog stays open.
+TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
+{
+    srv.script->catalogs[8] = Instruments(2501, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("skip0"), FORMAT_ASCII_COMMA, OleOf(today - 20), 8),
+                                          MakeDirectory(tmp.Sub("skip1"), FORMAT_ASCII_COMMA, OleOf(today - 20), 0)};
+    ASSERT_EQ(IDOK, RunDialog(dirs, true));
+    WriteFileBytes(std::string(dirs[0].path) + "Z2502.prn", "no price line\r\n");
+    ASSERT_TRUE(DeleteFileA((std::string(dirs[1].path) + "nvxexp.mas").c_str()));
+
+    HeldDailyAnswer hold(srv, 1);
+    winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
+        hold.Release();
+        return IDNO;
+    });
+    CDownloadProgressDlg dlg(nullptr, dirs);
+    dlg.m_strAccount = "4711";
+    dlg.m_strPassword = "secret";
+    dlg.AddDirectory(0);
+    dlg.AddDirectory(1);
+    EXPECT_EQ(1, dlg.m_nDirectories);
+    std::string finalStatus;
+    {
+        UserAtTheDialog at([&](HWND d) {
+            SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+            hold.WaitUntilHeld();
+            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            for (int i = 0; i < 500 && StatusText(d).compare(0, 15, kStatusUpdateFinished) != 0; ++i)
+                Sleep(20);
+            finalStatus = StatusText(d);
+            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    }
+    EXPECT_EQ(std::string(kStatusUpdateFinished) + " - 1 directory and 1 symbol skipped", finalStatus);
+    ASSERT_EQ(2u, dlg.m_RunOutcome.lines.size());
+    EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[0].find(dirs[1].path));
+    EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[1].find("Z2502"));
+}
+
 }  // namespace

@@ -223,11 +223,12 @@ TEST_F(UpdateRunTest, IncompleteCatalogListLeavesDirectoryAlone)
         int dropAfter;
         bool empty;
         bool connectionError;
+        const char* line;   // what the outcome names; empty for a list that is no failure
     } cases[] = {
-        {"database error", -1, -1, false, false},
-        {"other error status", -5, -1, false, false},
-        {"empty list", 0, -1, true, false},
-        {"dropped connection", 0, 1, false, true},
+        {"database error", -1, -1, false, false, "ended with status -1, a database error"},
+        {"other error status", -5, -1, false, false, "ended with the error status -5"},
+        {"empty list", 0, -1, true, false, ""},
+        {"dropped connection", 0, 1, false, true, "The catalog request of "},
     };
     int n = 0;
     for (const Case& c : cases)
@@ -249,6 +250,16 @@ TEST_F(UpdateRunTest, IncompleteCatalogListLeavesDirectoryAlone)
         EXPECT_EQ(3u, data.dailyQueue.size());
         EXPECT_EQ(c.connectionError, progress.Saw(kStatusConnectionError));
         ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
+        // The unsynchronised directory is named; its symbols were updated all the same.
+        const UpdateRunOutcome& outcome = report.outcome;
+        EXPECT_EQ(*c.line != 0, outcome.Incomplete());
+        EXPECT_EQ(0, outcome.skippedSymbols);
+        if (*c.line)
+        {
+            ASSERT_EQ(1u, outcome.lines.size());
+            EXPECT_NE(std::string::npos, outcome.lines[0].find(c.line)) << outcome.lines[0];
+            EXPECT_NE(std::string::npos, outcome.lines[0].find(dirs[0].path)) << outcome.lines[0];
+        }
     }
 }
 
@@ -322,6 +333,10 @@ TEST_F(UpdateRunTest, FailureInTheMiddleOfTheAnswerKeepsFilesConsistent)
             ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
             EXPECT_EQ(c.connectionError, progress.Saw(kStatusConnectionError));
             EXPECT_EQ(c.written, report.dailyWrite.written);
+            // Every symbol whose section did not arrive is named as skipped.
+            EXPECT_EQ(6 - c.written, report.outcome.skippedSymbols);
+            EXPECT_EQ(c.connectionError ? 1 : 0, report.outcome.failedConnections);
+            EXPECT_EQ(c.connectionError ? 0 : 1, report.outcome.failedLists);
             ExpectFiles(dirs[0], [&](int id) {
                 return ExpectedDaily(id, today - 300, id < 701 + c.written ? today - 1 : today - 100);
             });
@@ -346,6 +361,8 @@ TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
     Run(dirs, UPDATE_KIND_NORMAL);
     srv.script->dailyHook = nullptr;
     EXPECT_EQ(0, report.dailyWrite.written);
+    // What a stop leaves is left on purpose, not skipped.
+    EXPECT_FALSE(report.outcome.Incomplete());
     ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, today - 100); });
 }
 
@@ -364,6 +381,8 @@ TEST_F(UpdateRunTest, EmptyReplacementKeepsBarsAndExtraSectionsAreSkipped)
     srv.script->dailyFaults = synth::ChartAnswerFaults();
     EXPECT_EQ(2, report.daily.skippedSections);
     EXPECT_EQ(1, report.dailyWrite.keptOnEmptyReplace);
+    // A symbol the server has no history for did arrive, empty: nothing was skipped.
+    EXPECT_FALSE(report.outcome.Incomplete());
     ExpectFiles(dirs[0], [&](int id) {
         return id == 902 ? ExpectedDaily(id, today - 200, today - 100) : ExpectedDaily(id, today - 50, today - 1);
     });
@@ -612,6 +631,38 @@ TEST_F(UpdateRunTest, RequestBodiesByteByByte)
     EXPECT_EQ(Hex(h7), Hex(intraday.header));
     EXPECT_EQ(Hex(b7), Hex(intraday.body));
     EXPECT_FALSE(intraday.more);
+}
+
+// A directory that no longer opens and a symbol whose file cannot be read are skipped and
+// named; the other symbols are written as usual.
+TEST_F(UpdateRunTest, SkippedDirectoriesAndSymbolsAreNamed)
+{
+    srv.script->catalogs[12] = Instruments(1201, 3);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("sk0"), FORMAT_ASCII_COMMA, OleOf(today - 200), 12),
+                                          MakeDirectory(tmp.Sub("sk1"), FORMAT_ASCII_COMMA, OleOf(today - 200), 0)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+    EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+
+    // The second symbol's file turns into text that is no price line; the second directory
+    // loses its master.
+    std::string unreadable = std::string(dirs[0].path) + "Z1202.prn";
+    ASSERT_TRUE(PathExists(unreadable));
+    WriteFileBytes(unreadable, "not a price line\r\n");
+    ASSERT_TRUE(DeleteFileA((std::string(dirs[1].path) + "nvxexp.mas").c_str()));
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+
+    const UpdateRunOutcome& outcome = report.outcome;
+    EXPECT_EQ(1, outcome.skippedDirectories);
+    EXPECT_EQ(1, outcome.skippedSymbols);
+    EXPECT_EQ(2, report.dailyWrite.written);
+    ASSERT_EQ(2u, outcome.lines.size());
+    EXPECT_NE(std::string::npos, outcome.lines[0].find(std::string("The export directory ") + dirs[1].path + " was skipped"))
+        << outcome.lines[0];
+    EXPECT_NE(std::string::npos, outcome.lines[1].find(std::string("The symbol Z1202 of ") + dirs[0].path +
+                                                       " was skipped: its data file cannot be read"))
+        << outcome.lines[1];
+    EXPECT_EQ("1 directory and 1 symbol skipped", outcome.Summary());
+    EXPECT_EQ("not a price line\r\n", ReadFileBytes(unreadable));
 }
 
 }  // namespace

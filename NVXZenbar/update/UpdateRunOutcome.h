@@ -1,0 +1,43 @@
+// What an update run left undone, by name: the directories and symbols it skipped, the lists
+// the server ended with an error status and the requests that failed on their connection. The
+// update dialog collects it (the directories it could not add, then what its worker met), shows
+// a summary as its last status, and an unattended run reports each line on the standard error
+// output and ends with "update incomplete".
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+struct UpdateRunOutcome
+{
+    int skippedDirectories = 0;
+    int skippedSymbols = 0;
+    int failedLists = 0;          // catalog or history lists that ended with an error status
+    int failedConnections = 0;
+    std::vector<std::string> lines;   // one per item, naming the directory or symbol
+
+    // A directory (table index, folder) none of whose symbols was updated; counted once per index.
+    void SkipDirectory(int index, const std::string& folder, const std::string& why);
+    // A symbol of a directory whose file was not updated.
+    void SkipSymbol(const std::string& symbol, const std::string& folder, const std::string& why);
+    // A list that ended with an error status; the line says which and what it means.
+    void ListFailed(const std::string& line);
+    void ConnectionFailed(const std::string& what, const std::string& error);
+    // Appends another outcome (the worker's to the dialog's).
+    void Add(const UpdateRunOutcome& other);
+
+    bool Incomplete() const
+    {
+        return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0;
+    }
+    // "1 directory and 2 symbols skipped, 1 list failed", ...; empty when nothing
+    // was left undone.
+    std::string Summary() const;
+
+private:
+    std::set<int> m_skippedIndexes;
+};
+
+// The text of an end-of-list status (-1 database error, -2 cancelled, other: error).
+std::string ListStatusText(int status);
