@@ -5,8 +5,8 @@
 namespace winlib {
 namespace {
 
-// Reads a bitmap as top-down 32-bit pixels.
-bool ReadPixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<DWORD>& pixels) {
+// The description of a top-down 32-bit picture of the size.
+BITMAPINFO TopDown32(int width, int height) {
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = width;
@@ -14,6 +14,12 @@ bool ReadPixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<DWORD
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+// Reads a bitmap as top-down 32-bit pixels.
+bool ReadPixels(HDC dc, HBITMAP bitmap, int width, int height, std::vector<DWORD>& pixels) {
+  BITMAPINFO info = TopDown32(width, height);
   pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   return GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
                    DIB_RGB_COLORS) == height;
@@ -36,13 +42,7 @@ HICON CreateGreyedIcon(HICON icon, SIZE* size) {
     bool hasAlpha = false;
     for (DWORD pixel : color) hasAlpha = hasAlpha || (pixel >> 24) != 0;
 
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = TopDown32(width, height);
     void* bits = nullptr;
     HBITMAP greyColor = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (haveColor && greyColor && bits) {
