@@ -29,6 +29,9 @@ class CDialog : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   void GotoDlgCtrl(HWND control);
+  // For a WM_PAINT handler: a minimised dialog draws its icon centred; false when the dialog is
+  // not minimised and paints as usual.
+  bool PaintIconWhenMinimized(HICON icon);
   void SetDefID(UINT id);
 
   UINT GetTemplateId() const { return m_nIDTemplate; }

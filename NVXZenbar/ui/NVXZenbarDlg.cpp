@@ -881,22 +881,8 @@ void CNVXZenbarDlg::OnSysCommand(UINT id, LPARAM lParam)
 
 void CNVXZenbarDlg::OnPaint()
 {
-    if (!::IsIconic(m_hWnd))
-    {
+    if (!PaintIconWhenMinimized(m_hIcon))
         Default();
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    int iconWidth = ::GetSystemMetrics(SM_CXICON);
-    int iconHeight = ::GetSystemMetrics(SM_CYICON);
-    RECT rect;
-    GetClientRect(&rect);
-    int x = (rect.right - rect.left - iconWidth + 1) / 2;
-    int y = (rect.bottom - rect.top - iconHeight + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &paint);
 }
 
 HCURSOR CNVXZenbarDlg::OnQueryDragIcon()

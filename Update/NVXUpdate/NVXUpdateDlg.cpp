@@ -47,20 +47,8 @@ BOOL CNVXUpdateDlg::OnInitDialog()
 
 void CNVXUpdateDlg::OnPaint()
 {
-    if (!::IsIconic(m_hWnd))
-    {
+    if (!PaintIconWhenMinimized(m_hIcon))
         Default();
-        return;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
-    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    RECT client;
-    GetClientRect(&client);
-    int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-    int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(dc, x, y, m_hIcon);
-    ::EndPaint(m_hWnd, &paint);
 }
 
 HCURSOR CNVXUpdateDlg::OnQueryDragIcon()
