@@ -26,6 +26,7 @@ struct BarWriteStats
     int missingEntry = 0;     // no longer in their directory (or the directory did not open)
     int failed = 0;           // file unreadable or not writable: left as it was
     int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
+    int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
 };
 
 class CSymbolBarWriter
