@@ -254,13 +254,19 @@ bool CExportDataFile::WritesLoadedFile() const
            m_loadedPeriod == m_symbolInfo.period;
 }
 
-const PERIODE* CExportDataFile::LoadedBarAt(int32_t lineOffset) const
+const PERIODE* CExportDataFile::LoadedBarAt(int32_t lineOffset, size_t& cursor) const
 {
     if (lineOffset < 0)
         return nullptr;
+    // Saves walk the bars in file order, so the next loaded bar is nearly always the one.
+    if (cursor < m_loaded.size() && m_loaded[cursor].lineOffset == lineOffset)
+        return &m_loaded[cursor++];
     const auto found = std::lower_bound(m_loaded.begin(), m_loaded.end(), lineOffset,
                                         [](const PERIODE& bar, int32_t offset) { return bar.lineOffset < offset; });
-    return found != m_loaded.end() && found->lineOffset == lineOffset ? &*found : nullptr;
+    if (found == m_loaded.end() || found->lineOffset != lineOffset)
+        return nullptr;
+    cursor = (size_t)(found - m_loaded.begin()) + 1;
+    return &*found;
 }
 
 int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry, int format)
@@ -332,7 +338,8 @@ int CExportDataFile::ReadMetaStock()
     }
     const uint8_t* data = reinterpret_cast<const uint8_t*>(m_original.data());
     const size_t count = (size - recordSize) / recordSize;
-    m_bars.reserve(count);
+    // Room for the bars an update appends, so that the merge need not move the history.
+    m_bars.reserve(count + 64);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = data + recordSize * (i + 1);
         PERIODE bar;
@@ -567,19 +574,32 @@ int CExportDataFile::SaveMetaStock(int force)
     else
         image.assign(recordSize, '\0');
 
-    size_t next = 0;
+    size_t next = 0, cursor = 0;
+    // Unchanged records that follow each other in the file are copied in one piece.
+    size_t runStart = 0, runEnd = 0;
+    auto copyRun = [&]() {
+        image.append(m_original, runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     std::vector<uint8_t> record(recordSize, 0);
     for (const PERIODE& bar : m_bars) {
-        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset) : nullptr;
-        const uint8_t* stored = loaded ? original + recordSize * ((size_t)bar.lineOffset + 1) : nullptr;
-        if (loaded) {
+        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset, cursor) : nullptr;
+        const size_t at = recordSize * ((size_t)bar.lineOffset + 1);
+        const uint8_t* stored = loaded ? original + at : nullptr;
+        if (loaded && next < kept.size() && kept[next].position < bar.lineOffset) {
+            copyRun();
             for (; next < kept.size() && kept[next].position < bar.lineOffset; ++next)
                 image += kept[next].bytes;
         }
         if (loaded && bar.changed == 0 && SameBar(bar, *loaded)) {
-            image.append(reinterpret_cast<const char*>(stored), recordSize);
+            if (runEnd != at || runEnd == runStart) {
+                copyRun();
+                runStart = at;
+            }
+            runEnd = at + recordSize;
             continue;
         }
+        copyRun();
         if (stored)
             std::memcpy(record.data(), stored, recordSize);
         else
@@ -594,6 +614,7 @@ int CExportDataFile::SaveMetaStock(int force)
         }
         image.append(reinterpret_cast<const char*>(record.data()), recordSize);
     }
+    copyRun();
     for (; next < kept.size(); ++next)
         image += kept[next].bytes;
 
@@ -647,18 +668,32 @@ int CExportDataFile::SaveAscii()
     for (; next < kept.size() && kept[next].leading; ++next)
         AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
     char line[ASCII_LINE_BUFFER];
+    size_t cursor = 0;
+    // Unchanged lines that follow each other in the file are copied in one piece.
+    size_t runStart = 0, runEnd = 0;
+    auto copyRun = [&]() {
+        if (runEnd > runStart)
+            AppendLine(image, m_original.data() + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     for (const PERIODE& bar : m_bars) {
-        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset) : nullptr;
-        if (loaded) {
+        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset, cursor) : nullptr;
+        if (loaded && next < kept.size() && kept[next].position < bar.lineOffset) {
+            copyRun();
             for (; next < kept.size() && kept[next].position < bar.lineOffset; ++next)
                 AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
         }
         if (loaded && bar.changed == 0 && SameBar(bar, *loaded)) {
             const size_t start = (size_t)bar.lineOffset;
             const size_t end = m_original.find('\n', start);
-            AppendLine(image, m_original.data() + start, (end == std::string::npos ? m_original.size() : end + 1) - start);
+            if (runEnd != start || runEnd == runStart) {
+                copyRun();
+                runStart = start;
+            }
+            runEnd = end == std::string::npos ? m_original.size() : end + 1;
             continue;
         }
+        copyRun();
         bool writable = BarDateWritable(bar, firstYear, lastYear);
         if (m_format == FORMAT_ASCII_COMMA_INTRADAY ? bar.time < 0 || bar.time >= 86400 : bar.time != 0)
             writable = false;
@@ -688,6 +723,7 @@ int CExportDataFile::SaveAscii()
         const int length = format.FormatLine(line, &record);
         AppendLine(image, line, (size_t)length);
     }
+    copyRun();
     for (; next < kept.size(); ++next)
         AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
     std::string error;

@@ -98,8 +98,9 @@ private:
     // Whether the file about to be written is the one loaded, with the same layout, so that
     // its records and lines may be copied.
     bool WritesLoadedFile() const;
-    // The bar as loaded from the record or line at that offset, or null.
-    const PERIODE* LoadedBarAt(int32_t lineOffset) const;
+    // The bar as loaded from the record or line at that offset, or null; `cursor` is where the
+    // previous one was found plus one (the next one is looked for there first).
+    const PERIODE* LoadedBarAt(int32_t lineOffset, size_t& cursor) const;
 
     DataFileLoadStatus m_loadStatus;
     std::string m_lastError;
