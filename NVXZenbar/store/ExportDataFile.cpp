@@ -390,7 +390,7 @@ int CExportDataFile::ReadAscii()
         std::strcpy(shown, line);
         if (lines.LineTooLong() || !format.ParseLine(line, &record)) {
             // Other programs begin their files with a line of column titles.
-            if (lineNumber == 1) {
+            if (lineNumber == 1 && !lines.LineTooLong()) {
                 m_kept.push_back(KeptPart{(int64_t)offset, true, m_original.substr(offset, next - offset)});
                 continue;
             }
@@ -528,6 +528,11 @@ int CExportDataFile::SaveBars(int force)
     if (m_loadStatus == DATAFILE_UNREADABLE) {
         m_lastError = std::string("The data file \"") + m_fileName +
                       "\" could not be read, so it is not written over";
+        return 0;
+    }
+    if (IsKeptAsIs(m_symbolInfo)) {
+        m_lastError = std::string("The data file \"") + m_fileName +
+                      "\" belongs to a symbol too long for the symbol table and is kept as it is";
         return 0;
     }
     if (m_format == FORMAT_METASTOCK)
@@ -746,7 +751,7 @@ int CExportDataFile::DeleteDataFile()
 {
     const bool deletable = m_format == FORMAT_COMPU_TRAC || m_format == FORMAT_METASTOCK ||
                            m_format == FORMAT_METASTOCK_INTRADAY || IsAsciiDataFormat(m_format);
-    if (!deletable || !m_fileName[0])
+    if (!deletable || !m_fileName[0] || IsKeptAsIs(m_symbolInfo))
         return 0;
     if (!DeleteFileA(m_fileName)) {
         m_lastError = std::string("Cannot delete \"") + m_fileName + "\": " + WindowsErrorText(GetLastError());

@@ -57,15 +57,15 @@ public:
     // only when `force` is set or a bar is marked changed. Returns 1 when the file holds the
     // bars afterwards (also when nothing needed writing), 0 when nothing was written (error in
     // LastError): an unreadable file, a field count whose fields are unknown, 65535 records or
-    // more in a MetaStock file, a bar dated outside the years the format reads back (MetaStock
-    // 1900..2099, two-digit years 1950..2049, four-digit years from 1900 on) or with a time the
-    // file cannot hold, a format whose lines carry no date (13, 14: they could not be read
-    // back), a failed write.
+    // more in a MetaStock file, the file of an entry kept as it is (IsKeptAsIs), a bar dated
+    // outside the years the format reads back (MetaStock 1900..2099, two-digit years
+    // 1950..2049, four-digit years from 1900 on) or with a time the file cannot hold, a format
+    // whose lines carry no date (13, 14: they could not be read back), a failed write.
     int SaveBars(int force);
     // OLE date and time of the last bar; 0.0 without bars.
     double LastBarDate() const;
     // Deletes the data file; 1 when deleted, 0 when it was not (missing, access denied, a
-    // format without data files).
+    // format without data files, the file of an entry kept as it is).
     int DeleteDataFile();
 
     DataFileLoadStatus LoadStatus() const { return m_loadStatus; }

@@ -195,7 +195,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
 
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
-        if (!IsIntradayFormat(info.format) && DailyUpdateLeavesEntry(e, info.format))
+        if (DailyUpdateLeavesEntry(e, info.format))
         {
             ++stats.leftAsIs;   // its file is not one that daily bars may go into
             continue;

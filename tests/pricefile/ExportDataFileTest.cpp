@@ -391,6 +391,8 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
         {"line that does not parse", FORMAT_ASCII_COMMA, 7, "ABC.prn", "050103,1,2,0.5,1.5,10\r\nDate,Open\r\n"},
         {"line too long", FORMAT_ASCII_COMMA, 7, "ABC.prn",
          "050102,1,2,0.5,1.5,10\r\n050103,1,2,0.5,1.5," + std::string(300, '1') + "\r\n"},
+        {"a first line too long to be a header", FORMAT_ASCII_COMMA, 7, "ABC.prn",
+         std::string(300, 'D') + "\r\n050103,1,2,0.5,1.5,10\r\n"},
         {"a second line that does not parse after a header", FORMAT_ASCII_COMMA, 7, "ABC.prn",
          "Date,Open,High,Low,Close\r\nTime,Open\r\n050103,1,2,0.5,1.5,10\r\n"},
         {"lines of a format without date", FORMAT_ASCII_13, 7, "ABC.prn",

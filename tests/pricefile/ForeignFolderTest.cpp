@@ -163,6 +163,18 @@ TEST_F(ForeignFolder, UpdateChangesOnlyWhatItReceived)
     EXPECT_EQ(dir.FindSymbol("ESZ2024-"), -1);
     EXPECT_EQ(dir.RemoveSymbol("ESZ2024-"), 0);
     EXPECT_TRUE(DailyUpdateLeavesEntry(dir.m_symbols[5], FORMAT_METASTOCK));
+    {
+        // Its data file is read, but neither written nor deleted.
+        const std::string f301 = MsDataFile(7, {MsRecord(7, {MsDate(2005, 1, 7), 5, 6, 4, 5.5f, 9})});
+        Write("f301.MWD", f301);
+        CExportDataFile file;
+        ASSERT_TRUE(file.LoadBars(dir.m_directory, &dir.m_symbols[5], FORMAT_METASTOCK)) << file.LastError();
+        PeriodeArray received = {Bar(Day(2005, 1, 10), 1, 2, 1, 2, 3)};
+        file.MergeBars(&received);
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_EQ(file.DeleteDataFile(), 0);
+        EXPECT_EQ(Bytes("f301.MWD"), f301);
+    }
 
     Update(dir, "ABC", {Bar(Day(2005, 1, 7), 10, 11, 9, 10.75f, 2000), Bar(Day(2005, 1, 10), 11, 12, 10, 11.5f, 700)});
     Update(dir, "OIFUT", {Bar(Day(2005, 1, 7), 100, 102, 98, 101.5f, 600), Bar(Day(2005, 1, 10), 101, 103, 100, 102, 650)});
