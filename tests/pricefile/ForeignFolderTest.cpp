@@ -298,8 +298,9 @@ TEST_F(ForeignFolder, IntradayEntryRecordsCarryTheTime)
         const size_t r = 4 * (size_t)fields;
         ExpectOnly("f1.DAT", before, {{2, 2}, {3 * r + 8, 20}, {before.size(), r}});
         EXPECT_EQ(FieldAt(Bytes("f1.DAT"), 4 * r + 4), 100000.0f);
-        if (fields == 8)
-            EXPECT_EQ(FieldAt(Bytes("f1.DAT"), 3 * r + 28), 4200.0f);
+        if (fields == 8) {
+            EXPECT_EQ(FieldAt(Bytes("f1.DAT"), 3 * r + 28), 4200.0f);  // its open interest stays
+        }
     }
     // Six fields do not say where the time is.
     std::vector<ForeignEntry> six = {Fe(1, "INTRA", "Intraday", 0, 0, 6, 'I')};
