@@ -353,8 +353,21 @@ int CExportDataFile::ReadMetaStock()
         bar.changed = 0;
         m_bars.push_back(bar);
     }
-    m_loaded = m_bars;
+    // The bars as loaded are read again from m_original where a save needs them: a copy of a
+    // long history costs more than decoding the few records compared.
     return TRUE;
+}
+
+bool CExportDataFile::LoadedMetaStockBar(int32_t lineOffset, const MetaStockLayout& layout, PERIODE& bar) const
+{
+    const size_t recordSize = 4 * (size_t)layout.fields;
+    if (lineOffset < 0 || m_original.size() < recordSize * ((size_t)lineOffset + 2))
+        return false;
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(m_original.data()) + recordSize * ((size_t)lineOffset + 1);
+    if (!DecodeMetaStockRecord(record, layout, bar))
+        return false;
+    FixBarPrices(bar);
+    return true;
 }
 
 int CExportDataFile::ReadAscii()
@@ -579,7 +592,7 @@ int CExportDataFile::SaveMetaStock(int force)
     else
         image.assign(recordSize, '\0');
 
-    size_t next = 0, cursor = 0;
+    size_t next = 0;
     // Unchanged records that follow each other in the file are copied in one piece.
     size_t runStart = 0, runEnd = 0;
     auto copyRun = [&]() {
@@ -587,8 +600,9 @@ int CExportDataFile::SaveMetaStock(int force)
         runStart = runEnd = 0;
     };
     std::vector<uint8_t> record(recordSize, 0);
+    PERIODE loadedBar;
     for (const PERIODE& bar : m_bars) {
-        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset, cursor) : nullptr;
+        const bool loaded = sameFile && LoadedMetaStockBar(bar.lineOffset, layout, loadedBar);
         const size_t at = recordSize * ((size_t)bar.lineOffset + 1);
         const uint8_t* stored = loaded ? original + at : nullptr;
         if (loaded && next < kept.size() && kept[next].position < bar.lineOffset) {
@@ -596,7 +610,7 @@ int CExportDataFile::SaveMetaStock(int force)
             for (; next < kept.size() && kept[next].position < bar.lineOffset; ++next)
                 image += kept[next].bytes;
         }
-        if (loaded && bar.changed == 0 && SameBar(bar, *loaded)) {
+        if (loaded && bar.changed == 0 && SameBar(bar, loadedBar)) {
             if (runEnd != at || runEnd == runStart) {
                 copyRun();
                 runStart = at;

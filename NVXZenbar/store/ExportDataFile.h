@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/Periode.h"
 
 enum DataFileLoadStatus {
@@ -98,14 +99,17 @@ private:
     // Whether the file about to be written is the one loaded, with the same layout, so that
     // its records and lines may be copied.
     bool WritesLoadedFile() const;
-    // The bar as loaded from the record or line at that offset, or null; `cursor` is where the
+    // The bar as loaded from the ASCII line at that offset, or null; `cursor` is where the
     // previous one was found plus one (the next one is looked for there first).
     const PERIODE* LoadedBarAt(int32_t lineOffset, size_t& cursor) const;
+    // The bar as loaded from the MetaStock record of that index; false when the record is not
+    // in the loaded file or holds no bar.
+    bool LoadedMetaStockBar(int32_t lineOffset, const MetaStockLayout& layout, PERIODE& bar) const;
 
     DataFileLoadStatus m_loadStatus;
     std::string m_lastError;
     std::string m_original;        // the file's bytes as loaded
-    PeriodeArray m_loaded;         // the bars as read, ascending by line offset
+    PeriodeArray m_loaded;         // ASCII: the bars as read, ascending by line offset
     std::vector<KeptPart> m_kept;  // ascending by position
     std::string m_loadedFileName;
     int32_t m_loadedFormat;

@@ -568,3 +568,39 @@ TEST_F(ForeignFolder, MasterSecondCountOnlyRises)
     EXPECT_EQ(Bytes("MASTER").substr(53), ForeignMasterRecord(master[1]));
     EXPECT_EQ(Bytes("EMASTER").substr(192), ForeignEMasterRecord(master[1]));
 }
+
+// The price dialog of the data editor changes a bar in place and leaves its changed mark and
+// line offset alone: the save still writes what the bar now holds.
+TEST_F(ForeignFolder, BarEditedInPlaceIsWritten)
+{
+    struct EditCase {
+        int format;
+        const char* fileName;
+        std::string bytes;
+    } cases[] = {
+        {FORMAT_METASTOCK, "f1.DAT", MsDataFile(7, {MsRecord(7, {MsDate(2005, 1, 3), 1, 2, 1, 2, 3, 44}),
+                                                    MsRecord(7, {MsDate(2005, 1, 4), 1, 2, 1, 2, 3, 45})})},
+        {FORMAT_ASCII_COMMA_YYYYMMDD, "ABC.prn", "20050103,1.0000,2,1,2,3\r\n20050104,1.0000,2,1,2,3\r\n"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        Write(c.fileName, c.bytes);
+        ExportSymbolInfo e = Entry("ABC", 1);
+        e.fileNumber = 1;
+        CExportDataFile file;
+        ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, c.format)) << file.LastError();
+        file.m_bars[1].close = 1.5f;
+        ASSERT_EQ(file.SaveBars(1), 1) << file.LastError();
+        CExportDataFile back;
+        ASSERT_TRUE(back.LoadBars(folder.Path().c_str(), &e, c.format));
+        ASSERT_EQ(back.m_bars.size(), 2u);
+        EXPECT_EQ(back.m_bars[1].close, 1.5f);
+        const std::string after = Bytes(c.fileName);
+        if (c.format == FORMAT_METASTOCK) {
+            EXPECT_EQ(after.substr(0, 56), c.bytes.substr(0, 56));
+            EXPECT_EQ(FieldAt(after, 2 * 28 + 24), 45.0f);
+        } else {
+            EXPECT_EQ(after, "20050103,1.0000,2,1,2,3\r\n20050104,1.000,2.000,1.000,1.500,3\r\n");
+        }
+    }
+}
