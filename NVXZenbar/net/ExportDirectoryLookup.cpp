@@ -19,7 +19,12 @@ const int kListBlockFill = 4000;
 
 int LookupDirectorySymbols(CExportDirectory& directory)
 {
-    const int count = directory.GetSymbolCount();
+    // An entry kept as it is has only a cut symbol text, which would name another instrument.
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < directory.m_symbols.size(); ++i)
+        if (!IsKeptAsIs(directory.m_symbols[i]))
+            asked.push_back(i);
+    const int count = int(asked.size());
     if (count == 0)
         return LOOKUP_DONE;
 
@@ -33,8 +38,9 @@ int LookupDirectorySymbols(CExportDirectory& directory)
         request.writeHeader(Command::SymbolLookup, g_SessionId);
         request.Out().writeLong(count);
         request.writeData();
-        for (const ExportSymbolInfo& entry : directory.m_symbols)
+        for (size_t index : asked)
         {
+            const ExportSymbolInfo& entry = directory.m_symbols[index];
             // Bounded by its field, also for an entry read from a damaged master.
             char symbol[sizeof entry.symbol + 1] = {};
             memcpy(symbol, entry.symbol, sizeof entry.symbol);
@@ -70,7 +76,7 @@ int LookupDirectorySymbols(CExportDirectory& directory)
     if (ids.size() != size_t(count))
         return LOOKUP_COUNT_MISMATCH;
     for (int i = 0; i < count; ++i)
-        directory.m_symbols[size_t(i)].id = ids[size_t(i)];
+        directory.m_symbols[asked[size_t(i)]].id = ids[size_t(i)];
     return LOOKUP_DONE;
 }
 

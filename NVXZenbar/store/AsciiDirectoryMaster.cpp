@@ -2,6 +2,7 @@
 // raw 728-byte images of the directory's ExportSymbolInfo entries.
 #include "NVXZenbar/store/ExportDirectory.h"
 
+#include "NVXZenbar/store/DamagedCopy.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include <windows.h>
@@ -68,7 +69,7 @@ int CExportDirectory::LoadAsciiMaster()
         std::snprintf(detail, sizeof(detail), "it belongs to a directory of format %ld (%s), not %ld (%s)",
                       (long)header.format, GetFormatName(header.format), (long)m_format, GetFormatName(m_format));
     } else if (header.count < 0 ||
-               (unsigned long long)header.count * sizeof(ExportSymbolInfo) + sizeof(header) != contents.size()) {
+               (unsigned long long)header.count * sizeof(ExportSymbolInfo) + sizeof(header) > contents.size()) {
         std::snprintf(detail, sizeof(detail), "its header counts %ld symbols but the file is %u bytes long",
                       (long)header.count, (unsigned)contents.size());
     } else {
@@ -94,6 +95,18 @@ int CExportDirectory::LoadAsciiMaster()
         }
     }
     m_symbols.swap(symbols);
+
+    // Bytes after the last record the count promises hold no entry: the entries are read, and
+    // the file is kept aside before a save writes it without them.
+    const size_t expected = sizeof(header) + (size_t)header.count * sizeof(ExportSymbolInfo);
+    if (contents.size() > expected) {
+        const std::string copy = KeepDamagedFileCopy(m_masterPath);
+        std::snprintf(detail, sizeof(detail), "%u bytes after its last entry were ignored",
+                      (unsigned)(contents.size() - expected));
+        m_lastError = std::string("The symbol list \"") + m_masterPath + "\" is damaged: " + detail +
+                      (copy.empty() ? std::string("; no copy of it could be kept")
+                                    : "; the file was kept as \"" + copy + "\"");
+    }
     return 1;
 }
 

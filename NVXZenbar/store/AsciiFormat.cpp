@@ -1,11 +1,13 @@
 #include "NVXZenbar/store/AsciiFormat.h"
 
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/FormatCodes.h"
@@ -283,6 +285,24 @@ char* NextField(char*& cursor, char separator)
     return field;
 }
 
+// yyyymmdd of the years 1900..9999 at the start of the field (eight digits, nothing after
+// them): the four-digit years outside 1970..2037 that the general pattern leaves unread.
+double ParseFourDigitYearDate(const char* field)
+{
+    int digits = 0;
+    while (std::isdigit((unsigned char)field[digits]))
+        ++digits;
+    if (digits != 8)
+        return 0.0;
+    const long v = std::strtol(std::string(field, 8).c_str(), nullptr, 10);
+    const long year = v / 10000;
+    if (year < ASCII_FIRST_FOUR_DIGIT_YEAR)
+        return 0.0;
+    const DayMonthYear date = {(uint8_t)(v % 100), (uint8_t)(v / 100 % 100), (uint16_t)year};
+    const int day = DateToDayNumber(date);
+    return day == INVALID_DAY_NUMBER ? 0.0 : (double)(day - OLE_DATE_DAY_OFFSET);
+}
+
 // A decimal number filling the whole field (spaces around it allowed).
 bool ParseNumber(char* field, char decimalSeparator, double& out)
 {
@@ -336,6 +356,8 @@ bool ASCIIFORMAT::ParseLine(char* line, ASCIIRECORD* out) const
     if (!field)
         return false;
     double date = ParseDateByPattern(dateSeparator ? "D-M-Y" : "?md", field);
+    if (date == 0.0 && !dateSeparator)
+        date = ParseFourDigitYearDate(field);
     if (date == 0.0)
         return false;
 
@@ -357,6 +379,9 @@ bool ASCIIFORMAT::ParseLine(char* line, ASCIIRECORD* out) const
     for (double& price : prices) {
         field = NextField(cursor, columnSeparator);
         if (!field || !ParseNumber(field, decimalSeparator, price))
+            return false;
+        // A bar holds single floats: a price beyond their range would become infinite.
+        if (std::fabs(price) > (double)FLT_MAX)
             return false;
     }
     double volume = 0.0;

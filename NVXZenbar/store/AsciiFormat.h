@@ -69,11 +69,15 @@ struct ASCIIFORMAT {
     // Writes one line with CR LF and a NUL into out (260 bytes); returns its length with CR LF.
     int FormatLine(char* out, const ASCIIRECORD* record) const;
     // Reads one line (changed in place) into the record, whatever the column list: date, for
-    // format 21 the time, open, high, low, close and an optional volume. Returns false, with
-    // the record's date 0.0, when the line holds no valid date, no valid time (format 21), fewer
-    // than four prices, or a field that is not a number.
+    // format 21 the time, open, high, low, close and an optional volume. An eight-digit date
+    // (no date separator) may name any year from 1900 on. Returns false, with the record's date
+    // 0.0, when the line holds no valid date, no valid time (format 21), fewer than four
+    // prices, a field that is not a number, or a price beyond the range of a single float.
     bool ParseLine(char* line, ASCIIRECORD* out) const;
 };
+
+// The first year that eight-digit dates (yyyymmdd) are read and written for.
+constexpr int ASCII_FIRST_FOUR_DIGIT_YEAR = 1900;
 
 // "%.*f" of a price; returns the length printf would give (the text is cut to fit `room`).
 int FormatPrice(float value, int decimals, char* out, size_t room);

@@ -21,9 +21,14 @@ void MergePeriodes(PeriodeArray& stored, PeriodeArray* received)
 
     PeriodeArray& r = *received;
     const PeriodeArray& s = stored;
+    // The stored bars before the first received key come out as they are, so only the rest is
+    // merged and the history is not copied whole for the few bars an update brings.
+    size_t kept = 0;
+    while (kept < s.size() && ComparePeriodeKey(s[kept], r[0]) < 0)
+        ++kept;
     PeriodeArray result;
-    result.reserve(s.size() + r.size());
-    size_t i = 0, j = 0;
+    result.reserve(s.size() - kept + r.size());
+    size_t i = 0, j = kept;
     // Day of the last bar that a received bar put into the result; stored bars later on that
     // day are superseded by the received day. Bars that only came from the stored side never
     // make stored bars of their own day disappear.
@@ -64,5 +69,6 @@ void MergePeriodes(PeriodeArray& stored, PeriodeArray* received)
             ++i;
         }
     }
-    stored.swap(result);
+    stored.erase(stored.begin() + (ptrdiff_t)kept, stored.end());
+    stored.insert(stored.end(), result.begin(), result.end());
 }

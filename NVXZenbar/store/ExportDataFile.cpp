@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 
 #include "NVXZenbar/store/AsciiFormat.h"
 #include "NVXZenbar/store/BarMerge.h"
@@ -15,6 +16,7 @@
 #include "NVXZenbar/store/LineMemFile.h"
 #include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/MemFile.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
@@ -46,8 +48,8 @@ bool PathMissing(const char* path)
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
 }
 
-// The years whose bars a format can write and read back: two-digit years read as 1950..2049,
-// four-digit years and MetaStock dates only as 1970..2037. 0 for formats without dates.
+// The years whose bars an ASCII format can write and read back: two-digit years read as
+// 1950..2049, four-digit years from 1900 on.
 void WritableYears(int format, int& first, int& last)
 {
     switch (format) {
@@ -58,21 +60,15 @@ void WritableYears(int format, int& first, int& last)
         first = 1950;
         last = 2049;
         break;
-    case FORMAT_ASCII_13:
-    case FORMAT_ASCII_14:
-        first = last = 0;
-        break;
     default:
-        first = 1970;
-        last = 2037;
+        first = ASCII_FIRST_FOUR_DIGIT_YEAR;
+        last = 9999;
         break;
     }
 }
 
 bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear)
 {
-    if (firstYear == 0)
-        return true;
     if (bar.day < 1 || bar.day == INVALID_DAY_NUMBER)
         return false;
     DayMonthYear date;
@@ -80,12 +76,30 @@ bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear)
     return date.year >= firstYear && date.year <= lastYear;
 }
 
-std::string SkippedText(size_t skipped, int firstYear, int lastYear)
+bool SameBar(const PERIODE& a, const PERIODE& b)
 {
-    char text[160];
-    std::snprintf(text, sizeof(text), "%u bar(s) dated outside %d..%d cannot be stored in this format and were not written",
-                  (unsigned)skipped, firstYear, lastYear);
+    return a.day == b.day && a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low &&
+           a.close == b.close && a.volume == b.volume;
+}
+
+// "dd.mm.yyyy" (with the time for intraday bars) of a bar, for error texts.
+std::string BarText(const PERIODE& bar)
+{
+    std::string text = bar.day >= 1 && bar.day != INVALID_DAY_NUMBER ? FormatDate(bar.day) : std::string("(no date)");
+    if (bar.time != 0) {
+        char time[32];
+        std::snprintf(time, sizeof(time), " %02d:%02d:%02d", bar.time / 3600, bar.time / 60 % 60, bar.time % 60);
+        text += time;
+    }
     return text;
+}
+
+// Appends a line, giving the line before it a line end when the file's last line had none.
+void AppendLine(std::string& out, const char* line, size_t length)
+{
+    if (!out.empty() && out.back() != '\n')
+        out += "\r\n";
+    out.append(line, length);
 }
 
 } // namespace
@@ -153,7 +167,9 @@ void FixBarPrices(PERIODE& bar)
         bar.open = bar.high;
 }
 
-CExportDataFile::CExportDataFile() : m_format(FORMAT_NONE), m_loadStatus(DATAFILE_NOT_LOADED)
+CExportDataFile::CExportDataFile()
+    : m_format(FORMAT_NONE), m_loadStatus(DATAFILE_NOT_LOADED), m_loadedFormat(FORMAT_NONE), m_loadedFieldCount(0),
+      m_loadedPeriod(0)
 {
     m_directory[0] = 0;
     m_fileName[0] = 0;
@@ -219,12 +235,45 @@ void CExportDataFile::SetUnreadable(const std::string& why)
 {
     m_loadStatus = DATAFILE_UNREADABLE;
     m_lastError = why;
+    ForgetLoadedFile();
+}
+
+void CExportDataFile::ForgetLoadedFile()
+{
+    m_original.clear();
+    m_loaded.clear();
+    m_kept.clear();
+    m_loadedFileName.clear();
+    m_loadedFormat = FORMAT_NONE;
+}
+
+bool CExportDataFile::WritesLoadedFile() const
+{
+    return m_loadStatus == DATAFILE_LOADED && !m_loadedFileName.empty() && m_loadedFileName == m_fileName &&
+           m_loadedFormat == m_format && m_loadedFieldCount == m_symbolInfo.fieldCount &&
+           m_loadedPeriod == m_symbolInfo.period;
+}
+
+const PERIODE* CExportDataFile::LoadedBarAt(int32_t lineOffset, size_t& cursor) const
+{
+    if (lineOffset < 0)
+        return nullptr;
+    // Saves walk the bars in file order, so the next loaded bar is nearly always the one.
+    if (cursor < m_loaded.size() && m_loaded[cursor].lineOffset == lineOffset)
+        return &m_loaded[cursor++];
+    const auto found = std::lower_bound(m_loaded.begin(), m_loaded.end(), lineOffset,
+                                        [](const PERIODE& bar, int32_t offset) { return bar.lineOffset < offset; });
+    if (found == m_loaded.end() || found->lineOffset != lineOffset)
+        return nullptr;
+    cursor = (size_t)(found - m_loaded.begin()) + 1;
+    return &*found;
 }
 
 int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry, int format)
 {
     m_loadStatus = DATAFILE_NOT_LOADED;
     m_lastError.clear();
+    ForgetLoadedFile();
     if (!TakeFolder(folder)) {
         SetUnreadable(m_lastError);
         return FALSE;
@@ -238,11 +287,13 @@ int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry,
         SetUnreadable(m_lastError);
         return FALSE;
     }
-    if (metaStock && (m_symbolInfo.fieldCount < 5 || m_symbolInfo.fieldCount > 8)) {
+    MetaStockLayout layout;
+    if (metaStock && !GetMetaStockLayout(m_symbolInfo.fieldCount, m_symbolInfo.period == PERIOD_INTRADAY, layout)) {
         char text[64];
         std::snprintf(text, sizeof(text), "%d", (int)m_symbolInfo.fieldCount);
-        SetUnreadable(std::string("The data file \"") + m_fileName + "\" has " + text +
-                      " fields per record; only 5 to 8 can be read");
+        SetUnreadable(std::string("The data file \"") + m_fileName + "\" has " + text + " fields per record" +
+                      (m_symbolInfo.period == PERIOD_INTRADAY ? " with a time field; only 7 or 8 can be read"
+                                                              : "; only 5 to 8 can be read"));
         return FALSE;
     }
     if (PathMissing(m_fileName)) {
@@ -250,77 +301,86 @@ int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry,
         m_lastError = std::string("The data file \"") + m_fileName + "\" does not exist";
         return FALSE;
     }
-    std::string contents, error;
-    if (!ReadWholeFile(m_fileName, contents, &error)) {
+    std::string error;
+    if (!ReadWholeFile(m_fileName, m_original, &error)) {
         SetUnreadable(error);
         return FALSE;
     }
-    const int ok = metaStock ? ReadMetaStock(reinterpret_cast<const uint8_t*>(contents.data()), contents.size())
-                             : ReadAscii(contents.data(), contents.size());
-    if (ok)
+    const int ok = metaStock ? ReadMetaStock() : ReadAscii();
+    if (ok) {
         m_loadStatus = DATAFILE_LOADED;
+        m_loadedFileName = m_fileName;
+        m_loadedFormat = m_format;
+        m_loadedFieldCount = m_symbolInfo.fieldCount;
+        m_loadedPeriod = m_symbolInfo.period;
+    }
     return ok;
 }
 
-int CExportDataFile::ReadMetaStock(const uint8_t* data, size_t size)
+int CExportDataFile::ReadMetaStock()
 {
     m_bars.clear();
-    const size_t recordSize = 4 * (size_t)m_symbolInfo.fieldCount;
-    if (size <= recordSize)
+    MetaStockLayout layout;
+    GetMetaStockLayout(m_symbolInfo.fieldCount, m_symbolInfo.period == PERIOD_INTRADAY, layout);
+    const size_t recordSize = 4 * (size_t)layout.fields;
+    const size_t size = m_original.size();
+    if (size == 0)
         return TRUE;
+    // Its header record is the file's own count of its records: without it the file is no
+    // empty history but a damaged one.
+    if (size < recordSize) {
+        SetUnreadable(std::string("The data file \"") + m_fileName + "\" is damaged: it is shorter than its header record");
+        return FALSE;
+    }
     if ((size - recordSize) % recordSize != 0) {
         SetUnreadable(std::string("The data file \"") + m_fileName + "\" is damaged: it ends in a part of a record");
         return FALSE;
     }
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(m_original.data());
     const size_t count = (size - recordSize) / recordSize;
-    m_bars.reserve(count);
+    // Room for the bars an update appends, so that the merge need not move the history.
+    m_bars.reserve(count + 64);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = data + recordSize * (i + 1);
         PERIODE bar;
-        YmdDate ymd;
-        MbfToDate(ymd, record);
-        // A date value that names no date reads as day 0.0 of OLE dates, 30 December 1899.
-        bar.day = OLE_DATE_DAY_OFFSET;
-        if (ymd.value != 0) {
-            const DayMonthYear date = {(uint8_t)(ymd.value % 100), (uint8_t)(ymd.value / 100 % 100),
-                                       (uint16_t)(ymd.value / 10000)};
-            const int day = DateToDayNumber(date);
-            if (day != INVALID_DAY_NUMBER)
-                bar.day = day;
+        if (!DecodeMetaStockRecord(record, layout, bar)) {
+            // Kept where it is: it may mean something to the program that wrote it.
+            m_kept.push_back(KeptPart{(int64_t)i, false, std::string(reinterpret_cast<const char*>(record), recordSize)});
+            continue;
         }
-        float volume;
-        if (m_symbolInfo.fieldCount < 6) {
-            bar.high = MbfToIeee(record + 4);
-            bar.low = MbfToIeee(record + 8);
-            bar.close = MbfToIeee(record + 12);
-            volume = MbfToIeee(record + 16);
-        } else {
-            bar.open = MbfToIeee(record + 4);
-            bar.high = MbfToIeee(record + 8);
-            bar.low = MbfToIeee(record + 12);
-            bar.close = MbfToIeee(record + 16);
-            volume = MbfToIeee(record + 20);
-        }
-        const double absVolume = std::fabs((double)volume);
-        bar.volume = absVolume >= (double)INT_MAX ? INT_MAX : (int32_t)absVolume;
         FixBarPrices(bar);
         bar.lineOffset = (int32_t)i;
         bar.changed = 0;
         m_bars.push_back(bar);
     }
+    // The bars as loaded are read again from m_original where a save needs them: a copy of a
+    // long history costs more than decoding the few records compared.
     return TRUE;
 }
 
-int CExportDataFile::ReadAscii(const char* data, size_t size)
+bool CExportDataFile::LoadedMetaStockBar(int32_t lineOffset, const MetaStockLayout& layout, PERIODE& bar) const
+{
+    const size_t recordSize = 4 * (size_t)layout.fields;
+    if (lineOffset < 0 || m_original.size() < recordSize * ((size_t)lineOffset + 2))
+        return false;
+    const uint8_t* record = reinterpret_cast<const uint8_t*>(m_original.data()) + recordSize * ((size_t)lineOffset + 1);
+    if (!DecodeMetaStockRecord(record, layout, bar))
+        return false;
+    FixBarPrices(bar);
+    return true;
+}
+
+int CExportDataFile::ReadAscii()
 {
     ASCIIFORMAT format;
     format.Reset();
     format.ApplyPreset(m_format);
     m_bars.clear();
+    const size_t size = m_original.size();
     m_bars.reserve(size / 30 + 1);
 
     CLineMemFile lines;
-    lines.Attach(data, size);
+    lines.Attach(m_original.data(), size);
     char line[ASCII_LINE_BUFFER];
     int lineNumber = 0;
     for (;;) {
@@ -328,16 +388,25 @@ int CExportDataFile::ReadAscii(const char* data, size_t size)
         if (!lines.ReadLine(line))
             break;
         ++lineNumber;
+        const size_t next = lines.GetPosition();
         bool blank = true;
         for (const char* p = line; *p && blank; ++p)
             blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
-        if (blank && !lines.LineTooLong())
-            continue;  // an empty line holds no bar
+        if (blank && !lines.LineTooLong()) {
+            // An empty line holds no bar; it stays where it was.
+            m_kept.push_back(KeptPart{(int64_t)offset, lineNumber == 1, m_original.substr(offset, next - offset)});
+            continue;
+        }
 
         ASCIIRECORD record;
         char shown[ASCII_LINE_BUFFER];
         std::strcpy(shown, line);
         if (lines.LineTooLong() || !format.ParseLine(line, &record)) {
+            // Other programs begin their files with a line of column titles.
+            if (lineNumber == 1 && !lines.LineTooLong()) {
+                m_kept.push_back(KeptPart{(int64_t)offset, true, m_original.substr(offset, next - offset)});
+                continue;
+            }
             size_t n = std::strlen(shown);
             while (n > 0 && (shown[n - 1] == '\n' || shown[n - 1] == '\r'))
                 shown[--n] = 0;
@@ -349,9 +418,11 @@ int CExportDataFile::ReadAscii(const char* data, size_t size)
             return FALSE;
         }
         PERIODE bar;
-        bar.day = (int32_t)(std::fabs(record.date) + OLE_DATE_DAY_OFFSET);
+        // The whole days of an OLE date count towards zero, its time of day away from it.
+        const double wholeDays = std::trunc(record.date);
+        bar.day = (int32_t)wholeDays + OLE_DATE_DAY_OFFSET;
         if (m_format == FORMAT_ASCII_COMMA_INTRADAY) {
-            const double fraction = std::fabs(record.date) - std::floor(std::fabs(record.date));
+            const double fraction = std::fabs(record.date - wholeDays);
             int seconds = (int)std::floor(fraction * 86400.0 + 0.5);
             bar.time = seconds >= 86400 ? 86399 : seconds;
         }
@@ -365,6 +436,7 @@ int CExportDataFile::ReadAscii(const char* data, size_t size)
         bar.changed = 0;
         m_bars.push_back(bar);
     }
+    m_loaded = m_bars;
     return TRUE;
 }
 
@@ -421,7 +493,7 @@ int CExportDataFile::ReadAscFirstLast(const char* folder, const ExportSymbolInfo
         if (!format.ParseLine(line, &record))
             return false;
         PERIODE bar;
-        bar.day = (int32_t)(std::fabs(record.date) + OLE_DATE_DAY_OFFSET);
+        bar.day = (int32_t)std::trunc(record.date) + OLE_DATE_DAY_OFFSET;
         bar.open = record.open;
         bar.high = record.high;
         bar.low = record.low;
@@ -431,10 +503,19 @@ int CExportDataFile::ReadAscFirstLast(const char* folder, const ExportSymbolInfo
         return true;
     };
 
-    // First line: up to the first line end.
-    const size_t firstEnd = head.find_first_of("\r\n");
-    const std::string first = head.substr(0, firstEnd);
-    if (first.empty() || !addBar(first)) {
+    // First line: up to the first line end; a first line of column titles is passed over.
+    size_t firstEnd = head.find_first_of("\r\n");
+    std::string first = head.substr(0, firstEnd);
+    bool firstRead = !first.empty() && addBar(first);
+    if (!firstRead && firstEnd != std::string::npos) {
+        const size_t secondStart = head.find_first_not_of("\r\n", firstEnd);
+        if (secondStart != std::string::npos) {
+            firstEnd = head.find_first_of("\r\n", secondStart);
+            first = head.substr(secondStart, firstEnd == std::string::npos ? std::string::npos : firstEnd - secondStart);
+            firstRead = !first.empty() && addBar(first);
+        }
+    }
+    if (!firstRead) {
         m_lastError = std::string("The first line of \"") + m_fileName + "\" cannot be read";
         return FALSE;
     }
@@ -462,6 +543,11 @@ int CExportDataFile::SaveBars(int force)
                       "\" could not be read, so it is not written over";
         return 0;
     }
+    if (IsKeptAsIs(m_symbolInfo)) {
+        m_lastError = std::string("The data file \"") + m_fileName +
+                      "\" belongs to a symbol too long for the symbol table and is kept as it is";
+        return 0;
+    }
     if (m_format == FORMAT_METASTOCK)
         return SaveMetaStock(force);
     if (IsAsciiDataFormat(m_format))
@@ -477,9 +563,12 @@ int CExportDataFile::SaveMetaStock(int force)
         return 0;
     }
     const int fields = m_symbolInfo.fieldCount;
-    if (fields < 5 || fields > 8) {
+    const bool intraday = m_symbolInfo.period == PERIOD_INTRADAY;
+    MetaStockLayout layout;
+    if (!GetMetaStockLayout(fields, intraday, layout)) {
         m_lastError = std::string("The data file \"") + m_fileName + "\" cannot be written with " +
-                      std::to_string(fields) + " fields per record; only 5 to 8 are possible";
+                      std::to_string(fields) + " fields per record; only " + (intraday ? "7 or 8" : "5 to 8") +
+                      " are possible";
         return 0;
     }
     bool anyChanged = false;
@@ -491,51 +580,82 @@ int CExportDataFile::SaveMetaStock(int force)
     }
 
     const size_t recordSize = 4 * (size_t)fields;
-    CMemFile image((m_bars.size() + 1) * recordSize);
+    const bool sameFile = WritesLoadedFile();
+    const std::vector<KeptPart> none;
+    const std::vector<KeptPart>& kept = sameFile ? m_kept : none;
+    const uint8_t* original = reinterpret_cast<const uint8_t*>(m_original.data());
+    std::string image;
+    image.reserve((m_bars.size() + kept.size() + 1) * recordSize);
+    // The header record keeps what the file held beside its count.
+    if (sameFile && m_original.size() >= recordSize)
+        image.assign(m_original, 0, recordSize);
+    else
+        image.assign(recordSize, '\0');
+
+    size_t next = 0;
+    // Unchanged records that follow each other in the file are copied in one piece.
+    size_t runStart = 0, runEnd = 0;
+    auto copyRun = [&]() {
+        image.append(m_original, runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     std::vector<uint8_t> record(recordSize, 0);
-    image.Write(record.data(), recordSize);  // header, its count filled in below
-    size_t written = 0, skipped = 0;
-    for (const PERIODE& stored : m_bars) {
-        PERIODE bar = stored;
-        FixBarPrices(bar);
-        YmdDate ymd;
-        ymd.value = 0;
-        if (bar.day >= 1 && bar.day != INVALID_DAY_NUMBER) {
-            DayMonthYear date;
-            DayNumberToDate(date, bar.day);
-            ymd.Set(date.year, date.month, date.day);
+    PERIODE loadedBar;
+    for (const PERIODE& bar : m_bars) {
+        const bool loaded = sameFile && LoadedMetaStockBar(bar.lineOffset, layout, loadedBar);
+        const size_t at = recordSize * ((size_t)bar.lineOffset + 1);
+        const uint8_t* stored = loaded ? original + at : nullptr;
+        if (loaded && next < kept.size() && kept[next].position < bar.lineOffset) {
+            copyRun();
+            for (; next < kept.size() && kept[next].position < bar.lineOffset; ++next)
+                image += kept[next].bytes;
         }
-        // A date the MetaStock date value cannot carry would read back as 30 December 1899.
-        if (ymd.value == 0) {
-            ++skipped;
+        if (loaded && bar.changed == 0 && SameBar(bar, loadedBar)) {
+            if (runEnd != at || runEnd == runStart) {
+                copyRun();
+                runStart = at;
+            }
+            runEnd = at + recordSize;
             continue;
         }
-        std::fill(record.begin(), record.end(), 0);
-        DateToMbf(&ymd, record.data());
-        const float values[5] = {bar.open, bar.high, bar.low, bar.close, (float)bar.volume};
-        const int firstValue = fields == 5 ? 1 : 0;
-        for (int v = firstValue, slot = 1; v < 5; ++v, ++slot)
-            IeeeToMbf(values[v], record.data() + 4 * slot);
-        image.Write(record.data(), recordSize);
-        ++written;
+        copyRun();
+        if (stored)
+            std::memcpy(record.data(), stored, recordSize);
+        else
+            std::fill(record.begin(), record.end(), 0);
+        PERIODE fixed = bar;
+        FixBarPrices(fixed);
+        if (!EncodeMetaStockRecord(fixed, layout, record.data())) {
+            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+                          "\" (its dates run from 1900 to 2099" + (intraday ? "" : ", without time of day") +
+                          "); the file was not written";
+            return 0;
+        }
+        image.append(reinterpret_cast<const char*>(record.data()), recordSize);
     }
-    if (written + 1 > 0xFFFF) {
-        m_lastError = std::string("The data file \"") + m_fileName + "\" cannot hold " + std::to_string(written) +
-                      " bars; it was not written";
+    copyRun();
+    for (; next < kept.size(); ++next)
+        image += kept[next].bytes;
+
+    const size_t records = image.size() / recordSize - 1;
+    if (records + 1 > 0xFFFF) {
+        m_lastError = std::string("The data file \"") + m_fileName + "\" cannot hold " + std::to_string(records) +
+                      " records; it was not written";
         return 0;
     }
-    const MSDATAHEADER header = {0, (uint16_t)(written + 1)};
-    image.Seek(0, CMemFile::begin);
-    image.Write(&header, sizeof(header));
+    MSDATAHEADER header;
+    std::memcpy(&header, image.data(), sizeof(header));
+    header.nRecords = (uint16_t)(records + 1);
+    std::memcpy(&image[0], &header, sizeof(header));
     // A forced save of no bars leaves an empty file, as other programs expect of a symbol
     // without history.
-    const size_t length = m_bars.empty() ? 0 : image.GetLength();
+    const size_t written = records == 0 ? 0 : image.size();
     std::string error;
-    if (!WriteFileReplacing(m_fileName, image.Data(), length, &error)) {
+    if (!WriteFileReplacing(m_fileName, image.data(), written, &error)) {
         m_lastError = error;
         return 0;
     }
-    m_lastError = skipped ? SkippedText(skipped, 1970, 2037) : std::string();
+    m_lastError.clear();
     return 1;
 }
 
@@ -545,46 +665,92 @@ int CExportDataFile::SaveAscii()
         m_lastError = "The data file has no name";
         return 0;
     }
+    // Their lines carry no date, so what they would hold could never be read back.
+    if (m_format == FORMAT_ASCII_13 || m_format == FORMAT_ASCII_14) {
+        m_lastError = std::string("The data file \"") + m_fileName + "\" is not written: the format \"" +
+                      GetFormatName(m_format) + "\" (" + std::to_string(m_format) +
+                      ") writes lines without a date, which cannot be read back";
+        return 0;
+    }
     ASCIIFORMAT format;
     format.Reset();
     format.ApplyPreset(m_format);
     int firstYear, lastYear;
     WritableYears(m_format, firstYear, lastYear);
 
-    CMemFile image(50 * m_bars.size() + 64);
+    const bool sameFile = WritesLoadedFile();
+    const std::vector<KeptPart> none;
+    const std::vector<KeptPart>& kept = sameFile ? m_kept : none;
+    std::string image;
+    image.reserve(50 * m_bars.size() + 64);
+    size_t next = 0;
+    for (; next < kept.size() && kept[next].leading; ++next)
+        AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
     char line[ASCII_LINE_BUFFER];
-    size_t skipped = 0;
+    size_t cursor = 0;
+    // Unchanged lines that follow each other in the file are copied in one piece.
+    size_t runStart = 0, runEnd = 0;
+    auto copyRun = [&]() {
+        if (runEnd > runStart)
+            AppendLine(image, m_original.data() + runStart, runEnd - runStart);
+        runStart = runEnd = 0;
+    };
     for (const PERIODE& bar : m_bars) {
-        if (!BarDateWritable(bar, firstYear, lastYear) ||
-            (m_format == FORMAT_ASCII_COMMA_INTRADAY && (bar.time < 0 || bar.time >= 86400))) {
-            ++skipped;
+        const PERIODE* loaded = sameFile ? LoadedBarAt(bar.lineOffset, cursor) : nullptr;
+        if (loaded && next < kept.size() && kept[next].position < bar.lineOffset) {
+            copyRun();
+            for (; next < kept.size() && kept[next].position < bar.lineOffset; ++next)
+                AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
+        }
+        if (loaded && bar.changed == 0 && SameBar(bar, *loaded)) {
+            const size_t start = (size_t)bar.lineOffset;
+            const size_t end = m_original.find('\n', start);
+            if (runEnd != start || runEnd == runStart) {
+                copyRun();
+                runStart = start;
+            }
+            runEnd = end == std::string::npos ? m_original.size() : end + 1;
             continue;
         }
+        copyRun();
+        bool writable = BarDateWritable(bar, firstYear, lastYear);
+        if (m_format == FORMAT_ASCII_COMMA_INTRADAY ? bar.time < 0 || bar.time >= 86400 : bar.time != 0)
+            writable = false;
         ASCIIRECORD record;
         std::memset(&record, 0, sizeof(record));
-        if (bar.time != 0) {
+        if (writable && bar.time != 0) {
             const COleDateTime date = DayNumberToOleDate(bar.day, bar.time);
-            if (date.GetStatus() != COleDateTime::valid) {
-                ++skipped;
-                continue;
-            }
+            writable = date.GetStatus() == COleDateTime::valid;
             record.date = date.GetValue();
-        } else if (bar.day != 0 && bar.day != INVALID_DAY_NUMBER)
+        } else if (writable) {
             record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
+        }
+        if (!writable) {
+            char years[64];
+            std::snprintf(years, sizeof(years), "%d to %d", firstYear, lastYear);
+            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+                          "\" (its lines hold the years " + years +
+                          (m_format == FORMAT_ASCII_COMMA_INTRADAY ? "" : ", without time of day") +
+                          "); the file was not written";
+            return 0;
+        }
         record.open = bar.open;
         record.high = bar.high;
         record.low = bar.low;
         record.close = bar.close;
         record.volume = bar.volume;
         const int length = format.FormatLine(line, &record);
-        image.Write(line, (size_t)length);
+        AppendLine(image, line, (size_t)length);
     }
+    copyRun();
+    for (; next < kept.size(); ++next)
+        AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
     std::string error;
-    if (!WriteFileReplacing(m_fileName, image.Data(), image.GetLength(), &error)) {
+    if (!WriteFileReplacing(m_fileName, image.data(), image.size(), &error)) {
         m_lastError = error;
         return 0;
     }
-    m_lastError = skipped ? SkippedText(skipped, firstYear, lastYear) : std::string();
+    m_lastError.clear();
     return 1;
 }
 
@@ -599,7 +765,7 @@ int CExportDataFile::DeleteDataFile()
 {
     const bool deletable = m_format == FORMAT_COMPU_TRAC || m_format == FORMAT_METASTOCK ||
                            m_format == FORMAT_METASTOCK_INTRADAY || IsAsciiDataFormat(m_format);
-    if (!deletable || !m_fileName[0])
+    if (!deletable || !m_fileName[0] || IsKeptAsIs(m_symbolInfo))
         return 0;
     if (!DeleteFileA(m_fileName)) {
         m_lastError = std::string("Cannot delete \"") + m_fileName + "\": " + WindowsErrorText(GetLastError());

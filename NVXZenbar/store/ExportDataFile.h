@@ -2,17 +2,28 @@
 // MetaStock formats: f<file number>.DAT (numbers up to 255) or .MWD, MBF records; ASCII
 // formats: <symbol>.prn, format 17 <symbol>.asc, one line per bar (see AsciiFormat.h).
 //
-// A data file that exists but cannot be read (locked, damaged, a line that does not parse, a
-// field count outside 5..8) makes LoadBars fail with LoadStatus() == DATAFILE_UNREADABLE; the
-// object then refuses to save over that file, so a failed load never turns into an empty or
-// partial history written over the stored one. Saves write the whole file aside and then
-// replace the old one, so a failed save leaves the previous file intact.
+// A data file that exists but cannot be read (locked, damaged, shorter than its header record,
+// a line that does not parse, a field count whose fields are unknown) makes LoadBars fail with
+// LoadStatus() == DATAFILE_UNREADABLE; the object then refuses to save over that file, so a
+// failed load never turns into an empty or partial history written over the stored one. Saves
+// write the whole file aside and then replace the old one, so a failed save leaves the
+// previous file intact.
+//
+// A save changes only what it must: every bar that is still as it was read (not marked
+// changed, same values) is written back with the very bytes of its record or line, and parts
+// of the file that hold no bar are kept where they were: the first line of an ASCII file when
+// it does not read as a bar (a column header, written back as the first line), blank lines,
+// and MetaStock records whose date or time does not decode. A record written for a changed
+// bar keeps the fields the bar does not carry (open interest). A bar that the file's layout
+// cannot hold is never dropped: the save is refused and the file left as it was.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/Periode.h"
 
 enum DataFileLoadStatus {
@@ -44,19 +55,23 @@ public:
     // Folds received bars into the stored bars (see BarMerge.h).
     void MergeBars(PeriodeArray* received);
     // Writes the bars to the file (format 4 and the ASCII formats). MetaStock files are written
-    // only when `force` is set or a bar is marked changed. Bars dated outside the years the
-    // format can read back (1970..2037; 1950..2049 for two-digit years) are left out, and
-    // LastError names how many. Returns 1 when the file holds the bars afterwards (also when
-    // nothing needed writing), 0 when nothing was written (error in LastError): an unreadable
-    // file, a field count outside 5..8, 65535 bars or more in a MetaStock file, a failed write.
+    // only when `force` is set or a bar is marked changed. Returns 1 when the file holds the
+    // bars afterwards (also when nothing needed writing), 0 when nothing was written (error in
+    // LastError): an unreadable file, a field count whose fields are unknown, 65535 records or
+    // more in a MetaStock file, the file of an entry kept as it is (IsKeptAsIs), a bar dated
+    // outside the years the format reads back (MetaStock 1900..2099, two-digit years
+    // 1950..2049, four-digit years from 1900 on) or with a time the file cannot hold, a format
+    // whose lines carry no date (13, 14: they could not be read back), a failed write.
     int SaveBars(int force);
     // OLE date and time of the last bar; 0.0 without bars.
     double LastBarDate() const;
     // Deletes the data file; 1 when deleted, 0 when it was not (missing, access denied, a
-    // format without data files).
+    // format without data files, the file of an entry kept as it is).
     int DeleteDataFile();
 
     DataFileLoadStatus LoadStatus() const { return m_loadStatus; }
+    // Parts of the loaded file that hold no bar and that saves keep (see above).
+    size_t KeptPartCount() const { return m_kept.size(); }
     const std::string& LastError() const { return m_lastError; }
 
     char m_directory[260];        // folder, ending with a backslash
@@ -66,15 +81,40 @@ public:
     ExportSymbolInfo m_symbolInfo;
 
 private:
+    // A part of the loaded file that holds no bar: MetaStock record index or ASCII byte offset,
+    // and whether it goes before everything else (an ASCII file's first line).
+    struct KeptPart {
+        int64_t position;
+        bool leading;
+        std::string bytes;
+    };
+
     bool TakeFolder(const char* folder);
-    int ReadMetaStock(const uint8_t* data, size_t size);
-    int ReadAscii(const char* data, size_t size);
+    int ReadMetaStock();
+    int ReadAscii();
     int SaveMetaStock(int force);
     int SaveAscii();
     void SetUnreadable(const std::string& why);
+    void ForgetLoadedFile();
+    // Whether the file about to be written is the one loaded, with the same layout, so that
+    // its records and lines may be copied.
+    bool WritesLoadedFile() const;
+    // The bar as loaded from the ASCII line at that offset, or null; `cursor` is where the
+    // previous one was found plus one (the next one is looked for there first).
+    const PERIODE* LoadedBarAt(int32_t lineOffset, size_t& cursor) const;
+    // The bar as loaded from the MetaStock record of that index; false when the record is not
+    // in the loaded file or holds no bar.
+    bool LoadedMetaStockBar(int32_t lineOffset, const MetaStockLayout& layout, PERIODE& bar) const;
 
     DataFileLoadStatus m_loadStatus;
     std::string m_lastError;
+    std::string m_original;        // the file's bytes as loaded
+    PeriodeArray m_loaded;         // ASCII: the bars as read, ascending by line offset
+    std::vector<KeptPart> m_kept;  // ascending by position
+    std::string m_loadedFileName;
+    int32_t m_loadedFormat;
+    int32_t m_loadedFieldCount;
+    int32_t m_loadedPeriod;
 };
 
 // Whether a symbol text can name a file in an export folder on its own: no path separators or

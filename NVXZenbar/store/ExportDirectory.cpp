@@ -266,6 +266,8 @@ int CExportDirectory::FindSymbol(const char* symbol) const
     if (!symbol)
         return -1;
     for (size_t i = 0; i < m_symbols.size(); ++i) {
+        if (IsKeptAsIs(m_symbols[i]))
+            continue;  // its text is cut short and may equal another symbol's
         if (std::strncmp(m_symbols[i].symbol, symbol, sizeof(m_symbols[i].symbol)) == 0 &&
             std::strlen(symbol) < sizeof(m_symbols[i].symbol))
             return (int)i;
@@ -278,7 +280,7 @@ int CExportDirectory::AddSymbol(ExportSymbolInfo* entry)
     if (!entry)
         return 0;
     for (const ExportSymbolInfo& existing : m_symbols) {
-        if (existing.id == entry->id)
+        if (existing.id == entry->id && !IsKeptAsIs(existing))
             return 1;
     }
     if (entry->firstDate == 0.0)
@@ -302,7 +304,7 @@ int CExportDirectory::AddSymbol(ExportSymbolInfo* entry)
 int CExportDirectory::RemoveSymbolById(int id)
 {
     for (size_t i = 0; i < m_symbols.size(); ++i) {
-        if (m_symbols[i].id == id) {
+        if (m_symbols[i].id == id && !IsKeptAsIs(m_symbols[i])) {
             m_symbols.erase(m_symbols.begin() + (ptrdiff_t)i);
             m_modified = 1;
             return 1;
@@ -326,4 +328,11 @@ ExportSymbolInfo* CExportDirectory::GetSymbol(int index)
     if (index < 0 || (size_t)index >= m_symbols.size())
         throw std::invalid_argument("Invalid argument.");  // a bad index is a caller's fault, as in every table
     return &m_symbols[(size_t)index];
+}
+
+bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format)
+{
+    if (IsKeptAsIs(entry))
+        return true;
+    return IsMetaStockFormat(format) && !IsIntradayFormat(format) && entry.period == PERIOD_INTRADAY;
 }

@@ -41,7 +41,9 @@ public:
     // Makes a new, empty export directory and writes its empty master; 0 on failure.
     int Create(const char* folder, double startDate, int format);
 
-    // Index of the first entry whose symbol equals the text exactly, or -1.
+    // Index of the first entry whose symbol equals the text exactly, or -1. Entries kept as
+    // they are (IsKeptAsIs) are never found by text, never removed and never count as holding
+    // an id for AddSymbol.
     int FindSymbol(const char* symbol) const;
     // Appends a copy of the entry; 1 when added or its id is already present, 0 when refused
     // (a MetaStock directory that is full). The entry itself receives what the directory gave
@@ -70,7 +72,10 @@ public:
     // Asks the data server for the ids of all symbols (implemented by the network layer).
     void LookupSymbols();
 
-    // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success.
+    // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success, except
+    // that a successful Load of a master that was damaged in part (an nvxexp.mas with bytes
+    // after its last entry, which are ignored and the file kept aside as "<file>.damaged")
+    // leaves the warning here for the caller to show or print.
     const std::string& LastError() const { return m_lastError; }
     // True while the master on disk was refused by Load and must not be overwritten.
     bool MasterRefused() const { return m_masterRefused; }
@@ -101,6 +106,11 @@ private:
     std::string m_lastError;
     bool m_masterRefused;
 };
+
+// Whether a daily update must leave the entry and its data file alone: an entry kept as it is
+// (IsKeptAsIs), or an entry that a daily MetaStock directory's master marks intraday ('I'),
+// whose records carry a time field that daily bars do not fill.
+bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format);
 
 // Name of the ASCII directory master in an export folder.
 #define ASCII_MASTER_NAME "nvxexp.mas"

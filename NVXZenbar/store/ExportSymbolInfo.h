@@ -31,14 +31,17 @@ struct ExportSymbolInfo {
     uint8_t reserved302[2];               // 302
     int32_t fieldCount;                   // 304: 4-byte fields per MetaStock data record
     int32_t fileNumber;                   // 308: MetaStock file number 1..5745; 0 = none
-    int32_t emasterRead;                  // 312: 1 when loaded with its EMASTER record
+    int32_t emasterRead;                  // 312: 1 when loaded with its EMASTER record (the
+                                          //      EMASTER record of its file number and symbol)
     int32_t inXMaster;                    // 316: 1 when the file number is above 255
     int32_t masterOffset;                 // 320: byte offset in MASTER as loaded; -1 new
     int32_t xmasterOffset;                // 324: byte offset in XMASTER as loaded; -1 new
     uint8_t masterRecord[53];             // 328: MASTER record image
     uint8_t emasterRecord[192];           // 381: EMASTER record image
     uint8_t xmasterRecord[150];           // 573: XMASTER record image
-    uint8_t reserved723;                  // 723
+    uint8_t keptAsIs;                     // 723: nonzero for an entry that its master lists
+                                          //      with a symbol longer than the table holds:
+                                          //      see IsKeptAsIs
     int32_t importValue;                  // 724: taken over by the import; not interpreted
 
     ExportSymbolInfo() { Clear(); }
@@ -51,6 +54,16 @@ struct ExportSymbolInfo {
 };
 #pragma pack(pop)
 
+// An entry of a master written by another program whose symbol does not fit the table's 8
+// characters (the table holds it cut short, where it would collide with other symbols). The
+// store keeps its master records and data file byte for byte; it is never looked up, updated,
+// matched by its symbol text or deleted. Lists show it with its name.
+inline bool IsKeptAsIs(const ExportSymbolInfo& entry)
+{
+    return entry.keptAsIs != 0;
+}
+
+static_assert(offsetof(ExportSymbolInfo, keptAsIs) == 723, "kept-as-is mark at 723");
 static_assert(sizeof(ExportSymbolInfo) == 728, "ExportSymbolInfo is 728 bytes");
 static_assert(offsetof(ExportSymbolInfo, id) == 12, "id at 12");
 static_assert(offsetof(ExportSymbolInfo, name) == 16, "name at 16");

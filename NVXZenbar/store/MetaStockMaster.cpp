@@ -2,34 +2,49 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
+#include "NVXZenbar/store/MetaStockEntryCodec.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 namespace {
 
 const uint8_t kXMasterSignature[6] = {0x5D, 0xFE, 0x58, 0x4D, 0x8B, 0x02};
-const uint8_t kXMasterTemplate80[8] = {0xA8, 0x55, 0x31, 0x01, 0xA8, 0x55, 0x41, 0x00};
 
 // One master file as found on disk.
 struct MasterFile {
-    bool present = false;     // exists with at least one byte
+    bool exists = false;      // the file is there (it may be empty or too short for a header)
+    bool present = false;     // it holds at least a header
     std::string bytes;
+    size_t recordSize = 0;
+
+    size_t Records() const { return present ? bytes.size() / recordSize - 1 : 0; }
+    // Record i after the header.
+    const uint8_t* Record(size_t i) const
+    {
+        return reinterpret_cast<const uint8_t*>(bytes.data()) + (i + 1) * recordSize;
+    }
 };
 
 // Reads a master file whole. A missing or empty file is no master; a file that exists but
-// cannot be read, is shorter than its header or ends in a part of a record is refused.
-bool ReadMasterFile(const char* path, const char* title, size_t recordSize, MasterFile& out, std::string& error)
+// cannot be read, or ends in a part of a record, is refused; one shorter than its header is
+// refused too unless `shortHoldsNothing` (then it holds no records).
+bool ReadMasterFile(const char* path, const char* title, size_t recordSize, bool shortHoldsNothing, MasterFile& out,
+                    std::string& error)
 {
     out = MasterFile();
+    out.recordSize = recordSize;
     if (!FileExists(path))
         return true;
+    out.exists = true;
     std::string readError;
     if (!ReadWholeFile(path, out.bytes, &readError)) {
         error = readError;
@@ -38,6 +53,8 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, Mast
     if (out.bytes.empty())
         return true;
     if (out.bytes.size() < recordSize) {
+        if (shortHoldsNothing)
+            return true;
         error = std::string(title) + " \"" + path + "\" is damaged: it is shorter than its header";
         return false;
     }
@@ -49,95 +66,10 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, Mast
     return true;
 }
 
-size_t RecordCount(const MasterFile& file, size_t recordSize)
-{
-    return file.present ? file.bytes.size() / recordSize - 1 : 0;
-}
-
-// Copies up to n bytes of a fixed field into a NUL-terminated text, cutting trailing blanks
-// (and the zero padding) when asked.
-void CopyField(char* out, size_t outSize, const char* field, size_t n, bool trim)
-{
-    size_t len = 0;
-    while (len < n && len + 1 < outSize && field[len])
-        ++len;
-    std::memcpy(out, field, len);
-    out[len] = 0;
-    if (trim) {
-        while (len > 0 && out[len - 1] == ' ')
-            out[--len] = 0;
-    }
-}
-
-// OLE date (midnight) of a YmdDate; 0.0 for no date.
-double YmdToOle(const YmdDate& ymd)
-{
-    if (ymd.value == 0)
-        return 0.0;
-    COleDateTime date(ymd.value / 10000, ymd.value / 100 % 100, ymd.value % 100, 0, 0, 0);
-    return date.GetStatus() == COleDateTime::valid ? date.GetValue() : 0.0;
-}
-
-double YmdValueToOle(int32_t value)
-{
-    YmdDate ymd;
-    ymd.Set(value / 10000, value / 100 % 100, value % 100);
-    return YmdToOle(ymd);
-}
-
-int32_t OleToYmdValue(double date)
-{
-    YmdDate ymd;
-    OleDateToYmd(ymd, date);
-    return ymd.value;
-}
-
-void ApplyPeriod(ExportSymbolInfo& entry, char letter, uint8_t interval)
-{
-    switch (letter) {
-    case 'W': entry.period = PERIOD_WEEKLY; break;
-    case 'M': entry.period = PERIOD_MONTHLY; break;
-    case 'I':
-        entry.period = PERIOD_INTRADAY;
-        entry.interval = interval;
-        break;
-    default: entry.period = PERIOD_DAILY; break;
-    }
-}
-
 void TakeStartDate(double firstDate, double& startDate)
 {
     if (firstDate > 0.0 && (startDate == 0.0 || firstDate < startDate))
         startDate = firstDate;
-}
-
-int FieldCountFromMask(uint8_t mask)
-{
-    switch (mask) {
-    case 0x1F: return 5;
-    case 0x3F: return 6;
-    case 0x7F: return 7;
-    case 0xFF: return 8;
-    default: return 0;
-    }
-}
-
-// The symbol's first 8 characters, padded with zero bytes.
-void Symbol8(const ExportSymbolInfo& entry, char out[8])
-{
-    std::memset(out, 0, 8);
-    for (int i = 0; i < 8 && entry.symbol[i]; ++i)
-        out[i] = entry.symbol[i];
-}
-
-// Copies the text into a fixed field of n bytes, padded with `pad`.
-void PutText(char* field, size_t n, const char* text, size_t textMax, char pad)
-{
-    size_t i = 0;
-    for (; i < n && i < textMax && text[i]; ++i)
-        field[i] = text[i];
-    for (; i < n; ++i)
-        field[i] = pad;
 }
 
 bool EntryFits(const ExportSymbolInfo& entry, std::string& error)
@@ -158,125 +90,52 @@ bool EntryFits(const ExportSymbolInfo& entry, std::string& error)
 bool ReadMasterFiles(const CExportDirectory& dir, MasterFile& master, MasterFile& emaster, MasterFile& xmaster,
                      std::string& error)
 {
-    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, master, error) &&
-           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, emaster, error) &&
-           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, xmaster, error);
+    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, false, master, error) &&
+           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, false, emaster, error) &&
+           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, true, xmaster, error);
+}
+
+std::vector<int> PairFiles(const MasterFile& master, const MasterFile& emaster)
+{
+    const size_t masterCount = master.Records(), emasterCount = emaster.Records();
+    return PairEMasterRecords(masterCount ? master.Record(0) : nullptr, masterCount,
+                              emasterCount ? emaster.Record(0) : nullptr, emasterCount);
+}
+
+void Append(std::string& image, const uint8_t* record, size_t size)
+{
+    image.append(reinterpret_cast<const char*>(record), size);
+}
+
+uint16_t GetU16(const std::string& image, size_t at)
+{
+    uint16_t v;
+    std::memcpy(&v, image.data() + at, 2);
+    return v;
+}
+
+void PutU16(std::string& image, size_t at, size_t value)
+{
+    const uint16_t v = (uint16_t)value;
+    std::memcpy(&image[at], &v, 2);
+}
+
+// A MASTER-range entry as it goes into the files: its images with the changed fields rebuilt.
+struct SavedEntry {
+    ExportSymbolInfo entry;
+    unsigned changed;
+    bool isNew;
+};
+
+// Writes `image` over `path` unless the file already holds exactly these bytes.
+bool WriteIfChanged(const char* path, const MasterFile& file, const std::string& image, std::string& error)
+{
+    if (file.exists && file.bytes == image)
+        return true;
+    return WriteFileReplacing(path, image.data(), image.size(), &error);
 }
 
 } // namespace
-
-bool LivesInXMaster(const ExportSymbolInfo& entry)
-{
-    return entry.inXMaster != 0 || entry.fileNumber > METASTOCK_MASTER_MAX_FILE_NUMBER;
-}
-
-void SetMetaStockTemplates(ExportSymbolInfo& entry)
-{
-    uint8_t* m = entry.masterRecord;
-    std::memset(m, 0, METASTOCK_MASTER_SIZE);
-    m[1] = 0x65;
-    m[3] = 0x1C;
-    m[4] = 7;
-    std::memset(m + 7, ' ', 16);
-    m[33] = 'D';
-    std::memset(m + 36, ' ', 16);
-
-    uint8_t* e = entry.emasterRecord;
-    std::memset(e, 0, METASTOCK_EMASTER_SIZE);
-    e[0] = '6';
-    e[1] = '6';
-    e[6] = 7;
-    e[7] = 0x7F;
-    e[9] = ' ';
-    e[60] = 'D';
-    e[126] = 0x87;
-    e[127] = 0x7B;
-    e[128] = 0x31;
-    e[129] = 0x01;
-
-    uint8_t* x = entry.xmasterRecord;
-    std::memset(x, 0, METASTOCK_XMASTER_SIZE);
-    x[0] = 0x01;
-    x[9] = ' ';
-    x[62] = 'D';
-    x[70] = 0x7F;
-    std::memcpy(x + 80, kXMasterTemplate80, sizeof(kXMasterTemplate80));
-}
-
-void BuildMasterRecords(ExportSymbolInfo& entry)
-{
-    char symbol8[8];
-    Symbol8(entry, symbol8);
-    const bool noName = entry.name[0] == 0;
-    const int32_t firstYmd = OleToYmdValue(entry.firstDate);
-    const int32_t lastYmd = OleToYmdValue(entry.lastDate);
-
-    if (!LivesInXMaster(entry)) {
-        MSMASTERRECORD m;
-        std::memcpy(&m, entry.masterRecord, sizeof(m));
-        m.fileNumber = (uint8_t)entry.fileNumber;
-        std::memcpy(m.symbol, symbol8, 8);
-        if (noName) {
-            std::memcpy(m.name, symbol8, 8);
-            std::memset(m.name + 8, ' ', 8);
-        } else {
-            PutText(m.name, sizeof(m.name), entry.name, sizeof(entry.name), ' ');
-        }
-        m.fieldCount = (uint8_t)entry.fieldCount;
-        YmdDate ymd;
-        ymd.value = firstYmd;
-        DateToMbf(&ymd, m.firstDate);
-        ymd.value = lastYmd;
-        DateToMbf(&ymd, m.lastDate);
-        std::memcpy(entry.masterRecord, &m, sizeof(m));
-
-        MSEMASTERRECORD e;
-        std::memcpy(&e, entry.emasterRecord, sizeof(e));
-        e.fileNumber = (uint8_t)entry.fileNumber;
-        e.fieldCount = (uint8_t)entry.fieldCount;
-        std::memcpy(e.symbol, symbol8, 8);
-        if (noName) {
-            std::memset(e.name, 0, sizeof(e.name));
-            std::memcpy(e.name, symbol8, 8);
-            std::memset(e.longName, 0, sizeof(e.longName));
-            std::memcpy(e.longName, symbol8, 8);
-        } else {
-            PutText(e.name, sizeof(e.name), entry.name, sizeof(entry.name), 0);
-            PutText(e.longName, sizeof(e.longName), entry.name, sizeof(entry.name), 0);
-        }
-        float value;
-        ymd.value = firstYmd;
-        DateToFloat(&ymd, &value);
-        e.firstDate = value;
-        ymd.value = lastYmd;
-        DateToFloat(&ymd, &value);
-        e.lastDate = value;
-        e.firstDateYmd = firstYmd;
-        std::memcpy(entry.emasterRecord, &e, sizeof(e));
-        return;
-    }
-
-    MSXMASTERRECORD x;
-    std::memcpy(&x, entry.xmasterRecord, sizeof(x));
-    x.fileNumber = (uint16_t)entry.fileNumber;
-    switch (entry.fieldCount) {
-    case 5: x.fieldMask = 0x1F; break;
-    case 6: x.fieldMask = 0x3F; break;
-    case 7: x.fieldMask = 0x7F; break;
-    case 8: x.fieldMask = 0xFF; break;
-    default: break;
-    }
-    // The long name is taken over only with a new symbol text, as the stored name may hold
-    // more than the entry's name field shows.
-    if (std::memcmp(x.symbol, symbol8, 8) != 0) {
-        std::memcpy(x.symbol, symbol8, 8);
-        PutText(x.name, sizeof(x.name), entry.name, sizeof(entry.name), 0);
-    }
-    x.firstDate = firstYmd;
-    x.firstDate2 = firstYmd;
-    x.lastDate = lastYmd;
-    std::memcpy(entry.xmasterRecord, &x, sizeof(x));
-}
 
 int FindFreeMetaStockFileNumber(const char* folder, const std::vector<ExportSymbolInfo>& symbols)
 {
@@ -310,6 +169,9 @@ int AssignMetaStockFileNumber(const CExportDirectory& dir, ExportSymbolInfo& ent
     entry.masterOffset = -1;
     entry.xmasterOffset = -1;
     entry.inXMaster = n > METASTOCK_MASTER_MAX_FILE_NUMBER ? 1 : 0;
+    // A new entry has no records yet, whatever directory a copied entry came from.
+    entry.emasterRead = 0;
+    entry.keptAsIs = 0;
     SetMetaStockTemplates(entry);
     return 1;
 }
@@ -335,62 +197,25 @@ int LoadMetaStockMaster(CExportDirectory& dir)
     }
 
     double startDate = 0.0;
-    const size_t masterCount = RecordCount(master, METASTOCK_MASTER_SIZE);
-    const size_t emasterCount = RecordCount(emaster, METASTOCK_EMASTER_SIZE);
-    for (size_t i = 0; i < masterCount; ++i) {
+    const std::vector<int> partner = PairFiles(master, emaster);
+    for (size_t i = 0; i < master.Records(); ++i) {
         ExportSymbolInfo entry;
-        const size_t offset = (i + 1) * METASTOCK_MASTER_SIZE;
-        std::memcpy(entry.masterRecord, master.bytes.data() + offset, METASTOCK_MASTER_SIZE);
-        entry.masterOffset = (int32_t)offset;
-        MSMASTERRECORD m;
-        std::memcpy(&m, entry.masterRecord, sizeof(m));
-
-        CopyField(entry.symbol, sizeof(entry.symbol), m.symbol, sizeof(m.symbol), true);
-        bool named = false;
-        if (i < emasterCount) {
-            std::memcpy(entry.emasterRecord, emaster.bytes.data() + (i + 1) * METASTOCK_EMASTER_SIZE,
-                        METASTOCK_EMASTER_SIZE);
+        std::memcpy(entry.masterRecord, master.Record(i), METASTOCK_MASTER_SIZE);
+        entry.masterOffset = (int32_t)((i + 1) * METASTOCK_MASTER_SIZE);
+        if (partner[i] >= 0) {
+            std::memcpy(entry.emasterRecord, emaster.Record((size_t)partner[i]), METASTOCK_EMASTER_SIZE);
             entry.emasterRead = 1;
-            MSEMASTERRECORD e;
-            std::memcpy(&e, entry.emasterRecord, sizeof(e));
-            if (e.longName[0] != 0) {
-                CopyField(entry.name, sizeof(entry.name), e.longName, sizeof(e.longName), true);
-                named = true;
-            }
         }
-        if (!named)
-            CopyField(entry.name, sizeof(entry.name), m.name, sizeof(m.name), true);
-
-        ApplyPeriod(entry, m.period, m.interval);
-        entry.fieldCount = m.fieldCount;
-        entry.fileNumber = m.fileNumber;
-        YmdDate ymd;
-        MbfToDate(ymd, m.firstDate);
-        entry.firstDate = YmdToOle(ymd);
-        MbfToDate(ymd, m.lastDate);
-        entry.lastDate = YmdToOle(ymd);
+        DecodeMasterEntry(entry);
         TakeStartDate(entry.firstDate, startDate);
         dir.m_symbols.push_back(entry);
     }
-
-    const size_t xmasterCount = RecordCount(xmaster, METASTOCK_XMASTER_SIZE);
-    for (size_t i = 0; i < xmasterCount; ++i) {
+    for (size_t i = 0; i < xmaster.Records(); ++i) {
         ExportSymbolInfo entry;
-        const size_t offset = (i + 1) * METASTOCK_XMASTER_SIZE;
-        std::memcpy(entry.xmasterRecord, xmaster.bytes.data() + offset, METASTOCK_XMASTER_SIZE);
-        entry.xmasterOffset = (int32_t)offset;
-        MSXMASTERRECORD x;
-        std::memcpy(&x, entry.xmasterRecord, sizeof(x));
-
-        entry.fieldCount = FieldCountFromMask(x.fieldMask);
-        ApplyPeriod(entry, x.period, x.interval);
-        entry.fileNumber = x.fileNumber;
-        entry.firstDate = YmdValueToOle(x.firstDate);
-        entry.lastDate = YmdValueToOle(x.lastDate);
+        std::memcpy(entry.xmasterRecord, xmaster.Record(i), METASTOCK_XMASTER_SIZE);
+        entry.xmasterOffset = (int32_t)((i + 1) * METASTOCK_XMASTER_SIZE);
+        DecodeXMasterEntry(entry);
         TakeStartDate(entry.firstDate, startDate);
-        CopyField(entry.symbol, sizeof(entry.symbol), x.symbol, sizeof(x.symbol), false);
-        CopyField(entry.name, sizeof(entry.name), x.name, sizeof(x.name), false);
-        entry.inXMaster = 1;
         dir.m_symbols.push_back(entry);
     }
     dir.m_startDate = startDate;
@@ -411,71 +236,136 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         dir.SetError(error + "; the master files were not written");
         return 0;
     }
-
-    std::string masterImage(METASTOCK_MASTER_SIZE, '\0');
-    std::string emasterImage(METASTOCK_EMASTER_SIZE, '\0');
-    std::string xmasterImage;
-    if (master.present)
-        masterImage.assign(master.bytes, 0, METASTOCK_MASTER_SIZE);
-    if (emaster.present)
-        emasterImage.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
-
-    size_t masterCount = 0, xmasterCount = 0;
-    for (const ExportSymbolInfo& stored : dir.m_symbols) {
-        ExportSymbolInfo entry = stored;
+    for (const ExportSymbolInfo& entry : dir.m_symbols) {
         if (!EntryFits(entry, error)) {
             dir.SetError(error + "; the master files were not written");
             return 0;
         }
-        BuildMasterRecords(entry);
-        if (!LivesInXMaster(entry)) {
-            masterImage.append(reinterpret_cast<const char*>(entry.masterRecord), METASTOCK_MASTER_SIZE);
-            emasterImage.append(reinterpret_cast<const char*>(entry.emasterRecord), METASTOCK_EMASTER_SIZE);
-            ++masterCount;
-        } else {
-            if (xmasterImage.empty()) {
-                if (xmaster.present) {
-                    xmasterImage.assign(xmaster.bytes, 0, METASTOCK_XMASTER_SIZE);
-                } else {
-                    ExportSymbolInfo blank;
-                    SetMetaStockTemplates(blank);
-                    xmasterImage.assign(reinterpret_cast<const char*>(blank.xmasterRecord), METASTOCK_XMASTER_SIZE);
-                    std::memcpy(&xmasterImage[0], kXMasterSignature, sizeof(kXMasterSignature));
-                }
-            }
-            xmasterImage.append(reinterpret_cast<const char*>(entry.xmasterRecord), METASTOCK_XMASTER_SIZE);
-            ++xmasterCount;
-        }
     }
+
+    // MASTER: the entries in table order, each record as read with its changed fields rebuilt.
+    std::string masterImage(METASTOCK_MASTER_SIZE, '\0');
+    if (master.present)
+        masterImage.assign(master.bytes, 0, METASTOCK_MASTER_SIZE);
+    std::vector<SavedEntry> saved;
+    std::map<int32_t, size_t> savedByOffset;
+    std::string xmasterRecords;
+    size_t highestNewMaster = 0, highestNewXMaster = 0;
+    for (const ExportSymbolInfo& stored : dir.m_symbols) {
+        const bool isNew = !HasMasterRecord(stored);
+        SavedEntry s = {stored, IsKeptAsIs(stored) && !isNew ? 0u : ChangedMasterFields(stored), isNew};
+        if (s.changed)
+            BuildMasterRecords(s.entry, s.changed);
+        if (LivesInXMaster(stored)) {
+            Append(xmasterRecords, s.entry.xmasterRecord, METASTOCK_XMASTER_SIZE);
+            if (s.isNew)
+                highestNewXMaster = std::max(highestNewXMaster, (size_t)stored.fileNumber);
+            continue;
+        }
+        Append(masterImage, s.entry.masterRecord, METASTOCK_MASTER_SIZE);
+        if (s.isNew)
+            highestNewMaster = std::max(highestNewMaster, (size_t)stored.fileNumber);
+        else
+            savedByOffset[stored.masterOffset] = saved.size();
+        saved.push_back(s);
+    }
+    const size_t masterCount = saved.size();
+    const size_t xmasterCount = xmasterRecords.size() / METASTOCK_XMASTER_SIZE;
     if (masterCount > 0xFFFF || xmasterCount > 0xFFFF) {
         dir.SetError("Too many symbols for the master files; they were not written");
         return 0;
     }
+    if (!master.present || masterCount != master.Records())
+        PutU16(masterImage, 0, masterCount);
+    PutU16(masterImage, 2, std::max((size_t)GetU16(masterImage, 2), highestNewMaster));
 
-    MSMASTERHEADER mh;
-    std::memcpy(&mh, masterImage.data(), sizeof(mh));
-    mh.nRecords = mh.nRecords2 = (uint16_t)masterCount;
-    std::memcpy(&masterImage[0], &mh, sizeof(mh));
-    MSEMASTERHEADER eh;
-    std::memcpy(&eh, emasterImage.data(), sizeof(eh));
-    eh.nRecords = eh.nRecords2 = (uint16_t)masterCount;
-    std::memcpy(&emasterImage[0], &eh, sizeof(eh));
+    // EMASTER keeps its own order: the record of each entry where it was, records of other
+    // file numbers or symbols as they are, records of removed entries left out, and records
+    // for new entries (and changed entries that had none) at the end.
+    std::string emasterImage(METASTOCK_EMASTER_SIZE, '\0');
+    if (emaster.present)
+        emasterImage.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
+    const std::vector<int> partner = PairFiles(master, emaster);
+    std::vector<int> partnerOf(emaster.Records(), -1);
+    for (size_t i = 0; i < partner.size(); ++i) {
+        if (partner[i] >= 0)
+            partnerOf[(size_t)partner[i]] = (int)i;
+    }
+    std::vector<bool> emitted(saved.size(), false);
+    size_t emasterCount = 0, highestNewEMaster = 0;
+    for (size_t k = 0; k < emaster.Records(); ++k) {
+        if (partnerOf[k] < 0) {
+            Append(emasterImage, emaster.Record(k), METASTOCK_EMASTER_SIZE);
+            ++emasterCount;
+            continue;
+        }
+        const auto found = savedByOffset.find((int32_t)((partnerOf[k] + 1) * METASTOCK_MASTER_SIZE));
+        if (found == savedByOffset.end())
+            continue;  // the entry was removed
+        const SavedEntry& s = saved[found->second];
+        Append(emasterImage, s.entry.emasterRead ? s.entry.emasterRecord : emaster.Record(k), METASTOCK_EMASTER_SIZE);
+        emitted[found->second] = true;
+        ++emasterCount;
+    }
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedEntry& s = saved[i];
+        if (emitted[i] || (!s.isNew && (s.changed == 0 || s.entry.emasterRead)))
+            continue;
+        ExportSymbolInfo record = s.entry;
+        if (!s.isNew) {
+            // An entry read without EMASTER partner gets a whole new record once it changes.
+            ExportSymbolInfo blank;
+            SetMetaStockTemplates(blank);
+            std::memcpy(record.emasterRecord, blank.emasterRecord, METASTOCK_EMASTER_SIZE);
+            BuildMasterRecords(record, MASTERFIELD_ALL);
+        }
+        Append(emasterImage, record.emasterRecord, METASTOCK_EMASTER_SIZE);
+        highestNewEMaster = std::max(highestNewEMaster, (size_t)s.entry.fileNumber);
+        ++emasterCount;
+    }
+    if (emasterCount > 0xFFFF) {
+        dir.SetError("Too many records for EMASTER; the master files were not written");
+        return 0;
+    }
+    if (!emaster.present || emasterCount != emaster.Records())
+        PutU16(emasterImage, 0, emasterCount);
+    PutU16(emasterImage, 2, std::max((size_t)GetU16(emasterImage, 2), highestNewEMaster));
 
-    if (!WriteFileReplacing(dir.m_masterPath, masterImage.data(), masterImage.size(), &error) ||
-        !WriteFileReplacing(dir.m_emasterPath, emasterImage.data(), emasterImage.size(), &error)) {
+    std::string xmasterImage;
+    if (xmasterCount > 0) {
+        if (xmaster.present) {
+            xmasterImage.assign(xmaster.bytes, 0, METASTOCK_XMASTER_SIZE);
+        } else {
+            ExportSymbolInfo blank;
+            SetMetaStockTemplates(blank);
+            xmasterImage.assign(reinterpret_cast<const char*>(blank.xmasterRecord), METASTOCK_XMASTER_SIZE);
+            std::memcpy(&xmasterImage[0], kXMasterSignature, sizeof(kXMasterSignature));
+        }
+        xmasterImage += xmasterRecords;
+        if (!xmaster.present) {
+            PutU16(xmasterImage, 10, xmasterCount);
+            PutU16(xmasterImage, 14, xmasterCount);
+        } else if (xmasterCount != xmaster.Records()) {
+            // The second field follows the count where it held the count; where another
+            // program keeps something else there it is kept, raised by new file numbers.
+            const bool second = GetU16(xmasterImage, 14) == GetU16(xmasterImage, 10);
+            PutU16(xmasterImage, 10, xmasterCount);
+            PutU16(xmasterImage, 14, second ? xmasterCount : std::max((size_t)GetU16(xmasterImage, 14), highestNewXMaster));
+        }
+    }
+
+    if (!WriteIfChanged(dir.m_masterPath, master, masterImage, error) ||
+        ((emaster.present || emasterCount > 0) && !WriteIfChanged(dir.m_emasterPath, emaster, emasterImage, error))) {
         dir.SetError(error);
         return 0;
     }
     if (xmasterCount > 0) {
-        MSXMASTERHEADER xh;
-        std::memcpy(&xh, xmasterImage.data(), sizeof(xh));
-        xh.nRecords = xh.nRecords2 = (uint16_t)xmasterCount;
-        std::memcpy(&xmasterImage[0], &xh, sizeof(xh));
-        if (!WriteFileReplacing(dir.m_xmasterPath, xmasterImage.data(), xmasterImage.size(), &error)) {
+        if (!WriteIfChanged(dir.m_xmasterPath, xmaster, xmasterImage, error)) {
             dir.SetError(error);
             return 0;
         }
-    } else if (FileExists(dir.m_xmasterPath) && !DeleteFileA(dir.m_xmasterPath)) {
+    } else if (xmaster.Records() > 0 && !DeleteFileA(dir.m_xmasterPath)) {
+        // The last XMASTER symbol went; a file without records is left as another program made it.
         dir.SetError(std::string("Cannot delete \"") + dir.m_xmasterPath + "\": " + WindowsErrorText(GetLastError()));
         return 0;
     }

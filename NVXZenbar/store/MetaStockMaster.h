@@ -2,11 +2,25 @@
 // the symbols with file numbers 1..255, XMASTER those with 256..5745. CExportDirectory reaches
 // them through the entry points of MetaStockMasterIO.h; this header adds the record helpers.
 //
-// A master file that exists but cannot be read whole (shorter than its header, a part of a
-// record at its end, a read error) is refused: loading fails, and saving writes none of the
-// three files, so the symbols it lists are never lost and their file numbers never reused.
+// A master file that exists but cannot be read whole (MASTER or EMASTER shorter than its
+// header, a part of a record at its end, a read error) is refused: loading fails, and saving
+// writes none of the three files, so the symbols it lists are never lost and their file
+// numbers never reused. An XMASTER too short to hold a header holds no records and is left as
+// it is until a symbol above 255 must be written.
+//
+// Folders written by other programs are kept as they are: a save writes the record of an entry
+// that did not change byte for byte as it was read, and of a changed entry only the fields that
+// changed (see MetaStockEntryCodec.h). EMASTER records are paired with MASTER records by file
+// number and symbol; an EMASTER record without partner is kept where it is, a record whose
+// entry was removed goes with it. The headers keep what they held except the record counts;
+// the second count of MASTER and EMASTER (the highest file number in use) is raised when a new
+// number goes above it, never lowered. A file whose bytes would not change is not written.
 // Entries with a file number up to 255 (and not loaded from XMASTER) are saved in MASTER and
-// EMASTER, all others in XMASTER, which is deleted when no entry needs it.
+// EMASTER, all others in XMASTER, which is deleted when its last record goes.
+//
+// The three files are replaced one after another (MASTER first). A set left mixed by a kill
+// between two replacements reads soundly: the symbols and dates come from MASTER and XMASTER,
+// and an EMASTER record of the old set names only the entry of its own file number and symbol.
 #pragma once
 
 #include <vector>
@@ -14,8 +28,8 @@
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 #include "NVXZenbar/store/MetaStockMasterIO.h"
 
-// Rebuilds the entry's record images from its fields (symbol, name, dates, field count, file
-// number); the other bytes of the images stay as they are.
+// Rebuilds the entry's record images from all its fields (symbol, name, dates, field count,
+// file number); the other bytes of the images stay as they are.
 void BuildMasterRecords(ExportSymbolInfo& entry);
 
 // Whether an entry is kept in XMASTER: loaded from there, or a file number above 255.

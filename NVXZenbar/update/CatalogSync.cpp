@@ -83,7 +83,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         // give one instrument two entries.
         bool present = false;
         for (const ExportSymbolInfo& e : directory.m_symbols)
-            if (e.id == r.id || (e.id == 0 && std::strcmp(e.symbol, r.symbol) == 0))
+            if (!IsKeptAsIs(e) && (e.id == r.id || (e.id == 0 && std::strcmp(e.symbol, r.symbol) == 0)))
             {
                 present = true;
                 break;
@@ -129,7 +129,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     for (size_t i = 0; i < directory.m_symbols.size();)
     {
         const ExportSymbolInfo& e = directory.m_symbols[i];
-        if (e.id != 0 && listed.find(e.id) == listed.end())
+        if (e.id != 0 && listed.find(e.id) == listed.end() && !DailyUpdateLeavesEntry(e, format))
         {
             ExportSymbolInfo copy = e;
             if (directory.RemoveSymbolById(copy.id))
@@ -204,6 +204,11 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
 
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
+        if (DailyUpdateLeavesEntry(e, info.format))
+        {
+            ++stats.leftAsIs;   // its file is not one that daily bars may go into
+            continue;
+        }
         UpdateDirSymbolInfo queued(index, e);
         if (queued.symbol.firstDate == 0.0)
             queued.symbol.firstDate = info.startDate;

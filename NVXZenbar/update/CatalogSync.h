@@ -36,6 +36,7 @@ struct CatalogSyncStats
     int added = 0;
     int removed = 0;
     int skippedRecords = 0;  // catalog records that cannot become a symbol of this directory
+    int leftAsIs = 0;        // entries not queued: a daily update leaves them alone
     bool applied = false;    // the catalog list was complete and applied
     bool connectionFailed = false;
     std::string connectionError;  // the failed step, when connectionFailed

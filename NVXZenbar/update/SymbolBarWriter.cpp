@@ -77,7 +77,7 @@ int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued) const
     if (queued.id != 0)
     {
         for (size_t i = 0; i < symbols.size(); ++i)
-            if (symbols[i].id == queued.id)
+            if (symbols[i].id == queued.id && !IsKeptAsIs(symbols[i]))
                 return static_cast<int>(i);
     }
     int found = m_pDirectory->FindSymbol(queued.symbol);
@@ -126,6 +126,12 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
     }
     const int format = m_Directories[queued.directoryIndex].format;
     ExportSymbolInfo& entry = m_pDirectory->m_symbols[index];
+    if (DailyUpdateLeavesEntry(entry, format))
+    {
+        // Its file holds records that received daily bars must not be merged into.
+        ++m_Stats.leftAsIs;
+        return;
+    }
 
     CExportDataFile file;
     file.LoadBars(m_pDirectory->m_directory, &entry, format);

@@ -36,6 +36,7 @@ struct BarWriteStats
     int failed = 0;           // file unreadable or not writable: left as it was
     int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
     std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
+    int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
 };
 
 class CSymbolBarWriter

@@ -163,7 +163,10 @@ TEST(AsciiFormat, LinesThatDoNotParseAreRefused)
         {FORMAT_ASCII_COMMA, "050102,10,11,10,10.5,many\r\n"},   // volume not a number
         {FORMAT_ASCII_COMMA, "051302,10,11,10,10.5,100\r\n"},    // month 13
         {FORMAT_ASCII_COMMA, "31.12.99,10,11,10,10.5,100\r\n"},  // no leading digit run
-        {FORMAT_ASCII_COMMA_YYYYMMDD, "19650105,1,2,3,4,5\r\n"}, // a year the files never hold
+        {FORMAT_ASCII_COMMA_YYYYMMDD, "18991231,1,2,3,4,5\r\n"}, // a year the files never hold
+        {FORMAT_ASCII_COMMA_YYYYMMDD, "19650230,1,2,3,4,5\r\n"}, // 30 February
+        {FORMAT_ASCII_COMMA, "050102,10,1e39,10,10.5,100\r\n"},  // finite, but no single float
+        {FORMAT_ASCII_COMMA, "050102,10,11,-4e38,10.5,100\r\n"},
         {FORMAT_ASCII_COMMA_INTRADAY, "20050102,10.5,11,10,10.5,100\r\n"},  // no time field
         {FORMAT_ASCII_COMMA_INTRADAY, "20050102,256100,1,2,3,4,5\r\n"},     // hour 25
         {FORMAT_ASCII_EXCEL_DASH, "31-04-05\t1\t2\t3\t4\t5\r\n"},           // 31 April
@@ -173,6 +176,25 @@ TEST(AsciiFormat, LinesThatDoNotParseAreRefused)
         EXPECT_FALSE(Parse(c.code, c.line, r)) << c.line;
         EXPECT_EQ(r.date, 0.0);
     }
+}
+
+// Histories of other programs reach back before 1970; eight-digit dates say which year they mean.
+TEST(AsciiFormat, FourDigitYearsBefore1970)
+{
+    const LineCase lines[] = {
+        {FORMAT_ASCII_COMMA_YYYYMMDD, "19280103,1.5,2,1,1.75,300\r\n"},
+        {FORMAT_HERMES, "19000101,1,1,1,1,1\r\n"},
+        {FORMAT_ASCII_COMMA_INTRADAY, "19691231,120000,1,2,1,2,3\r\n"},
+    };
+    const double dates[] = {Ole(1928, 1, 3), Ole(1900, 1, 1), Ole(1969, 12, 31, 43200)};
+    for (size_t i = 0; i < 3; ++i) {
+        ASCIIRECORD r;
+        ASSERT_TRUE(Parse(lines[i].code, lines[i].line, r)) << lines[i].line;
+        EXPECT_NEAR(r.date, dates[i], 1e-9) << lines[i].line;
+        EXPECT_EQ(Format(lines[i].code, r).substr(0, 8), std::string(lines[i].line).substr(0, 8));
+    }
+    ASCIIRECORD r = SampleRecord(Ole(1928, 1, 3));
+    EXPECT_EQ(Format(FORMAT_ASCII_COMMA_YYYYMMDD, r), "19280103,10.500,11.000,10.250,10.750,1200\r\n");
 }
 
 TEST(AsciiFormat, DecimalCommaIsReadBack)

@@ -389,9 +389,20 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
         {"four fields", FORMAT_METASTOCK, 4, "f17.DAT", std::string(16 * 3, '\0')},
         {"nine fields", FORMAT_METASTOCK, 9, "f17.DAT", std::string(36 * 3, '\0')},
         {"line that does not parse", FORMAT_ASCII_COMMA, 7, "ABC.prn", "050103,1,2,0.5,1.5,10\r\nDate,Open\r\n"},
-        {"line too long", FORMAT_ASCII_COMMA, 7, "ABC.prn", "050103,1,2,0.5,1.5," + std::string(300, '1') + "\r\n"},
-        {"lines of a format without date", FORMAT_ASCII_13, 7, "ABC.prn", "10.500,11.000,10.250,10.750,1200\r\n"},
-        {"lines of the other format without date", FORMAT_ASCII_14, 7, "ABC.prn", "10.500,11.000,10.250,10.750\r\n"},
+        {"line too long", FORMAT_ASCII_COMMA, 7, "ABC.prn",
+         "050102,1,2,0.5,1.5,10\r\n050103,1,2,0.5,1.5," + std::string(300, '1') + "\r\n"},
+        {"a first line too long to be a header", FORMAT_ASCII_COMMA, 7, "ABC.prn",
+         std::string(300, 'D') + "\r\n050103,1,2,0.5,1.5,10\r\n"},
+        {"a second line that does not parse after a header", FORMAT_ASCII_COMMA, 7, "ABC.prn",
+         "Date,Open,High,Low,Close\r\nTime,Open\r\n050103,1,2,0.5,1.5,10\r\n"},
+        {"lines of a format without date", FORMAT_ASCII_13, 7, "ABC.prn",
+         "10.500,11.000,10.250,10.750,1200\r\n10.500,11.000,10.250,10.750,1200\r\n"},
+        {"lines of the other format without date", FORMAT_ASCII_14, 7, "ABC.prn",
+         "10.500,11.000,10.250,10.750\r\n10.500,11.000,10.250,10.750\r\n"},
+        {"a price beyond single floats", FORMAT_ASCII_COMMA_YYYYMMDD, 7, "ABC.prn",
+         "20050103,1,2,0.5,1.5,10\r\n20050104,1,5e38,0.5,1.5,10\r\n"},
+        {"one byte of a header record", FORMAT_METASTOCK, 7, "f17.DAT", std::string(1, '\0')},
+        {"27 bytes of a header record", FORMAT_METASTOCK, 7, "f17.DAT", std::string(27, '\0')},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,25 +475,59 @@ TEST_F(DataFileTest, MoreBarsThanTheHeaderCanCountAreNotWritten)
     EXPECT_EQ(U16(ReadFileBytes(file.m_fileName), 2), 65535);
 }
 
-TEST_F(DataFileTest, BarsOutsideTheYearsAFormatCanHoldAreLeftOut)
+// A bar the format cannot hold is never dropped: the save is refused and the file stays.
+TEST_F(DataFileTest, BarsOutsideTheYearsAFormatCanHoldRefuseTheSave)
 {
-    const PeriodeArray bars = {Bar(Day(1965, 3, 1), 1, 2, 1, 2, 3), Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
     struct YearCase {
         int format;
-        size_t kept;
-    } cases[] = {{FORMAT_METASTOCK, 1}, {FORMAT_ASCII_COMMA_YYYYMMDD, 1}, {FORMAT_ASCII_COMMA, 2}};
+        int year;
+        bool stored;
+    } cases[] = {
+        {FORMAT_METASTOCK, 1928, true},          {FORMAT_METASTOCK, 1900, true},
+        {FORMAT_METASTOCK, 2099, true},          {FORMAT_METASTOCK, 1899, false},
+        {FORMAT_METASTOCK, 2100, false},         {FORMAT_ASCII_COMMA_YYYYMMDD, 1928, true},
+        {FORMAT_ASCII_COMMA_YYYYMMDD, 1899, false}, {FORMAT_HERMES, 1965, true},
+        {FORMAT_ASCII_COMMA_INTRADAY, 1950, true}, {FORMAT_ASCII_COMMA, 1965, true},
+        {FORMAT_ASCII_COMMA, 1949, false},       {FORMAT_ASCII_COMMA, 2050, false},
+        {FORMAT_ASCII_EXCEL_DASH, 1928, false},
+    };
     for (const YearCase& c : cases) {
+        SCOPED_TRACE(std::string(GetFormatName(c.format)) + " " + std::to_string(c.year));
         ExportSymbolInfo e = Symbol();
         CExportDataFile file;
         ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, c.format));
         file.m_symbolInfo = e;
-        file.m_bars = bars;
-        ASSERT_EQ(file.SaveBars(1), 1);
-        EXPECT_EQ(file.LastError().empty(), c.kept == 2) << file.LastError();
+        WriteFileBytes(file.m_fileName, "previous");
+        file.m_bars = {Bar(Day(c.year, 3, 1), 1, 2, 1, 2, 3, c.format == FORMAT_ASCII_COMMA_INTRADAY ? 3600 : 0),
+                       Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
+        if (c.year > 2005)
+            std::swap(file.m_bars[0], file.m_bars[1]);
+        ASSERT_EQ(file.SaveBars(1), c.stored ? 1 : 0) << file.LastError();
+        if (!c.stored) {
+            EXPECT_NE(file.LastError().find("cannot be stored"), std::string::npos) << file.LastError();
+            EXPECT_EQ(ReadFileBytes(file.m_fileName), "previous");
+            continue;
+        }
+        EXPECT_TRUE(file.LastError().empty()) << file.LastError();
         CExportDataFile in;
         ASSERT_TRUE(in.LoadBars(folder.Path().c_str(), &e, c.format)) << in.LastError();
-        ASSERT_EQ(in.m_bars.size(), c.kept);
-        EXPECT_EQ(in.m_bars.front().day, c.kept == 2 ? Day(1965, 3, 1) : Day(2005, 1, 5));
+        ASSERT_EQ(in.m_bars.size(), 2u);
+        EXPECT_EQ(in.m_bars[c.year > 2005 ? 1 : 0].day, Day(c.year, 3, 1));
+    }
+}
+
+// Formats 13 and 14 write lines without a date, which no reader can take back.
+TEST_F(DataFileTest, FormatsWithoutDateColumnAreNotWritten)
+{
+    for (int format : {FORMAT_ASCII_13, FORMAT_ASCII_14}) {
+        ExportSymbolInfo e = Symbol();
+        CExportDataFile file;
+        EXPECT_FALSE(file.LoadBars(folder.Path().c_str(), &e, format));
+        EXPECT_EQ(file.LoadStatus(), DATAFILE_MISSING);
+        file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_NE(file.LastError().find("without a date"), std::string::npos) << file.LastError();
+        EXPECT_FALSE(PathExists(folder.File("ABC.prn")));
     }
 }
 

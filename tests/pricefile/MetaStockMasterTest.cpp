@@ -313,6 +313,10 @@ TEST_F(MetaStockMasterTest, ForeignNamesPeriodsAndFieldMasks)
     std::string em(192 * 3, '\0');
     const char longName[] = "Abc Incorporated, the long name";
     std::memcpy(&em[192 + 139], longName, sizeof(longName) - 1);
+    em[192 + 2] = 1;
+    std::memcpy(&em[192 + 11], "ABC", 3);
+    em[2 * 192 + 2] = 2;
+    std::memcpy(&em[2 * 192 + 11], "DEF", 3);
     WriteFileBytes(folder.File("EMASTER"), em);
 
     MSXMASTERRECORD x[2] = {ForeignXMasterRecord(300, "XY", "Xy long name", 0x0F, 20040105, 20050102),
@@ -407,8 +411,18 @@ TEST_F(MetaStockMasterTest, EmptyEmasterFileGivesNamesFromMaster)
     ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
     EXPECT_STREQ(dir.m_symbols[0].name, "From master");
     EXPECT_EQ(dir.m_symbols[0].emasterRead, 0);
+    // Nothing changed: the empty file stays as another program left it.
     ASSERT_EQ(dir.Save(), 1);
-    EXPECT_EQ(EMaster().size(), 2u * 192);
+    EXPECT_EQ(EMaster().size(), 0u);
+    // A changed entry without EMASTER record gets a whole one.
+    dir.m_symbols[0].lastDate = Ole(2005, 1, 4);
+    ASSERT_EQ(dir.Save(), 1);
+    const std::string e = EMaster();
+    ASSERT_EQ(e.size(), 2u * 192);
+    EXPECT_EQ(U16(e, 0), 1);
+    EXPECT_EQ(e.substr(192, 2), "66");
+    EXPECT_EQ((uint8_t)e[192 + 2], 1);
+    EXPECT_EQ(std::string(e.data() + 192 + 139), "From master");
 }
 
 namespace {
@@ -429,7 +443,6 @@ TEST_F(MetaStockMasterTest, MastersThatCannotBeReadWholeAreRefusedAndKept)
         {"MASTER shorter than its header", "MASTER", 30, ""},
         {"EMASTER ends in a part of a record", "EMASTER", 192 * 2 + 7, ""},
         {"EMASTER shorter than its header", "EMASTER", 100, ""},
-        {"XMASTER shorter than its header", "XMASTER", 149, ""},
         {"XMASTER ends in a part of a record", "XMASTER", 150 * 2 + 1, ""},
     };
     for (const DamageCase& c : cases) {

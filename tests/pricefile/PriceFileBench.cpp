@@ -1,5 +1,8 @@
 // Measures loading, merging and saving the daily history of many symbols in a MetaStock and an
-// ASCII export directory, beside plain writes of the same number of bytes. For measuring only:
+// ASCII export directory, beside plain writes of the same number of bytes. The MetaStock folder
+// is one as other programs write it, its symbols in turn: daily files of 7 fields, files of 8
+// fields with open interest, histories that begin in 1928, and intraday entries (which the
+// daily update only loads and leaves alone). For measuring only:
 //   pricefile_bench [symbols=2000] [years=20] [folder=%TEMP%]
 #include <windows.h>
 
@@ -8,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ForeignFolderFixtures.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -59,66 +63,219 @@ long long FileSize(const char* path)
     return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
 }
 
+// The kinds of symbol in the MetaStock folder, in turn.
+enum SymbolKind { KIND_DAILY, KIND_OPEN_INTEREST, KIND_SINCE_1928, KIND_INTRADAY, KIND_COUNT };
+const char* const kKindNames[KIND_COUNT] = {"daily, 7 fields", "open interest, 8", "since 1928", "intraday entry"};
+
+struct KindFigures {
+    int symbols = 0;
+    long long bars = 0;
+    double loadSeconds = 0, mergeSeconds = 0, saveSeconds = 0;
+};
+
 struct Result {
-    double seedSeconds = 0, updateSeconds = 0;
+    double seedSeconds = 0, updateSeconds = 0, openSeconds = 0, masterSaveSeconds = 0;
     double loadSeconds = 0, mergeSeconds = 0, saveSeconds = 0;
     long long bytes = 0;
     std::vector<long long> sizes;
+    KindFigures kinds[KIND_COUNT];
 };
+
+// The history of symbol i of a kind: first day and number of weekday bars.
+void KindHistory(int kind, int firstDay, int barsPerSymbol, int& first, int& count)
+{
+    first = firstDay;
+    count = barsPerSymbol;
+    if (kind == KIND_SINCE_1928) {
+        first = DateToDayNumber(DayMonthYear{3, 1, 1928});
+        count = barsPerSymbol + (firstDay - first) * 5 / 7;
+    }
+}
+
+// Intraday bars: six a day from 09:30 on, as many bars as the daily kinds hold.
+PeriodeArray IntradayHistory(int firstDay, int count, unsigned seed)
+{
+    PeriodeArray days = History(firstDay, count / 6 + 1, seed);
+    PeriodeArray bars;
+    for (const PERIODE& day : days) {
+        for (int k = 0; k < 6 && (int)bars.size() < count; ++k) {
+            PERIODE b = day;
+            b.time = 9 * 3600 + 1800 + k * 3600;
+            bars.push_back(b);
+        }
+    }
+    return bars;
+}
+
+float MsValue(int day)
+{
+    DayMonthYear d;
+    DayNumberToDate(d, day);
+    return MsDate(d.year, d.month, d.day);
+}
+
+// The data file of a symbol of the MetaStock folder, records as another program writes them.
+std::string MetaStockFile(int kind, const PeriodeArray& bars)
+{
+    std::vector<std::string> records;
+    records.reserve(bars.size());
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const PERIODE& b = bars[i];
+        const float volume = (float)b.volume + 0.5f;
+        switch (kind) {
+        case KIND_OPEN_INTEREST:
+            records.push_back(MsRecord(8, {MsValue(b.day), b.open, b.high, b.low, b.close, volume,
+                                           (float)(10000 + i), 0.0f}));
+            break;
+        case KIND_INTRADAY: {
+            const float hhmmss = (float)(b.time / 3600 * 10000 + b.time / 60 % 60 * 100);
+            records.push_back(MsRecord(8, {MsValue(b.day), hhmmss, b.open, b.high, b.low, b.close, volume,
+                                           (float)(20000 + i)}));
+            break;
+        }
+        default:
+            records.push_back(MsRecord(7, {MsValue(b.day), b.open, b.high, b.low, b.close, volume, 0.0f}));
+            break;
+        }
+    }
+    return MsDataFile(kind == KIND_DAILY || kind == KIND_SINCE_1928 ? 7 : 8, records);
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(h);
+}
+
+// Lays down the MetaStock folder: MASTER and EMASTER for the first 255 symbols, XMASTER for the
+// others, and every data file holding its history less the last five bars.
+void SeedMetaStock(const std::string& folder, int symbols, int barsPerSymbol, int firstDay)
+{
+    std::vector<ForeignEntry> master, xmaster;
+    for (int i = 0; i < symbols; ++i) {
+        const int kind = i % KIND_COUNT;
+        int first, count;
+        KindHistory(kind, firstDay, barsPerSymbol, first, count);
+        const PeriodeArray all = kind == KIND_INTRADAY ? IntradayHistory(first, count, (unsigned)i)
+                                                       : History(first, count, (unsigned)i);
+        const PeriodeArray seeded(all.begin(), all.end() - 5);
+        ForeignEntry e;
+        e.fileNumber = i + 1;
+        char text[32];
+        std::snprintf(text, sizeof(text), "S%05d", i);
+        e.symbol = text;
+        std::snprintf(text, sizeof(text), "Symbol %d", i);
+        e.name = text;
+        e.fields = kind == KIND_DAILY || kind == KIND_SINCE_1928 ? 7 : 8;
+        e.period = kind == KIND_INTRADAY ? 'I' : 'D';
+        e.interval = kind == KIND_INTRADAY ? 60 : 0;
+        DayMonthYear d;
+        DayNumberToDate(d, seeded.front().day);
+        e.first = d.year * 10000 + d.month * 100 + d.day;
+        DayNumberToDate(d, seeded.back().day);
+        e.last = d.year * 10000 + d.month * 100 + d.day;
+        e.placeholderFirstDate = e.fileNumber > 255;
+        (e.fileNumber <= 255 ? master : xmaster).push_back(e);
+        std::snprintf(text, sizeof(text), "f%d.%s", e.fileNumber, e.fileNumber <= 255 ? "DAT" : "MWD");
+        WriteWhole(folder + text, MetaStockFile(kind, seeded));
+    }
+    WriteWhole(folder + "MASTER", ForeignMasterFile(master, (int)master.size()));
+    WriteWhole(folder + "EMASTER", ForeignEMasterFile(master, (int)master.size()));
+    if (!xmaster.empty())
+        WriteWhole(folder + "XMASTER", ForeignXMasterFile(xmaster));
+}
 
 Result Run(const std::string& folder, int format, int symbols, int barsPerSymbol, int firstDay)
 {
     Result result;
     CreateDirectoryA(folder.c_str(), nullptr);
-    CExportDirectory dir;
-    dir.Init(format);
-    if (!dir.Create(folder.c_str(), 0.0, format)) {
-        std::printf("cannot create %s: %s\n", folder.c_str(), dir.LastError().c_str());
-        return result;
-    }
-    for (int i = 0; i < symbols; ++i) {
-        ExportSymbolInfo e;
-        std::snprintf(e.symbol, sizeof(e.symbol), "S%05d", i);
-        std::snprintf(e.name, sizeof(e.name), "Symbol %d", i);
-        e.id = i + 1;
-        if (!dir.AddSymbol(&e)) {
-            std::printf("symbol %d refused: %s\n", i, dir.LastError().c_str());
+    const bool metaStock = format == FORMAT_METASTOCK;
+    double start = Seconds();
+    if (metaStock) {
+        SeedMetaStock(folder, symbols, barsPerSymbol, firstDay);
+    } else {
+        CExportDirectory dir;
+        dir.Init(format);
+        if (!dir.Create(folder.c_str(), 0.0, format)) {
+            std::printf("cannot create %s: %s\n", folder.c_str(), dir.LastError().c_str());
             return result;
         }
-    }
-    dir.Save();
-
-    // Seed every data file with the history less its last five bars.
-    double start = Seconds();
-    for (int i = 0; i < symbols; ++i) {
-        CExportDataFile file;
-        file.LoadBars(dir.m_directory, &dir.m_symbols[(size_t)i], format);
-        PeriodeArray bars = History(firstDay, barsPerSymbol - 5, (unsigned)i);
-        file.m_bars = bars;
-        file.SaveBars(1);
+        for (int i = 0; i < symbols; ++i) {
+            ExportSymbolInfo e;
+            std::snprintf(e.symbol, sizeof(e.symbol), "S%05d", i);
+            std::snprintf(e.name, sizeof(e.name), "Symbol %d", i);
+            e.id = i + 1;
+            if (!dir.AddSymbol(&e)) {
+                std::printf("symbol %d refused: %s\n", i, dir.LastError().c_str());
+                return result;
+            }
+        }
+        dir.Save();
+        for (int i = 0; i < symbols; ++i) {
+            CExportDataFile file;
+            file.LoadBars(dir.m_directory, &dir.m_symbols[(size_t)i], format);
+            file.m_bars = History(firstDay, barsPerSymbol - 5, (unsigned)i);
+            file.SaveBars(1);
+        }
     }
     result.seedSeconds = Seconds() - start;
 
-    // The update: load, merge the five new bars, save.
+    // The update: open the directory, then load, merge the five new bars, save.
     start = Seconds();
-    for (int i = 0; i < symbols; ++i) {
-        PeriodeArray all = History(firstDay, barsPerSymbol, (unsigned)i);
-        PeriodeArray received(all.end() - 5, all.end());
+    CExportDirectory dir;
+    dir.Init(format);
+    if (!dir.Open(folder.c_str(), format, 10)) {
+        std::printf("cannot open %s: %s\n", folder.c_str(), dir.LastError().c_str());
+        return result;
+    }
+    result.openSeconds = Seconds() - start;
+    for (int i = 0; i < symbols && i < (int)dir.m_symbols.size(); ++i) {
+        const int kind = metaStock ? i % KIND_COUNT : KIND_DAILY;
+        int first, count;
+        KindHistory(kind, firstDay, barsPerSymbol, first, count);
+        ExportSymbolInfo& entry = dir.m_symbols[(size_t)i];
+        KindFigures& figures = result.kinds[kind];
         double t0 = Seconds();
         CExportDataFile file;
-        file.LoadBars(dir.m_directory, &dir.m_symbols[(size_t)i], format);
+        file.LoadBars(dir.m_directory, &entry, format);
         double t1 = Seconds();
+        figures.loadSeconds += t1 - t0;
+        result.loadSeconds += t1 - t0;
+        ++figures.symbols;
+        figures.bars += (long long)file.m_bars.size();
+        if (file.LoadStatus() != DATAFILE_LOADED)
+            std::printf("%s: %s\n", entry.symbol, file.LastError().c_str());
+        // As the update does: an intraday entry of a daily directory is loaded by the data
+        // editor only, never merged with daily bars.
+        if (DailyUpdateLeavesEntry(entry, format))
+            continue;
+        PeriodeArray all = History(first, count, (unsigned)i);
+        PeriodeArray received(all.end() - 5, all.end());
+        for (PERIODE& b : received)
+            b.changed = 1;
+        t1 = Seconds();
         file.MergeBars(&received);
         double t2 = Seconds();
-        file.SaveBars(0);
+        if (!file.SaveBars(0))
+            std::printf("%s: %s\n", entry.symbol, file.LastError().c_str());
         double t3 = Seconds();
-        result.loadSeconds += t1 - t0;
+        figures.mergeSeconds += t2 - t1;
+        figures.saveSeconds += t3 - t2;
         result.mergeSeconds += t2 - t1;
         result.saveSeconds += t3 - t2;
+        entry.firstDate = DayNumberToOleDate(file.m_bars.front().day, 0).GetValue();
+        entry.lastDate = DayNumberToOleDate(file.m_bars.back().day, 0).GetValue();
         result.sizes.push_back(FileSize(file.m_fileName));
         result.bytes += result.sizes.back();
     }
-    dir.Save();
+    const double t4 = Seconds();
+    if (!dir.Save())
+        std::printf("master not saved: %s\n", dir.LastError().c_str());
+    result.masterSaveSeconds = Seconds() - t4;
     result.updateSeconds = Seconds() - start;
     return result;
 }
@@ -189,11 +346,19 @@ int main(int argc, char** argv)
         Result r = Run(folder, run.format, symbols, barsPerSymbol, firstDay);
         const double plain = PlainWrites(base + "plain\\", r.sizes, false);
         const double flushed = PlainWrites(base + "plain\\", r.sizes, true);
-        std::printf("%-12s (load %.2f s, merge %.2f s, save %.2f s)\n", run.title, r.loadSeconds, r.mergeSeconds,
-                    r.saveSeconds);
+        std::printf("%-12s (open %.2f s, load %.2f s, merge %.2f s, save %.2f s, masters %.2f s)\n", run.title,
+                    r.openSeconds, r.loadSeconds, r.mergeSeconds, r.saveSeconds, r.masterSaveSeconds);
         std::printf("%-12s seed %.2f s, load+merge+save %.2f s for %.1f MB; plain writes of the same bytes %.2f s "
                     "(%.2f s flushed)\n",
                     run.title, r.seedSeconds, r.updateSeconds, (double)r.bytes / 1e6, plain, flushed);
+        if (run.format == FORMAT_METASTOCK) {
+            for (int k = 0; k < KIND_COUNT; ++k) {
+                const KindFigures& f = r.kinds[k];
+                std::printf("  %-18s %5d symbols, %9lld bars: load %.2f s, merge %.2f s, save %.2f s%s\n",
+                            kKindNames[k], f.symbols, f.bars, f.loadSeconds, f.mergeSeconds, f.saveSeconds,
+                            k == KIND_INTRADAY ? " (left alone by the update)" : "");
+            }
+        }
         RemoveFiles(folder);
         RemoveFiles(base + "plain\\");
     }

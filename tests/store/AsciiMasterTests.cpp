@@ -208,9 +208,6 @@ TEST_F(AsciiMaster, DamagedMastersAreRefused)
     std::string tooMany = good;
     const int32_t four = 4;
     std::memcpy(&tooMany[8], &four, 4);
-    std::string tooFew = good;
-    const int32_t two = 2;
-    std::memcpy(&tooFew[8], &two, 4);
     std::string unterminatedSymbol = good;
     std::memset(&unterminatedSymbol[80 + 728], 'X', 9);
     std::string unterminatedName = good;
@@ -222,7 +219,6 @@ TEST_F(AsciiMaster, DamagedMastersAreRefused)
         {"record missing", good.substr(0, good.size() - 728)},
         {"negative count", negative},
         {"count above records", tooMany},
-        {"count below records", tooFew},
         {"symbol without end", unterminatedSymbol},
         {"name without end", unterminatedName},
     };
@@ -255,4 +251,50 @@ TEST_F(AsciiMaster, DamagedMastersAreRefused)
     dir.AddSymbol(&e);
     EXPECT_EQ(1, dir.Save());
     EXPECT_EQ(80u + 728u, ReadFileBytes(MasterPath()).size());
+}
+
+// A file longer than its count needs: every promised entry is read, the tail ignored, and the
+// file kept aside before the next save drops the tail.
+TEST_F(AsciiMaster, BytesAfterTheLastEntryAreIgnoredAndTheFileKept)
+{
+    MakeThree();
+    const std::string good = ReadFileBytes(MasterPath());
+    struct Tail { const char* what; std::string bytes; int32_t count; };
+    const Tail tails[] = {
+        {"a fragment", good + std::string(100, '\x7f'), 3},
+        {"a whole record more than counted", good, 2},
+    };
+    for (const Tail& t : tails) {
+        SCOPED_TRACE(t.what);
+        std::string bytes = t.bytes;
+        std::memcpy(&bytes[8], &t.count, 4);
+        WriteFileBytes(MasterPath(), bytes);
+        DeleteFileA((MasterPath() + ".damaged").c_str());
+        for (int load = 0; load < 2; ++load) {
+            CExportDirectory dir;
+            dir.Init(FORMAT_ASCII_COMMA);
+            ASSERT_EQ(1, dir.Open(folder.Path().c_str(), FORMAT_ASCII_COMMA, 10));
+            ASSERT_EQ(t.count, dir.GetSymbolCount());
+            EXPECT_STREQ("ABC", dir.m_symbols[0].symbol);
+            EXPECT_STREQ("DEF", dir.m_symbols[1].symbol);
+            EXPECT_NE(std::string::npos, dir.LastError().find("ignored")) << dir.LastError();
+            EXPECT_NE(std::string::npos, dir.LastError().find(".damaged")) << dir.LastError();
+            EXPECT_FALSE(dir.MasterRefused());
+        }
+        // Seen twice, kept once.
+        EXPECT_EQ(bytes, ReadFileBytes(MasterPath() + ".damaged"));
+        EXPECT_FALSE(PathExists(MasterPath() + ".damaged-2"));
+
+        CExportDirectory dir;
+        dir.Init(FORMAT_ASCII_COMMA);
+        ASSERT_EQ(1, dir.Open(folder.Path().c_str(), FORMAT_ASCII_COMMA, 10));
+        ExportSymbolInfo e = Entry("NEW", 9);
+        ASSERT_EQ(1, dir.AddSymbol(&e));
+        ASSERT_EQ(1, dir.Save());
+        const std::string saved = ReadFileBytes(MasterPath());
+        ASSERT_EQ(80u + 728u * (t.count + 1), saved.size());
+        EXPECT_EQ(bytes.substr(80, 728u * t.count), saved.substr(80, 728u * t.count));
+        ASSERT_EQ(1, dir.Open(folder.Path().c_str(), FORMAT_ASCII_COMMA, 10));
+        EXPECT_TRUE(dir.LastError().empty()) << dir.LastError();
+    }
 }

@@ -293,7 +293,7 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("skip0"), FORMAT_ASCII_COMMA, OleOf(today - 20), 8),
                                           MakeDirectory(tmp.Sub("skip1"), FORMAT_ASCII_COMMA, OleOf(today - 20), 0)};
     ASSERT_EQ(IDOK, RunDialog(dirs, true));
-    WriteFileBytes(std::string(dirs[0].path) + "Z2502.prn", "no price line\r\n");
+    WriteFileBytes(std::string(dirs[0].path) + "Z2502.prn", "no price line\r\nnor this one\r\n");
     ASSERT_TRUE(DeleteFileA((std::string(dirs[1].path) + "nvxexp.mas").c_str()));
 
     HeldDailyAnswer hold(srv, 1);

@@ -643,11 +643,11 @@ TEST_F(UpdateRunTest, SkippedDirectoriesAndSymbolsAreNamed)
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
     EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
 
-    // The second symbol's file turns into text that is no price line; the second directory
-    // loses its master.
+    // The second symbol's file turns into text that is no price line (a first line that is no
+    // bar is a column header; the second one is damage); the second directory loses its master.
     std::string unreadable = std::string(dirs[0].path) + "Z1202.prn";
     ASSERT_TRUE(PathExists(unreadable));
-    WriteFileBytes(unreadable, "not a price line\r\n");
+    WriteFileBytes(unreadable, "not a price line\r\nnor this one\r\n");
     ASSERT_TRUE(DeleteFileA((std::string(dirs[1].path) + "nvxexp.mas").c_str()));
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
 
@@ -662,7 +662,7 @@ TEST_F(UpdateRunTest, SkippedDirectoriesAndSymbolsAreNamed)
                                                        " was skipped: its data file cannot be read"))
         << outcome.lines[1];
     EXPECT_EQ("1 directory and 1 symbol skipped", outcome.Summary());
-    EXPECT_EQ("not a price line\r\n", ReadFileBytes(unreadable));
+    EXPECT_EQ("not a price line\r\nnor this one\r\n", ReadFileBytes(unreadable));
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// One record of a MetaStock data file (f<n>.DAT / f<n>.MWD): 4-byte MBF fields whose meaning
+// depends on the field count and on whether the entry is intraday.
+//   daily, 5 fields:    date, high, low, close, volume
+//   daily, 6..8 fields: date, open, high, low, close, volume [, open interest [, ...]]
+//   intraday, 7 or 8:   date, time, open, high, low, close, volume [, open interest]
+// Fields the bar does not carry (open interest and beyond) are never interpreted: a record
+// written for a changed bar keeps them as the file held them.
+#pragma once
+
+#include <cstdint>
+
+#include "NVXZenbar/store/Periode.h"
+
+struct MetaStockLayout {
+    int fields = 0;     // fields per record
+    int time = -1;      // field index of each value; -1 when the record has none
+    int open = -1;
+    int high = -1;
+    int low = -1;
+    int close = -1;
+    int volume = -1;
+};
+
+// The layout of a field count (5..8 daily, 7..8 intraday); false for others, whose fields are
+// not known.
+bool GetMetaStockLayout(int fieldCount, bool intraday, MetaStockLayout& out);
+
+// Day number of a MetaStock date value: yyyymmdd - 19000000 (also yyyymmdd as such) for the
+// years 1900 to 2099. False when the value names no date of those years.
+bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day);
+// MBF date value (yyyymmdd - 19000000) of a day number; false outside 1900..2099.
+bool DayToMetaStockDate(int32_t day, uint8_t out[4]);
+// Seconds since midnight of a time value HHMMSS; false when it is no time of day.
+bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds);
+
+// Reads a record into the bar (day, time, prices, volume; no price fix-ups); false when its
+// date or time does not decode.
+bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar);
+// Writes date, time, prices and volume of the bar into the record; its other fields stay as
+// they are. False, with the record unchanged, when the bar's date or time cannot be stored.
+bool EncodeMetaStockRecord(const PERIODE& bar, const MetaStockLayout& layout, uint8_t* record);

@@ -1,0 +1,388 @@
+#include "NVXZenbar/store/MetaStockEntryCodec.h"
+
+#include <cstring>
+
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/MetaStockMaster.h"
+#include "NVXZenbar/store/MetaStockRecords.h"
+
+namespace {
+
+const uint8_t kXMasterTemplate80[8] = {0xA8, 0x55, 0x31, 0x01, 0xA8, 0x55, 0x41, 0x00};
+
+// Copies up to n bytes of a fixed field into a NUL-terminated text, cutting trailing blanks
+// when asked.
+void CopyField(char* out, size_t outSize, const char* field, size_t n, bool trim)
+{
+    size_t len = 0;
+    while (len < n && len + 1 < outSize && field[len])
+        ++len;
+    std::memcpy(out, field, len);
+    out[len] = 0;
+    if (trim) {
+        while (len > 0 && out[len - 1] == ' ')
+            out[--len] = 0;
+    }
+}
+
+std::string FieldText(const uint8_t* field, size_t n)
+{
+    size_t len = 0;
+    while (len < n && field[len])
+        ++len;
+    while (len > 0 && field[len - 1] == ' ')
+        --len;
+    return std::string(reinterpret_cast<const char*>(field), len);
+}
+
+// OLE date (midnight) of a YmdDate; 0.0 for no date.
+double YmdToOle(const YmdDate& ymd)
+{
+    if (ymd.value == 0)
+        return 0.0;
+    COleDateTime date(ymd.value / 10000, ymd.value / 100 % 100, ymd.value % 100, 0, 0, 0);
+    return date.GetStatus() == COleDateTime::valid ? date.GetValue() : 0.0;
+}
+
+void ApplyPeriod(ExportSymbolInfo& entry, char letter, uint8_t interval)
+{
+    switch (letter) {
+    case 'W': entry.period = PERIOD_WEEKLY; break;
+    case 'M': entry.period = PERIOD_MONTHLY; break;
+    case 'I':
+        entry.period = PERIOD_INTRADAY;
+        entry.interval = interval;
+        break;
+    default: entry.period = PERIOD_DAILY; break;
+    }
+}
+
+int FieldCountFromMask(uint8_t mask)
+{
+    switch (mask) {
+    case 0x1F: return 5;
+    case 0x3F: return 6;
+    case 0x7F: return 7;
+    case 0xFF: return 8;
+    default: return 0;
+    }
+}
+
+// The symbol's first 8 characters, padded with zero bytes.
+void Symbol8(const ExportSymbolInfo& entry, char out[8])
+{
+    std::memset(out, 0, 8);
+    for (int i = 0; i < 8 && entry.symbol[i]; ++i)
+        out[i] = entry.symbol[i];
+}
+
+// Copies the text into a fixed field of n bytes, padded with `pad`.
+void PutText(char* field, size_t n, const char* text, size_t textMax, char pad)
+{
+    size_t i = 0;
+    for (; i < n && i < textMax && text[i]; ++i)
+        field[i] = text[i];
+    for (; i < n; ++i)
+        field[i] = pad;
+}
+
+// Takes a symbol text into the entry: the first 8 characters, and the kept-as-is mark when the
+// text is longer.
+void TakeSymbol(ExportSymbolInfo& entry, const std::string& symbol)
+{
+    const size_t n = symbol.size() < EXPORT_SYMBOL_LEN ? symbol.size() : EXPORT_SYMBOL_LEN;
+    std::memset(entry.symbol, 0, sizeof(entry.symbol));
+    std::memcpy(entry.symbol, symbol.data(), n);
+    entry.keptAsIs = symbol.size() > EXPORT_SYMBOL_LEN ? 1 : 0;
+}
+
+} // namespace
+
+int32_t OleToYmdValue(double date)
+{
+    YmdDate ymd;
+    OleDateToYmd(ymd, date);
+    return ymd.value;
+}
+
+double YmdValueToOle(int32_t value)
+{
+    YmdDate ymd;
+    ymd.Set(value / 10000, value / 100 % 100, value % 100);
+    return YmdToOle(ymd);
+}
+
+std::string MasterRecordSymbol(const uint8_t* record)
+{
+    return FieldText(record + 36, 16);
+}
+
+std::string EMasterRecordSymbol(const uint8_t* record)
+{
+    return FieldText(record + 11, 21);
+}
+
+std::string XMasterRecordSymbol(const uint8_t* record)
+{
+    return FieldText(record + 1, 15);
+}
+
+bool LivesInXMaster(const ExportSymbolInfo& entry)
+{
+    return entry.inXMaster != 0 || entry.fileNumber > METASTOCK_MASTER_MAX_FILE_NUMBER;
+}
+
+bool HasMasterRecord(const ExportSymbolInfo& entry)
+{
+    return LivesInXMaster(entry) ? entry.xmasterOffset >= METASTOCK_XMASTER_SIZE
+                                 : entry.masterOffset >= METASTOCK_MASTER_SIZE;
+}
+
+void DecodeMasterEntry(ExportSymbolInfo& entry)
+{
+    MSMASTERRECORD m;
+    std::memcpy(&m, entry.masterRecord, sizeof(m));
+    // Symbols pass the table at most 8 characters long; the name may be longer.
+    const std::string symbol = MasterRecordSymbol(entry.masterRecord);
+    TakeSymbol(entry, symbol);
+    if (symbol.size() <= EXPORT_SYMBOL_LEN)
+        CopyField(entry.symbol, sizeof(entry.symbol), m.symbol, sizeof(m.symbol), true);
+
+    bool named = false;
+    if (entry.emasterRead) {
+        MSEMASTERRECORD e;
+        std::memcpy(&e, entry.emasterRecord, sizeof(e));
+        if (e.longName[0] != 0) {
+            CopyField(entry.name, sizeof(entry.name), e.longName, sizeof(e.longName), true);
+            named = true;
+        }
+    }
+    if (!named)
+        CopyField(entry.name, sizeof(entry.name), m.name, sizeof(m.name), true);
+
+    ApplyPeriod(entry, m.period, m.interval);
+    entry.fieldCount = m.fieldCount;
+    entry.fileNumber = m.fileNumber;
+    YmdDate ymd;
+    MbfToDate(ymd, m.firstDate);
+    entry.firstDate = YmdToOle(ymd);
+    MbfToDate(ymd, m.lastDate);
+    entry.lastDate = YmdToOle(ymd);
+}
+
+void DecodeXMasterEntry(ExportSymbolInfo& entry)
+{
+    MSXMASTERRECORD x;
+    std::memcpy(&x, entry.xmasterRecord, sizeof(x));
+    const std::string symbol = XMasterRecordSymbol(entry.xmasterRecord);
+    TakeSymbol(entry, symbol);
+    if (symbol.size() <= EXPORT_SYMBOL_LEN)
+        CopyField(entry.symbol, sizeof(entry.symbol), x.symbol, sizeof(x.symbol), false);
+    CopyField(entry.name, sizeof(entry.name), x.name, sizeof(x.name), false);
+    entry.fieldCount = FieldCountFromMask(x.fieldMask);
+    ApplyPeriod(entry, x.period, x.interval);
+    entry.fileNumber = x.fileNumber;
+    // Other programs keep a placeholder in the first of the two first-date fields.
+    entry.firstDate = x.firstDate == XMASTER_FIRST_DATE_PLACEHOLDER ? 0.0 : YmdValueToOle(x.firstDate);
+    if (entry.firstDate == 0.0)
+        entry.firstDate = YmdValueToOle(x.firstDate2);
+    entry.lastDate = YmdValueToOle(x.lastDate);
+    entry.inXMaster = 1;
+}
+
+unsigned ChangedMasterFields(const ExportSymbolInfo& entry)
+{
+    if (!HasMasterRecord(entry))
+        return MASTERFIELD_ALL;
+    ExportSymbolInfo stored = entry;
+    if (LivesInXMaster(entry))
+        DecodeXMasterEntry(stored);
+    else
+        DecodeMasterEntry(stored);
+    unsigned changed = 0;
+    if (std::strncmp(entry.symbol, stored.symbol, sizeof(entry.symbol)) != 0)
+        changed |= MASTERFIELD_SYMBOL;
+    if (std::strncmp(entry.name, stored.name, sizeof(entry.name)) != 0)
+        changed |= MASTERFIELD_NAME;
+    if (entry.fieldCount != stored.fieldCount)
+        changed |= MASTERFIELD_FIELD_COUNT;
+    if (entry.fileNumber != stored.fileNumber)
+        changed |= MASTERFIELD_FILE_NUMBER;
+    if (OleToYmdValue(entry.firstDate) != OleToYmdValue(stored.firstDate))
+        changed |= MASTERFIELD_FIRST_DATE;
+    if (OleToYmdValue(entry.lastDate) != OleToYmdValue(stored.lastDate))
+        changed |= MASTERFIELD_LAST_DATE;
+    return changed;
+}
+
+void SetMetaStockTemplates(ExportSymbolInfo& entry)
+{
+    uint8_t* m = entry.masterRecord;
+    std::memset(m, 0, METASTOCK_MASTER_SIZE);
+    m[1] = 0x65;
+    m[3] = 0x1C;
+    m[4] = 7;
+    std::memset(m + 7, ' ', 16);
+    m[33] = 'D';
+    std::memset(m + 36, ' ', 16);
+
+    uint8_t* e = entry.emasterRecord;
+    std::memset(e, 0, METASTOCK_EMASTER_SIZE);
+    e[0] = '6';
+    e[1] = '6';
+    e[6] = 7;
+    e[7] = 0x7F;
+    e[9] = ' ';
+    e[60] = 'D';
+    e[126] = 0x87;
+    e[127] = 0x7B;
+    e[128] = 0x31;
+    e[129] = 0x01;
+
+    uint8_t* x = entry.xmasterRecord;
+    std::memset(x, 0, METASTOCK_XMASTER_SIZE);
+    x[0] = 0x01;
+    x[9] = ' ';
+    x[62] = 'D';
+    x[70] = 0x7F;
+    std::memcpy(x + 80, kXMasterTemplate80, sizeof(kXMasterTemplate80));
+}
+
+void BuildMasterRecords(ExportSymbolInfo& entry)
+{
+    BuildMasterRecords(entry, MASTERFIELD_ALL);
+}
+
+void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
+{
+    char symbol8[8];
+    Symbol8(entry, symbol8);
+    const bool noName = entry.name[0] == 0;
+    // An entry without a name shows its symbol in the name fields, so a new symbol text is a
+    // new name too.
+    const bool names = (fields & MASTERFIELD_NAME) || (noName && (fields & MASTERFIELD_SYMBOL));
+    const int32_t firstYmd = OleToYmdValue(entry.firstDate);
+    const int32_t lastYmd = OleToYmdValue(entry.lastDate);
+    YmdDate ymd;
+
+    if (!LivesInXMaster(entry)) {
+        MSMASTERRECORD m;
+        std::memcpy(&m, entry.masterRecord, sizeof(m));
+        if (fields & MASTERFIELD_FILE_NUMBER)
+            m.fileNumber = (uint8_t)entry.fileNumber;
+        if (fields & MASTERFIELD_SYMBOL)
+            std::memcpy(m.symbol, symbol8, 8);
+        if (names) {
+            if (noName) {
+                std::memcpy(m.name, symbol8, 8);
+                std::memset(m.name + 8, ' ', 8);
+            } else {
+                PutText(m.name, sizeof(m.name), entry.name, sizeof(entry.name), ' ');
+            }
+        }
+        if (fields & MASTERFIELD_FIELD_COUNT)
+            m.fieldCount = (uint8_t)entry.fieldCount;
+        if (fields & MASTERFIELD_FIRST_DATE) {
+            ymd.value = firstYmd;
+            DateToMbf(&ymd, m.firstDate);
+        }
+        if (fields & MASTERFIELD_LAST_DATE) {
+            ymd.value = lastYmd;
+            DateToMbf(&ymd, m.lastDate);
+        }
+        std::memcpy(entry.masterRecord, &m, sizeof(m));
+
+        MSEMASTERRECORD e;
+        std::memcpy(&e, entry.emasterRecord, sizeof(e));
+        if (fields & MASTERFIELD_FILE_NUMBER)
+            e.fileNumber = (uint8_t)entry.fileNumber;
+        if (fields & MASTERFIELD_FIELD_COUNT)
+            e.fieldCount = (uint8_t)entry.fieldCount;
+        if (fields & MASTERFIELD_SYMBOL)
+            std::memcpy(e.symbol, symbol8, 8);
+        if (names) {
+            if (noName) {
+                std::memset(e.name, 0, sizeof(e.name));
+                std::memcpy(e.name, symbol8, 8);
+                std::memset(e.longName, 0, sizeof(e.longName));
+                std::memcpy(e.longName, symbol8, 8);
+            } else {
+                PutText(e.name, sizeof(e.name), entry.name, sizeof(entry.name), 0);
+                PutText(e.longName, sizeof(e.longName), entry.name, sizeof(entry.name), 0);
+            }
+        }
+        float value;
+        if (fields & MASTERFIELD_FIRST_DATE) {
+            ymd.value = firstYmd;
+            DateToFloat(&ymd, &value);
+            e.firstDate = value;
+            e.firstDateYmd = firstYmd;
+        }
+        if (fields & MASTERFIELD_LAST_DATE) {
+            ymd.value = lastYmd;
+            DateToFloat(&ymd, &value);
+            e.lastDate = value;
+        }
+        std::memcpy(entry.emasterRecord, &e, sizeof(e));
+        return;
+    }
+
+    MSXMASTERRECORD x;
+    std::memcpy(&x, entry.xmasterRecord, sizeof(x));
+    if (fields & MASTERFIELD_FILE_NUMBER)
+        x.fileNumber = (uint16_t)entry.fileNumber;
+    if (fields & MASTERFIELD_FIELD_COUNT) {
+        switch (entry.fieldCount) {
+        case 5: x.fieldMask = 0x1F; break;
+        case 6: x.fieldMask = 0x3F; break;
+        case 7: x.fieldMask = 0x7F; break;
+        case 8: x.fieldMask = 0xFF; break;
+        default: break;
+        }
+    }
+    // The long name is taken over only with a new symbol text, as the stored name may hold
+    // more than the entry's name field shows.
+    if ((fields & MASTERFIELD_SYMBOL) && std::memcmp(x.symbol, symbol8, 8) != 0) {
+        std::memcpy(x.symbol, symbol8, 8);
+        PutText(x.name, sizeof(x.name), entry.name, sizeof(entry.name), 0);
+    }
+    if (fields & MASTERFIELD_FIRST_DATE) {
+        x.firstDate = firstYmd;
+        x.firstDate2 = firstYmd;
+    }
+    if (fields & MASTERFIELD_LAST_DATE)
+        x.lastDate = lastYmd;
+    std::memcpy(entry.xmasterRecord, &x, sizeof(x));
+}
+
+std::vector<int> PairEMasterRecords(const uint8_t* master, size_t masterCount, const uint8_t* emaster,
+                                    size_t emasterCount)
+{
+    std::vector<int> partner(masterCount, -1);
+    std::vector<bool> taken(emasterCount, false);
+    std::vector<std::string> emasterSymbols(emasterCount);
+    for (size_t k = 0; k < emasterCount; ++k)
+        emasterSymbols[k] = EMasterRecordSymbol(emaster + k * METASTOCK_EMASTER_SIZE);
+    auto matches = [&](size_t k, uint8_t fileNumber, const std::string& symbol) {
+        const uint8_t* e = emaster + k * METASTOCK_EMASTER_SIZE;
+        return !taken[k] && e[2] == fileNumber && emasterSymbols[k] == symbol;
+    };
+    for (size_t i = 0; i < masterCount; ++i) {
+        const uint8_t* m = master + i * METASTOCK_MASTER_SIZE;
+        const std::string symbol = MasterRecordSymbol(m);
+        int found = -1;
+        if (i < emasterCount && matches(i, m[0], symbol)) {
+            found = (int)i;
+        } else {
+            for (size_t k = 0; k < emasterCount && found < 0; ++k) {
+                if (matches(k, m[0], symbol))
+                    found = (int)k;
+            }
+        }
+        if (found >= 0) {
+            taken[(size_t)found] = true;
+            partner[i] = found;
+        }
+    }
+    return partner;
+}

@@ -1,0 +1,63 @@
+// Symbol entries and the MetaStock master records they come from: decoding a record (and its
+// EMASTER partner) into an entry, pairing EMASTER records with MASTER records, and rebuilding
+// only those fields of a record that the entry changed, so that every other byte of a master
+// written by another program stays as it was read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "NVXZenbar/store/ExportSymbolInfo.h"
+
+// The entry values that the master records carry and a save may write.
+enum MasterFieldMask : unsigned {
+    MASTERFIELD_SYMBOL = 1u << 0,
+    MASTERFIELD_NAME = 1u << 1,
+    MASTERFIELD_FIELD_COUNT = 1u << 2,
+    MASTERFIELD_FILE_NUMBER = 1u << 3,
+    MASTERFIELD_FIRST_DATE = 1u << 4,
+    MASTERFIELD_LAST_DATE = 1u << 5,
+    MASTERFIELD_ALL = (1u << 6) - 1,
+};
+
+// The placeholder some programs keep in the first of XMASTER's two first-date fields.
+constexpr int32_t XMASTER_FIRST_DATE_PLACEHOLDER = 19000101;
+
+// The whole symbol texts of the records: up to the first NUL, trailing blanks removed. MASTER
+// holds a symbol in bytes 36..51, EMASTER in 11..31, XMASTER in 1..15; the table keeps 8
+// characters of them.
+std::string MasterRecordSymbol(const uint8_t* record);
+std::string EMasterRecordSymbol(const uint8_t* record);
+std::string XMasterRecordSymbol(const uint8_t* record);
+
+// Sets symbol, name, period, interval, field count, file number, first and last date and the
+// kept-as-is mark from the entry's MASTER image (names from its EMASTER image when emasterRead
+// is set and it holds a long name).
+void DecodeMasterEntry(ExportSymbolInfo& entry);
+// The same from the entry's XMASTER image. The first date is read from byte 108 when byte 104
+// holds the placeholder 19000101 or no valid date.
+void DecodeXMasterEntry(ExportSymbolInfo& entry);
+
+// Whether the entry came from a record of its master (as opposed to one added since).
+bool HasMasterRecord(const ExportSymbolInfo& entry);
+
+// The fields whose values differ between the entry and what its record images hold;
+// MASTERFIELD_ALL for an entry that has no record yet. Dates count as changed only when they
+// are stored differently, so a date the records cannot hold is never written over.
+unsigned ChangedMasterFields(const ExportSymbolInfo& entry);
+
+// Rebuilds the given fields of the entry's record images; every other byte stays as it is.
+void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields);
+
+// The EMASTER partner of each MASTER record (records without their header, back to back): the
+// index of the EMASTER record with the same file number and symbol text, or -1. A record at the
+// same position is preferred; no EMASTER record serves two MASTER records.
+std::vector<int> PairEMasterRecords(const uint8_t* master, size_t masterCount, const uint8_t* emaster,
+                                    size_t emasterCount);
+
+// yyyymmdd of an OLE date under the year rule of the price files; 0 for none.
+int32_t OleToYmdValue(double date);
+// OLE date (midnight) of a yyyymmdd value under that rule; 0.0 for none.
+double YmdValueToOle(int32_t value);
