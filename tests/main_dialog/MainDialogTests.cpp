@@ -469,34 +469,31 @@ TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
     EXPECT_TRUE(run.error.empty()) << run.error;
 }
 
-// ---- commands of dialogs still to come, splitter --------------------------------------------
+// ---- commands, splitter ----------------------------------------------------------------------
 
-TEST_F(MainDialogTest, CommandsOfDialogsNotBuiltStayDisabled)
+TEST_F(MainDialogTest, EveryCommandIsEnabledOnceADirectoryAndASymbolAreSelected)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
-    WriteConfig("1000", "DEMO", {a}, {});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {2});
+    WriteConfig("1000", "DEMO", {a, b}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
         ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
-        SelectOnly(dialog, 0);
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
         dialog.m_SymbolList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-        // What works is on ...
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_REMOVE_DIR));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_DIRS));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_ADD_LIST));
-        // ... and what would open a dialog that is not there yet is off.
-        for (int id : {IDC_MAIN_ADD_DIR, IDC_MAIN_EDIT_DIR, IDC_MAIN_FIND, IDC_MAIN_ADD_SYMBOL,
-                       IDC_MAIN_REMOVE_SYMBOL, IDC_MAIN_OPEN_SYMBOL})
-            EXPECT_FALSE(d.Enabled(id)) << id;
+        for (int id : {IDC_MAIN_ADD_DIR, IDC_MAIN_REMOVE_DIR, IDC_MAIN_UPDATE_DIRS, IDC_MAIN_EDIT_DIR, IDC_MAIN_FIND,
+                       IDC_MAIN_ADD_LIST, IDC_MAIN_UPDATE_LIST, IDC_MAIN_ADD_SYMBOL, IDC_MAIN_REMOVE_SYMBOL,
+                       IDC_MAIN_OPEN_SYMBOL})
+            EXPECT_TRUE(d.Enabled(id)) << id;
         HMENU menu = GetMenu(d.Window());
-        for (UINT id : {(UINT)ID_MAIN_MANUAL,
-                        (UINT)ID_MAIN_TEAMVIEWER, (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
-            EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
-        EXPECT_FALSE(GetMenuState(menu, ID_MAIN_UPDATE_ALL, MF_BYCOMMAND) & MF_GRAYED);
-        // A drop is refused while dragging, since copy and move cannot run yet.
-        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, 0, 0), 0);
+        for (UINT id : {(UINT)ID_MAIN_UPDATE_ALL, (UINT)ID_MAIN_DEFINITION_FILE, (UINT)ID_MAIN_IMPORT,
+                        (UINT)ID_MAIN_ACCOUNT, (UINT)ID_MAIN_EXIT, (UINT)ID_MAIN_MANUAL, (UINT)ID_MAIN_TEAMVIEWER,
+                        (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
+            EXPECT_FALSE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+        // A drop is allowed on the other directory and refused on the shown one.
+        EXPECT_EQ(SendMessageA(d.Window(), g_CheckedLinkedMessage, RowOfPath(dialog, b.path), 0), 0);
+        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, RowOfPath(dialog, a.path), 0), 0);
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
