@@ -2,6 +2,8 @@
 
 #include "NVXZenbar/net/ThreadUtil.h"
 
+#include <cstddef>
+
 CDialogWorkers::~CDialogWorkers()
 {
     for (const Started& started : m_Started)
@@ -12,6 +14,19 @@ CDialogWorkers::~CDialogWorkers()
 bool CDialogWorkers::Start(WorkerThreadProc proc, void* param, const char* name,
                            std::atomic<CWinThread*>& slot)
 {
+    // Threads that have ended need no wait any more.
+    for (size_t i = 0; i < m_Started.size();)
+    {
+        if (m_Started[i].handle && WaitForSingleObject(m_Started[i].handle, 0) == WAIT_OBJECT_0)
+        {
+            CloseHandle(m_Started[i].handle);
+            m_Started.erase(m_Started.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        else
+        {
+            ++i;
+        }
+    }
     CWinThread* thread = BeginWorkerThread(proc, param, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
     slot.store(thread);
     if (!thread)

@@ -311,7 +311,3 @@ void CNVXZenbarDlg::RecountDirectories()
             m_Directories[index].symbolCount = atoi(m_DirList.GetItemText(row, 2).c_str());
     }
 }
-
-void CNVXZenbarDlg::OnAddSymbols()
-{
-}

@@ -68,6 +68,8 @@ class FakeSession
 {
 public:
     const RequestHeader& Header() const { return m_Header; }
+    // False once the connection has failed or the peer has closed it.
+    bool Ok() const { return m_bOk; }
 
     // --- reading what the client sends
     // One length-prefixed block; `block` receives its payload, `n` the announced length.

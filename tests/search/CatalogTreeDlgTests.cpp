@@ -254,6 +254,16 @@ TEST_F(CatalogTreeTest, EveryWayOfEndingWaitsForTheFillThread)
     EXPECT_GT(caughtRunning, 0);
 }
 
+HANDLE g_release = nullptr;
+std::atomic<bool> g_released{false};
+
+void CALLBACK ReleaseTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    g_released = true;
+    SetEvent(g_release);
+}
+
 // A Cancel during the download clears the running flag and waits for the fill thread, which
 // ends once its request has stopped reading.
 TEST_F(CatalogTreeTest, CancelDuringTheDownloadWaitsForTheThread)
@@ -268,24 +278,18 @@ TEST_F(CatalogTreeTest, CancelDuringTheDownloadWaitsForTheThread)
             WaitForSingleObject(release, 20000);
         }
     };
-    static HANDLE s_release;
-    static std::atomic<bool> s_released;
-    s_release = release;
-    s_released = false;
+    g_release = release;
+    g_released = false;
     CNVXCatalogTreeDlg dialog;
     winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
         ASSERT_TRUE(d.PumpUntil([&] { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }));
         // Lets the server go on only while the dialog is already waiting.
-        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            s_released = true;
-            SetEvent(s_release);
-        });
+        SetTimer(nullptr, 0, 200, &ReleaseTimer);
         d.Click(IDCANCEL);
     });
     SetEvent(release);
     EXPECT_EQ(IDCANCEL, run.result);
-    EXPECT_TRUE(s_released.load()) << "the dialog ended before its thread";
+    EXPECT_TRUE(g_released.load()) << "the dialog ended before its thread";
     EXPECT_EQ(nullptr, dialog.m_pFillThread.load());
     EXPECT_EQ(0, dialog.m_bRunning.load());
     {
@@ -323,7 +327,7 @@ TEST_F(CatalogTreeTest, EntryFieldTakesTheChoiceAndKeepsItOnCancel)
         HWND button = GetDlgItem(host.m_Entry.m_hWnd, CDirEdit::IDC_DIREDIT_BROWSE);
         ASSERT_NE(nullptr, button);
         auto press = [&](std::function<void(winlib::DialogDriver&)> inTree) {
-            OnNextDialog(&host, [&, inTree](winlib::DialogDriver& tree) {
+            WhenNextDialogOpens(&host, [&, inTree](winlib::DialogDriver& tree) {
                 CNVXCatalogTreeDlg* dialog = static_cast<CNVXCatalogTreeDlg*>(CDialog::CurrentModal());
                 tree.PumpUntil([&] { return dialog->m_pFillThread.load() == nullptr; });
                 hostDisabled = !IsWindowEnabled(host.m_hWnd);
@@ -331,7 +335,7 @@ TEST_F(CatalogTreeTest, EntryFieldTakesTheChoiceAndKeepsItOnCancel)
             });
             host.m_Entry.SendMessage(WM_COMMAND, MAKEWPARAM(CDirEdit::IDC_DIREDIT_BROWSE, BN_CLICKED),
                                      reinterpret_cast<LPARAM>(button));
-            EXPECT_TRUE(NextDialogRan());
+            EXPECT_TRUE(NextDialogScriptRan());
             texts.push_back(host.m_Entry.GetWindowText());
             ids.push_back(host.m_Entry.m_nCatalogId);
         };

@@ -61,7 +61,7 @@ void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
 
 }  // namespace
 
-void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
+void WhenNextDialogOpens(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
 {
     if (g_next.timer)
         KillTimer(nullptr, g_next.timer);
@@ -71,7 +71,7 @@ void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&
     g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
 }
 
-bool NextDialogRan()
+bool NextDialogScriptRan()
 {
     return g_next.ran;
 }

@@ -43,6 +43,6 @@ void DoubleClickTreeItem(CTreeCtrl& tree, HTREEITEM item);
 bool IsExpanded(const CTreeCtrl& tree, HTREEITEM item);
 
 // Runs `script` on the next modal dialog that opens while `outer` runs, from inside that
-// dialog's own loop; the script ends it. NextDialogRan tells whether it ran.
-void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
-bool NextDialogRan();
+// dialog's own loop; the script ends it. NextDialogScriptRan tells whether it ran.
+void WhenNextDialogOpens(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
+bool NextDialogScriptRan();

@@ -4,9 +4,6 @@
 
 namespace fake {
 
-namespace {
-
-// Sends the records as a list of blocks and its end-of-list block, damaged as scripted.
 void SendInstrumentList(FakeSession& s, const std::vector<Instrument>& records,
                         const InstrumentListFaults& faults)
 {
@@ -14,6 +11,8 @@ void SendInstrumentList(FakeSession& s, const std::vector<Instrument>& records,
     size_t inBlock = 0;
     int blocks = 0;
     auto flush = [&]() {
+        if (faults.beforeBlock)
+            faults.beforeBlock(s, blocks);
         if (!s.SendBlock(block))
             return false;
         block.Clear();
@@ -50,8 +49,12 @@ void SendInstrumentList(FakeSession& s, const std::vector<Instrument>& records,
     }
     if (block.Size() && !flush())
         return;
+    if (faults.beforeBlock)
+        faults.beforeBlock(s, blocks);
     s.SendEndOfList(faults.endStatus);
 }
+
+namespace {
 
 bool Matches(const Instrument& in, int type, int16_t securityType, int16_t exchange,
              const std::string& text)

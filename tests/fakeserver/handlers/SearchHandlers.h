@@ -6,6 +6,7 @@
 #include "fakeserver/handlers/DemoReferenceData.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +21,14 @@ struct InstrumentListFaults
     size_t recordsPerBlock = 0;   // 0: as many records as fit a block
     int cutAfterBlocks = -1;      // close the connection after this many record blocks
     bool unterminatedName = false; // the last block ends inside a record's name
+    // Called before each block of the list is sent (its end-of-list block included), with the
+    // block's index; a test may stall the answer there or wait for the client.
+    std::function<void(FakeSession&, int block)> beforeBlock;
 };
+
+// Sends the records as a list of blocks and its end-of-list block, damaged as scripted.
+void SendInstrumentList(FakeSession& s, const std::vector<Instrument>& records,
+                        const InstrumentListFaults& faults);
 
 struct SymbolSearchScript
 {
