@@ -70,8 +70,9 @@ void CNVXZenbarDlg::AddInstruments(const std::vector<WATCH>& chosen)
     }
     if (m_ShownDir.m_modified)
         SaveShownDirectory();
-    StoreConfig();
+    // Counted first, so that the configuration keeps the new count.
     RecountDirectories();
+    StoreConfig();
     RefreshSymbolList();
     if (!refused.empty())
         winlib::AppMessageBox(("These instruments were not added to " + std::string(m_ShownDir.m_directory) + ":" +

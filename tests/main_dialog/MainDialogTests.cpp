@@ -23,20 +23,6 @@ long long FileSize(const std::string& path)
     return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
 }
 
-int RowOfPath(CNVXZenbarDlg& dialog, const char* path)
-{
-    for (int row = 0; row < dialog.m_DirList.GetItemCount(); ++row)
-        if (_stricmp(dialog.m_DirList.GetItemText(row, 0).c_str(), path) == 0)
-            return row;
-    return -1;
-}
-
-void SelectOnly(CNVXZenbarDlg& dialog, int row)
-{
-    dialog.m_DirList.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    dialog.m_DirList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-}
-
 }  // namespace
 
 // ---- closing rules ---------------------------------------------------------------------------
