@@ -431,6 +431,52 @@ TEST_F(MainDialogTest, UpdateAllDirectoriesWritesThePriceFiles)
     FreeDirLists(lists);
 }
 
+TEST_F(MainDialogTest, SelectedDirectoriesAndTheActiveListUpdateOnlyTheirOwnDirectories)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {21});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {22});
+    NVXZenbaroutInfo c = MakeAsciiDirectory("c", {23, 24});
+    CNVXDirListInfo list;
+    strcpy(list.name, "Watch");
+    list.paths = {c.path};
+    WriteConfig("1000", "DEMO", {a, b, c}, {list}, 1);
+    const std::string fileA = std::string(a.path) + "Z21.prn";
+    const std::string fileB = std::string(b.path) + "Z22.prn";
+    const std::string fileC = std::string(c.path) + "Z24.prn";
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        struct Case
+        {
+            int button;
+            const char* directories;   // what the update dialog counts
+            const char* symbols;
+            std::string written;
+        };
+        const Case cases[] = {{IDC_MAIN_UPDATE_DIRS, "1", "1", fileA}, {IDC_MAIN_UPDATE_LIST, "1", "2", fileC}};
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.button);
+            std::string directories, symbols;
+            OnNextDialog(&dialog, [&](DialogDriver& download) {
+                directories = download.Text(1003);
+                symbols = download.Text(1004);
+                download.Click(IDOK);
+            });
+            ASSERT_TRUE(d.Click(k.button));
+            ASSERT_TRUE(NextDialogRan()) << m_boxes.Texts();
+            EXPECT_EQ(directories, k.directories);
+            EXPECT_EQ(symbols, k.symbols);
+            EXPECT_GT(FileSize(k.written), 0) << k.written;
+        }
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(FileSize(fileB), -1) << "a directory neither selected nor listed was updated";
+}
+
 TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {11});

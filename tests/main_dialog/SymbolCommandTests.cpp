@@ -247,6 +247,17 @@ TEST_F(SymbolCommandTest, DoubleClickOpensTheDataEditorAndItsEditIsSaved)
                      MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
         ASSERT_TRUE(NextDialogRan()) << "no editor opened";
         EXPECT_EQ(rowsShown, 5);
+
+        // The button opens the selected symbol as well; Cancel writes nothing.
+        SelectSymbols(dialog, {"ALPHA"});
+        ASSERT_TRUE(d.Enabled(IDC_MAIN_OPEN_SYMBOL));
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            rowsShown = (int)SendMessageA(editor.Item(IDC_SYMDATA_LIST), LVM_GETITEMCOUNT, 0, 0);
+            editor.Click(IDCANCEL);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_OPEN_SYMBOL));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(rowsShown, 4) << "the editor shows what the first one saved";
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
