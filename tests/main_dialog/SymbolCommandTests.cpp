@@ -111,13 +111,15 @@ void SelectSymbols(CNVXZenbarDlg& dialog, const std::vector<const char*>& symbol
 TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithTheirFiles)
 {
     // The search for "AG" finds ALPHA, BETA, GAMMA, DELTA, EPSI and MU, and an instrument whose
-    // symbol does not fit an entry. BETA is held already, under another server id.
+    // symbol does not fit an entry. BETA is held already, under another server id, and GAMMA's
+    // data file cannot be written (a folder has its name).
     fake::Instrument tooLong = m_search->data.instruments[0];
     tooLong.id = 20001;
     tooLong.symbol = "LONGSYMBOL";
     tooLong.name = "Longsymbol Werke AG";
     m_search->data.instruments.push_back(tooLong);
     NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("a"), FORMAT_ASCII_COMMA, kStart, {{"BETA", "Beta held", 555}});
+    ASSERT_TRUE(CreateDirectoryA((std::string(a.path) + "GAMMA.prn").c_str(), nullptr));
     WriteConfig("1000", "DEMO", {a}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
@@ -140,7 +142,7 @@ TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithT
         ASSERT_TRUE(d.Click(IDC_MAIN_ADD_SYMBOL));
         ASSERT_TRUE(NextDialogRan());
         EXPECT_EQ(results, 7);
-        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 6);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 5);
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
@@ -149,8 +151,9 @@ TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithT
     ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts();
     EXPECT_NE(m_boxes.shown[0].text.find("LONGSYMBOL: its symbol has more than 8 characters"), std::string::npos)
         << m_boxes.shown[0].text;
+    EXPECT_NE(m_boxes.shown[0].text.find("GAMMA: its "), std::string::npos) << m_boxes.shown[0].text;
 
-    EXPECT_EQ(Sorted(ReadSymbols(a)), (std::vector<std::string>{"ALPHA", "BETA", "DELTA", "EPSI", "GAMMA", "MU"}));
+    EXPECT_EQ(Sorted(ReadSymbols(a)), (std::vector<std::string>{"ALPHA", "BETA", "DELTA", "EPSI", "MU"}));
     ExportSymbolInfo beta, alpha;
     ASSERT_TRUE(ReadEntry(a, "BETA", beta));
     EXPECT_EQ(beta.id, 555) << "the held entry stays as it was";
@@ -161,7 +164,7 @@ TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithT
     EXPECT_EQ(alpha.firstDate, kStart);
     EXPECT_EQ(alpha.lastDate, 0.0);
     EXPECT_EQ(alpha.interval, 10);
-    for (const char* symbol : {"ALPHA", "GAMMA", "DELTA", "EPSI", "MU"})
+    for (const char* symbol : {"ALPHA", "DELTA", "EPSI", "MU"})
         EXPECT_TRUE(PathExists(std::string(a.path) + symbol + ".prn")) << symbol;
     EXPECT_FALSE(PathExists(std::string(a.path) + "LONGSYMB.prn"));
 
@@ -169,7 +172,7 @@ TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithT
     std::vector<CNVXDirListInfo*> lists;
     ReadConfig(dirs, lists);
     ASSERT_EQ(dirs.size(), 1u);
-    EXPECT_EQ(dirs[0].symbolCount, 6) << "the count the next start shows";
+    EXPECT_EQ(dirs[0].symbolCount, 5) << "the count the next start shows";
     FreeDirLists(lists);
 }
 
