@@ -109,9 +109,9 @@ TEST_F(MainDialogTest, CatalogLinkedOverAFolderWithOldDataFilesGivesNoOldBarsToN
 {
     // The folder held a MetaStock directory whose symbols had files f1.DAT and f2.DAT.
     const std::string folder = MakeFolder("old");
-    NVXZenbaroutInfo old = MakeDirectoryWithHistory(folder, FORMAT_METASTOCK,
-                                                    {{"OLD1", "Old one", 0, MakeBars(738000, 10, 10.0f)},
-                                                     {"OLD2", "Old two", 0, MakeBars(738000, 12, 20.0f)}});
+    MakeDirectoryWithHistory(folder, FORMAT_METASTOCK,
+                             {{"OLD1", "Old one", 0, MakeBars(738000, 10, 10.0f)},
+                              {"OLD2", "Old two", 0, MakeBars(738000, 12, 20.0f)}});
     const auto oldFiles = FolderFiles(folder);
     ASSERT_TRUE(oldFiles.count("F1.DAT") && oldFiles.count("F2.DAT"));
     {

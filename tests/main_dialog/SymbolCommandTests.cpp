@@ -91,7 +91,7 @@ NVXZenbaroutInfo MakeDirectoryWithoutIds(const std::string& folder, const std::v
     directory.m_modified = 1;
     EXPECT_TRUE(directory.Save()) << directory.LastError();
     NVXZenbaroutInfo record;
-    strncpy(record.path, directory.m_directory, sizeof(record.path) - 1);
+    memcpy(record.path, directory.m_directory, sizeof(record.path));
     record.format = FORMAT_ASCII_COMMA;
     record.startDate = kStart;
     return record;
