@@ -207,3 +207,10 @@
 #define IDS_COPYMOVE_COPY_TO            118
 #define IDS_COPYMOVE_MOVE_TO            119
 // ---- end of directory editor, find instrument, copy and move block ----
+
+// ---- Symbol and directory commands, help and about block ----
+// About box (template 100).
+#define IDD_ABOUTBOX                    100
+#define IDC_ABOUT_NAME                  1057
+#define IDC_ABOUT_VERSION               1058
+// ---- end of symbol and directory commands, help and about block ----

@@ -1,5 +1,7 @@
 #include "winlib/ProgramStart.h"
 
+#include <shellapi.h>
+
 #include <mutex>
 #include <vector>
 
@@ -9,6 +11,11 @@ namespace {
 std::mutex g_mutex;
 ProgramStartAnswerer g_answerer;
 
+ProgramStartAnswerer CurrentAnswerer() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_answerer;
+}
+
 }  // namespace
 
 void SetProgramStartAnswerer(ProgramStartAnswerer answerer) {
@@ -17,11 +24,7 @@ void SetProgramStartAnswerer(ProgramStartAnswerer answerer) {
 }
 
 bool StartProgram(const std::string& application, const std::string& commandLine, int show) {
-  ProgramStartAnswerer answerer;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    answerer = g_answerer;
-  }
+  ProgramStartAnswerer answerer = CurrentAnswerer();
   if (answerer) return answerer(ProgramStartRequest{application, commandLine, show});
 
   // CreateProcess may write into the command line, so it gets a copy of its own.
@@ -38,6 +41,17 @@ bool StartProgram(const std::string& application, const std::string& commandLine
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+bool OpenDocument(HWND owner, const std::string& document, int show) {
+  ProgramStartAnswerer answerer = CurrentAnswerer();
+  if (answerer) {
+    ProgramStartRequest request{document, std::string(), show};
+    request.document = true;
+    return answerer(request);
+  }
+  HINSTANCE result = ShellExecuteA(owner, "open", document.c_str(), nullptr, nullptr, show);
+  return reinterpret_cast<UINT_PTR>(result) > 32;
 }
 
 ScopedProgramStartAnswerer::ScopedProgramStartAnswerer(ProgramStartAnswerer answerer) {

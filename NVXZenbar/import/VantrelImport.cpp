@@ -260,10 +260,7 @@ void CVantrelImport::Translate()
 
 bool CVantrelImport::IsActive(const char* path) const
 {
-    for (const NVXZenbaroutInfo& record : m_host.ExportDirectories())
-        if (SameFolderPath(record.path, path))
-            return true;
-    return false;
+    return FindDirectoryByPath(m_host.ExportDirectories(), path) >= 0;
 }
 
 void CVantrelImport::ImportDirectories()

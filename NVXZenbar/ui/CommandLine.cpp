@@ -122,14 +122,8 @@ CommandLineChoice ChooseDirectories(const std::string& rawCommand, const std::st
             if (!list || !EqualNoCase(argument, list->name))
                 continue;
             for (size_t i = 0; i < directories.size(); ++i)
-            {
-                for (const std::string& path : list->paths)
-                    if (SameFolderPath(path.c_str(), directories[i].path))
-                    {
-                        choice.directories.push_back((int)i);
-                        break;
-                    }
-            }
+                if (FindFolderPath(list->paths, directories[i].path) >= 0)
+                    choice.directories.push_back((int)i);
         }
     }
     return choice;

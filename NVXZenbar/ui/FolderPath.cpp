@@ -33,3 +33,19 @@ bool SameFolderPath(const char* a, const char* b)
         return std::strcmp(a, b) == 0;
     return _strnicmp(a, b, lengthA) == 0;
 }
+
+int FindFolderPath(const std::vector<std::string>& paths, const std::string& path)
+{
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (SameFolderPath(paths[i], path))
+            return static_cast<int>(i);
+    return -1;
+}
+
+int FindDirectoryByPath(const std::vector<NVXZenbaroutInfo>& table, const char* path)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (SameFolderPath(table[i].path, path))
+            return static_cast<int>(i);
+    return -1;
+}

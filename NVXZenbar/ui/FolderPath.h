@@ -4,7 +4,10 @@
 // comparisons use this form.
 #pragma once
 
+#include "NVXZenbar/store/NVXZenbaroutInfo.h"
+
 #include <string>
+#include <vector>
 
 // The path without its trailing backslashes (or slashes).
 std::string WithoutTrailingBackslash(const std::string& path);
@@ -16,3 +19,8 @@ inline bool SameFolderPath(const std::string& a, const std::string& b)
 {
     return SameFolderPath(a.c_str(), b.c_str());
 }
+
+// Index of the first path of the list that names the same folder as `path`, or -1.
+int FindFolderPath(const std::vector<std::string>& paths, const std::string& path);
+// Index of the first export-directory record of the table whose folder is `path`, or -1.
+int FindDirectoryByPath(const std::vector<NVXZenbaroutInfo>& table, const char* path);

@@ -44,10 +44,7 @@ void CNVXZenbarDlg::OnImport()
             m_dialog.StoreConfig();
             m_dialog.FillListCombo();
             m_dialog.FillFormatCombo();
-            m_dialog.m_bFilling = 1;
-            m_dialog.m_DirList.Fill(m_dialog.m_Directories, m_dialog.m_Settings.formatFilter);
-            m_dialog.OnListComboSelChange();
-            m_dialog.m_bFilling = 0;
+            m_dialog.RefillDirList();
             // Imported directories can be updated at once, as after start-up with directories.
             if (!m_dialog.m_Directories.empty())
                 m_dialog.EnableCommand(IDC_MAIN_UPDATE_LIST, TRUE);

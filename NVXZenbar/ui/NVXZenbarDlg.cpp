@@ -1,6 +1,7 @@
 // The main dialog: layout, the list and format selectors, the two lists, the splitter, lists
-// and directories added and removed, and the closing rules. Its server commands are in
-// NVXZenbarDlgServer.cpp, the commands of dialogs still to come in NVXZenbarDlgPending.cpp.
+// and directories added and removed, and the closing rules. Its log-on and update commands are
+// in NVXZenbarDlgServer.cpp, the symbol commands in NVXZenbarDlgSymbols.cpp, the directory
+// commands in NVXZenbarDlgDirectories.cpp and the "?" menu in NVXZenbarDlgHelp.cpp.
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 
 #include "NVXZenbar/net/ServerConnection.h"
@@ -58,8 +59,10 @@ WL_BEGIN_MESSAGE_MAP(CNVXZenbarDlg, CDialogEx)
     WL_ON_COMMAND(ID_MAIN_IMPORT, OnImport)
     WL_ON_COMMAND(ID_MAIN_ACCOUNT, OnAccount)
     WL_ON_COMMAND(ID_MAIN_EXIT, OnExit)
-    WL_ON_COMMAND_RANGE(ID_MAIN_TEAMVIEWER, ID_MAIN_MANUAL, OnHelpCommand)
-    WL_ON_COMMAND_RANGE(ID_MAIN_MANUAL_BE, ID_MAIN_REMOTE_SUPPORT, OnHelpCommand)
+    WL_ON_COMMAND_RANGE(ID_MAIN_MANUAL, ID_MAIN_MANUAL, OnHelpManual)
+    WL_ON_COMMAND_RANGE(ID_MAIN_MANUAL_BE, ID_MAIN_MANUAL_FR, OnHelpManual)
+    WL_ON_COMMAND(ID_MAIN_REMOTE_SUPPORT, OnStartRemoteSupport)
+    WL_ON_COMMAND(ID_MAIN_TEAMVIEWER, OnStartTeamViewer)
     WL_ON_COMMAND(IDM_ABOUTBOX, OnAbout)
 WL_END_MESSAGE_MAP()
 
@@ -192,13 +195,6 @@ BOOL CNVXZenbarDlg::OnInitDialog()
     EnableCommand(IDC_MAIN_REMOVE_SYMBOL, FALSE);
     EnableCommand(IDC_MAIN_OPEN_SYMBOL, FALSE);
     EnableCommand(IDC_MAIN_UPDATE_LIST, FALSE);
-    // Buttons whose dialogs are not there yet start (and stay) disabled.
-    for (const auto& entry : kButtonIcons)
-    {
-        const int id = (this->*entry.button).GetDlgCtrlID();
-        if (!IsCommandAvailable((UINT)id))
-            EnableCommand(id, FALSE);
-    }
 
     m_DirList.InitColumns();
     m_SymbolList.InitColumns();
@@ -230,11 +226,7 @@ BOOL CNVXZenbarDlg::OnInitDialog()
         EnableCommand(IDC_MAIN_REMOVE_LIST, TRUE);
 
     FillFormatCombo();
-
-    m_bFilling = 1;
-    m_DirList.Fill(m_Directories, m_Settings.formatFilter);
-    OnListComboSelChange();
-    m_bFilling = 0;
+    RefillDirList();
 
     for (const auto& entry : kButtonIcons)
     {
@@ -251,10 +243,8 @@ BOOL CNVXZenbarDlg::OnInitDialog()
         m_ToolTip.Activate(TRUE);
     }
 
-    // Menu commands whose dialogs are not there yet are shown greyed.
-    for (UINT id : {(UINT)ID_MAIN_DEFINITION_FILE, (UINT)ID_MAIN_IMPORT, (UINT)ID_MAIN_MANUAL,
-                    (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)ID_MAIN_TEAMVIEWER, (UINT)IDM_ABOUTBOX})
-        EnableMenuCommand(id, TRUE);
+    // Before the account dialog may open, so that the menu is whole behind it.
+    InsertManualEntries();
 
     if (m_Settings.account[0] == 0)
     {
@@ -472,16 +462,9 @@ void CNVXZenbarDlg::OnFormatComboSelChange()
 {
     int row = m_FormatCombo.GetCurSel();
     m_Settings.formatFilter = row <= 0 ? -1 : g_FormatSelectorCodes[row - 1];
-
-    m_bFilling = 1;
-    m_DirList.Fill(m_Directories, m_Settings.formatFilter);
-    OnListComboSelChange();
-    m_bFilling = 0;
-
+    RefillDirList();
     if (!m_DirList.ContainsDir(m_nSelectedDir))
         m_SymbolList.SetItemCountEx(0);
-
-    OnListComboSelChange();
 }
 
 void CNVXZenbarDlg::OnListComboSelected()
@@ -515,14 +498,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
     CNVXDirListInfo* list = ActiveList();
     for (int i = 0; i < m_DirList.GetItemCount(); ++i)
     {
-        std::string path = m_DirList.GetItemText(i, 0);
-        bool member = false;
-        for (const std::string& listed : list->paths)
-            if (SameFolderPath(listed, path))
-            {
-                member = true;
-                break;
-            }
+        bool member = FindFolderPath(list->paths, m_DirList.GetItemText(i, 0)) >= 0;
         m_DirList.SetCheck(i, member ? TRUE : FALSE);
     }
     m_bFilling = 0;
@@ -590,18 +566,11 @@ void CNVXZenbarDlg::OnDirListItemChanged(NMHDR* header, LRESULT* result)
         if (list)
         {
             bool checked = ((change->uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
-            std::string path = record.path;
-            auto found = list->paths.end();
-            for (auto it = list->paths.begin(); it != list->paths.end(); ++it)
-                if (SameFolderPath(*it, path))
-                {
-                    found = it;
-                    break;
-                }
-            if (checked && found == list->paths.end())
-                list->paths.push_back(path);
-            else if (!checked && found != list->paths.end())
-                list->paths.erase(found);
+            int found = FindFolderPath(list->paths, record.path);
+            if (checked && found < 0)
+                list->paths.push_back(record.path);
+            else if (!checked && found >= 0)
+                list->paths.erase(list->paths.begin() + found);
         }
     }
     // Any change of a selected row counts, not only a new selection: a plain click on a row of a
@@ -805,22 +774,18 @@ void CNVXZenbarDlg::OnRemoveDirectory()
         bool shownRemoved = false;
         for (const NVXZenbaroutInfo& record : removed)
         {
-            for (size_t i = 0; i < m_Directories.size(); ++i)
+            int index = FindDirectoryByPath(m_Directories, record.path);
+            if (index < 0)
+                continue;
+            for (CNVXDirListInfo* list : m_Lists)
             {
-                if (_stricmp(m_Directories[i].path, record.path) != 0)
-                    continue;
-                for (CNVXDirListInfo* list : m_Lists)
-                    for (auto it = list->paths.begin(); it != list->paths.end(); ++it)
-                        if (SameFolderPath(it->c_str(), record.path))
-                        {
-                            list->paths.erase(it);
-                            break;
-                        }
-                if (!shownPath.empty() && _stricmp(shownPath.c_str(), record.path) == 0)
-                    shownRemoved = true;
-                m_Directories.erase(m_Directories.begin() + (ptrdiff_t)i);
-                break;
+                int member = FindFolderPath(list->paths, record.path);
+                if (member >= 0)
+                    list->paths.erase(list->paths.begin() + member);
             }
+            if (SameFolderPath(shownPath, record.path))
+                shownRemoved = true;
+            m_Directories.erase(m_Directories.begin() + index);
         }
 
         // The shown directory's table index moves with the removals; a removed directory is no
@@ -834,12 +799,7 @@ void CNVXZenbarDlg::OnRemoveDirectory()
         }
         else if (!shownPath.empty())
         {
-            for (size_t i = 0; i < m_Directories.size(); ++i)
-                if (_stricmp(m_Directories[i].path, shownPath.c_str()) == 0)
-                {
-                    m_nSelectedDir = (int)i;
-                    break;
-                }
+            m_nSelectedDir = FindDirectoryByPath(m_Directories, shownPath.c_str());
         }
 
         StoreConfig();
@@ -896,7 +856,7 @@ void CNVXZenbarDlg::EnableCommand(int id, BOOL enable)
 {
     HWND control = GetDlgItem(id);
     if (control)
-        ::EnableWindow(control, enable && IsCommandAvailable((UINT)id));
+        ::EnableWindow(control, enable);
 }
 
 void CNVXZenbarDlg::EnableMenuCommand(UINT id, BOOL enable)
@@ -904,6 +864,5 @@ void CNVXZenbarDlg::EnableMenuCommand(UINT id, BOOL enable)
     HMENU menu = ::GetMenu(m_hWnd);
     if (!menu)
         return;
-    bool on = enable && IsCommandAvailable(id);
-    ::EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
+    ::EnableMenuItem(menu, id, MF_BYCOMMAND | (enable ? MF_ENABLED : (MF_GRAYED | MF_DISABLED)));
 }

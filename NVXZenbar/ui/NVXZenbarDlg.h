@@ -21,10 +21,12 @@
 #include "NVXZenbar/ui/WindowLayout.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CDownloadProgressDlg;
+struct WATCH;
 
 // Result of the main dialog's last log-on; 0 while none has succeeded.
 extern int g_LoginResult;
@@ -99,9 +101,6 @@ public:
     std::atomic<CWinThread*> m_pClientInfoThread;
     HWND m_hClientInfoWindow;   // where the worker posts its command; set before it starts
 
-    // Commands whose dialogs this build does not have yet: wired, but never enabled.
-    static bool IsCommandAvailable(UINT id);
-
     // Reads and writes the configuration in this folder instead of the user's (for tests);
     // call before the dialog runs.
     void SetConfigFolder(const std::string& folder);
@@ -152,7 +151,9 @@ protected:
     void OnImport();
     void OnAccount();
     void OnExit();
-    void OnHelpCommand(UINT id);
+    void OnHelpManual(UINT id);
+    void OnStartRemoteSupport();
+    void OnStartTeamViewer();
     void OnAbout();
 
 private:
@@ -166,11 +167,30 @@ private:
     void ApplyWindowLayout(const WindowLayout& layout);
     void ShowConfigProblems(const CConfigStore& store);
     void StartClientInfoThread();
+    // Refills the directory list from the table with the format filter and applies the
+    // active list, with the filling flag set.
     void RefillDirList();
-    bool RunUpdateDialog(CDownloadProgressDlg& dialog);
+    // The update dialog for these table indexes, in order: account, directories, mode and
+    // whether it starts by itself.
+    std::unique_ptr<CDownloadProgressDlg> MakeUpdateDialog(const std::vector<int>& tableIndexes, int mode,
+                                                           bool autoStart);
+    std::vector<int> SelectedDirectoryIndexes() const;
     void RefreshAfterUpdate(bool giveDirectoryAgain);
     void ReplayDeferredCommands();
     CNVXDirListInfo* ActiveList() const;
+
+    // Symbol and directory commands.
+    void AddInstruments(const std::vector<WATCH>& chosen);
+    void OpenSymbolOfRow(int row);
+    void EditDirectory(size_t tableIndex);
+    bool LoadCatalogInto(CExportDirectory& directory, const NVXZenbaroutInfo& record,
+                         std::vector<std::string>& refused);
+    // Writes the shown directory's master; false (after a message naming why) when it cannot.
+    bool SaveShownDirectory();
+    // Counts the shown rows' symbols again and keeps the counts in their table records.
+    void RecountDirectories();
+    // The manual entries of the "?" menu for the language manuals beside the program.
+    void InsertManualEntries();
 
     CToolTipCtrl m_ToolTip;
     HICON m_hIcon;

@@ -1,5 +1,6 @@
 // The main dialog's symbol search: the page gets the kept placement, splitter and sort state,
-// and gives them back only when it ends with OK.
+// and gives them back only when it ends with OK; the instruments chosen there join the shown
+// directory.
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 
 #include "NVXZenbar/ui/SearchPage.h"
@@ -19,6 +20,5 @@ void CNVXZenbarDlg::OnAddSymbols()
     m_nSearchSplitter = page.m_nSplitterPos;
     m_Settings.searchSortColumn = page.m_nSortColumn;
     m_Settings.searchSortDirection = page.m_nSortDirection;
-    // This build does not add the chosen instruments (page.m_ChosenRecords) to the shown
-    // directory yet, which is why the command's button stays disabled.
+    AddInstruments(page.m_ChosenRecords);
 }

@@ -54,14 +54,11 @@ void CNVXZenbarDlg::UpdateAllDirectories()
 {
     if (!LogonGate())
         return;
-    CDownloadProgressDlg dialog(this, m_Directories);
-    dialog.m_strAccount = m_Settings.account;
-    dialog.m_strPassword = m_Settings.password;
+    std::vector<int> all;
     for (size_t i = 0; i < m_Directories.size(); ++i)
-        dialog.AddDirectory((int)i);
-    dialog.m_nMode = UPDATE_MODE_ALL;
-    dialog.m_bAutoStart = command.empty() ? 0 : 1;
-    if (RunChildDialog(dialog) == IDOK)
+        all.push_back((int)i);
+    std::unique_ptr<CDownloadProgressDlg> dialog = MakeUpdateDialog(all, UPDATE_MODE_ALL, !command.empty());
+    if (RunChildDialog(*dialog) == IDOK)
         RefreshAfterUpdate(false);
 }
 
@@ -69,15 +66,9 @@ void CNVXZenbarDlg::OnUpdateSelectedDirectories()
 {
     if (!LogonGate())
         return;
-    CDownloadProgressDlg dialog(this, m_Directories);
-    dialog.m_strAccount = m_Settings.account;
-    dialog.m_strPassword = m_Settings.password;
-    for (int row = m_DirList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
-         row = m_DirList.GetNextItem(row, LVNI_SELECTED))
-        dialog.AddDirectory((int)m_DirList.GetItemData(row));
-    dialog.m_nMode = UPDATE_MODE_MARKED;
-    dialog.m_bAutoStart = 0;
-    if (RunChildDialog(dialog) == IDOK)
+    std::unique_ptr<CDownloadProgressDlg> dialog =
+        MakeUpdateDialog(SelectedDirectoryIndexes(), UPDATE_MODE_MARKED, false);
+    if (RunChildDialog(*dialog) == IDOK)
         RefreshAfterUpdate(true);
 }
 
@@ -91,28 +82,41 @@ void CNVXZenbarDlg::OnUpdateList()
     if (!LogonGate())
         return;
     CNVXDirListInfo* list = ActiveList();
-    CDownloadProgressDlg dialog(this, m_Directories);
-    dialog.m_strAccount = m_Settings.account;
-    dialog.m_strPassword = m_Settings.password;
+    // The rows as the format filter shows them, in row order.
+    std::vector<int> members;
     for (int row = 0; row < m_DirList.GetItemCount(); ++row)
-    {
-        std::string path = m_DirList.GetItemText(row, 0);
-        for (const std::string& listed : list->paths)
-            if (SameFolderPath(listed, path))
-            {
-                dialog.AddDirectory((int)m_DirList.GetItemData(row));
-                break;
-            }
-    }
-    dialog.m_nMode = UPDATE_MODE_LIST;
-    dialog.m_bAutoStart = 0;
-    if (RunChildDialog(dialog) == IDOK)
+        if (FindFolderPath(list->paths, m_DirList.GetItemText(row, 0)) >= 0)
+            members.push_back((int)m_DirList.GetItemData(row));
+    std::unique_ptr<CDownloadProgressDlg> dialog = MakeUpdateDialog(members, UPDATE_MODE_LIST, false);
+    if (RunChildDialog(*dialog) == IDOK)
         RefreshAfterUpdate(false);
+}
+
+std::unique_ptr<CDownloadProgressDlg> CNVXZenbarDlg::MakeUpdateDialog(const std::vector<int>& tableIndexes,
+                                                                      int mode, bool autoStart)
+{
+    std::unique_ptr<CDownloadProgressDlg> dialog(new CDownloadProgressDlg(this, m_Directories));
+    dialog->m_strAccount = m_Settings.account;
+    dialog->m_strPassword = m_Settings.password;
+    for (int index : tableIndexes)
+        dialog->AddDirectory(index);
+    dialog->m_nMode = mode;
+    dialog->m_bAutoStart = autoStart ? 1 : 0;
+    return dialog;
+}
+
+std::vector<int> CNVXZenbarDlg::SelectedDirectoryIndexes() const
+{
+    std::vector<int> indexes;
+    for (int row = m_DirList.GetNextItem(-1, LVNI_SELECTED); row >= 0;
+         row = m_DirList.GetNextItem(row, LVNI_SELECTED))
+        indexes.push_back((int)m_DirList.GetItemData(row));
+    return indexes;
 }
 
 void CNVXZenbarDlg::RefreshAfterUpdate(bool giveDirectoryAgain)
 {
-    m_DirList.Recount(m_Directories);
+    RecountDirectories();
     StoreConfig();
     m_ShownDir.Reload();
     if (giveDirectoryAgain)

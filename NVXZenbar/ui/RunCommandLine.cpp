@@ -51,15 +51,10 @@ void CNVXZenbarDlg::RunCommandLine()
         return;
     }
 
-    CDownloadProgressDlg dialog(this, m_Directories);
-    dialog.m_strAccount = m_Settings.account;
-    dialog.m_strPassword = m_Settings.password;
-    dialog.m_bAutoStart = 1;
+    std::unique_ptr<CDownloadProgressDlg> update = MakeUpdateDialog(choice.directories, choice.mode, true);
+    CDownloadProgressDlg& dialog = *update;
     if (choice.realtime)
         dialog.m_bAutoStartRealtime = 1;
-    for (int index : choice.directories)
-        dialog.AddDirectory(index);
-    dialog.m_nMode = choice.mode;
 
     if (dialog.m_nDirectories == 0)
     {

@@ -1,26 +1,14 @@
 #include "NVXZenbar/ui/UpdateRunner.h"
 
+#include "NVXZenbar/ui/ProgramFolder.h"
+
 #include <shellapi.h>
 #include <cstdlib>
 #include <cstring>
 
 bool GetUpdateRunnerPath(std::string& path)
 {
-    char module[MAX_PATH + 1] = {};
-    DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return false;
-
-    char drive[_MAX_DRIVE] = {}, folder[_MAX_DIR] = {}, name[_MAX_FNAME] = {}, ext[_MAX_EXT] = {};
-    _splitpath(module, drive, folder, name, ext);
-    size_t folderLength = strlen(folder);
-    if (folderLength > 0 && (folder[folderLength - 1] == '\\' || folder[folderLength - 1] == '/'))
-        folder[folderLength - 1] = 0;
-
-    char joined[_MAX_PATH * 2] = {};
-    _makepath(joined, drive, folder, "ZELKUPDRUN", "EXE");
-    path = joined;
-    return true;
+    return ProgramFolderFile("ZELKUPDRUN.EXE", path);
 }
 
 bool StartUpdateRunner(HWND owner, const std::string& path)

@@ -6,7 +6,7 @@
 #include <string>
 
 // The update runner beside the client's own executable: "<drive><folder>\ZELKUPDRUN.EXE".
-// False only when the client's own module file name cannot be read.
+// False when the client's own module file name cannot be read or the path would not fit.
 bool GetUpdateRunnerPath(std::string& path);
 
 // Starts the runner through the shell ("open", no parameters, no working folder, hidden window).

@@ -1,7 +1,7 @@
-// Fixtures of the directory tests: export directories on disk with price history, the files of
-// a folder as bytes (to prove a folder unchanged), files held open so that nothing can replace
-// them, a fake data server for the symbol lookup and the catalog tree, answers for the message
-// boxes, and a script for a dialog that opens inside another one.
+// Fixtures of the directory tests (export directories with price history come from
+// support/ExportDirectoryFixture.h): files held open so that nothing can replace them, a fake
+// data server for the symbol lookup and the catalog tree, answers for the message boxes, and a
+// script for a dialog that opens inside another one.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/handlers/CatalogStructureHandler.h"
 #include "fakeserver/handlers/SearchHandlers.h"
+#include "support/ExportDirectoryFixture.h"
 #include "support/TestFolder.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
@@ -26,39 +27,6 @@
 #include <vector>
 
 class CDialog;
-
-// `count` daily bars on consecutive weekdays from `firstDay` (a day number), prices moving
-// from `base` in quarter steps so that every format stores them exactly.
-std::vector<PERIODE> MakeBars(int firstDay, int count, float base);
-
-struct HistorySymbol
-{
-    std::string symbol;
-    std::string name;
-    int id;
-    std::vector<PERIODE> bars;
-};
-
-// A new export directory in `folder` (created) holding the symbols with their bars; the
-// record that names it.
-NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
-                                          const std::vector<HistorySymbol>& symbols,
-                                          int16_t interval = 10);
-
-// The symbol's entry as the directory's master holds it now; false when it is not there.
-bool ReadEntry(const NVXZenbaroutInfo& record, const std::string& symbol, ExportSymbolInfo& entry);
-// The symbols of the directory's master, in master order.
-std::vector<std::string> ReadSymbols(const NVXZenbaroutInfo& record);
-// The symbol's bars read from its data file; false when they cannot be loaded.
-bool ReadBars(const NVXZenbaroutInfo& record, const std::string& symbol, std::vector<PERIODE>& bars);
-// The data file path of the symbol's entry.
-std::string DataFilePath(const NVXZenbaroutInfo& record, const ExportSymbolInfo& entry);
-
-// Bars as text, one per line (day, time, prices, volume), for readable comparisons.
-std::string BarsText(const std::vector<PERIODE>& bars);
-
-// Every file of a folder (not below it) with its bytes, names in upper case.
-std::map<std::string, std::string> FolderFiles(const std::string& folder);
 
 // Holds files open for reading only, so that no other handle may write, replace or delete
 // them, until the object goes.

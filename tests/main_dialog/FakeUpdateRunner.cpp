@@ -1,4 +1,5 @@
-// Stands in for the update runner in the tests: leaves "<its own path>.ran" and ends.
+// Stands in for another program in the tests (the update runner, the remote-support tool):
+// leaves "<its own path>.ran" and ends.
 #include <windows.h>
 
 int main()

@@ -12,6 +12,7 @@
 #include "support/ExportDirectoryFixture.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstring>
 
@@ -122,6 +123,31 @@ INT_PTR RunWithDeadline(CDialog& dialog, DWORD ms, INT_PTR result)
 bool WaitForClientInfoWorker(winlib::DialogDriver& driver, CNVXZenbarDlg& dialog)
 {
     return driver.PumpUntil([&] { return dialog.m_pClientInfoThread.load() == nullptr; }, 20000);
+}
+
+int RowOfPath(CNVXZenbarDlg& dialog, const char* path)
+{
+    for (int row = 0; row < dialog.m_DirList.GetItemCount(); ++row)
+        if (_stricmp(dialog.m_DirList.GetItemText(row, 0).c_str(), path) == 0)
+            return row;
+    return -1;
+}
+
+int RowOfSymbol(CNVXZenbarDlg& dialog, const char* symbol)
+{
+    for (int row = 0; row < dialog.m_SymbolList.GetItemCount(); ++row)
+    {
+        int index = dialog.m_SymbolList.GetSymbolIndex(row);
+        if (index >= 0 && strcmp(dialog.m_ShownDir.GetSymbol(index)->symbol, symbol) == 0)
+            return row;
+    }
+    return -1;
+}
+
+void SelectOnly(CNVXZenbarDlg& dialog, int row)
+{
+    dialog.m_DirList.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    dialog.m_DirList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 void MainDialogTest::SetUp()

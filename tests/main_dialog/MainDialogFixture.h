@@ -47,6 +47,13 @@ INT_PTR RunWithDeadline(CDialog& dialog, DWORD ms, INT_PTR result);
 // Waits, dispatching messages, until the main dialog's client-info worker has ended.
 bool WaitForClientInfoWorker(winlib::DialogDriver& driver, CNVXZenbarDlg& dialog);
 
+// The directory-list row that shows the folder, or -1.
+int RowOfPath(CNVXZenbarDlg& dialog, const char* path);
+// The symbol-list row that shows the symbol, or -1.
+int RowOfSymbol(CNVXZenbarDlg& dialog, const char* symbol);
+// Leaves only this directory-list row selected (and focused), as a click on it does.
+void SelectOnly(CNVXZenbarDlg& dialog, int row);
+
 class MainDialogTest : public ::testing::Test
 {
 protected:

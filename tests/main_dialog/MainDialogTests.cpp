@@ -23,20 +23,6 @@ long long FileSize(const std::string& path)
     return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
 }
 
-int RowOfPath(CNVXZenbarDlg& dialog, const char* path)
-{
-    for (int row = 0; row < dialog.m_DirList.GetItemCount(); ++row)
-        if (_stricmp(dialog.m_DirList.GetItemText(row, 0).c_str(), path) == 0)
-            return row;
-    return -1;
-}
-
-void SelectOnly(CNVXZenbarDlg& dialog, int row)
-{
-    dialog.m_DirList.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    dialog.m_DirList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-}
-
 }  // namespace
 
 // ---- closing rules ---------------------------------------------------------------------------
@@ -445,6 +431,52 @@ TEST_F(MainDialogTest, UpdateAllDirectoriesWritesThePriceFiles)
     FreeDirLists(lists);
 }
 
+TEST_F(MainDialogTest, SelectedDirectoriesAndTheActiveListUpdateOnlyTheirOwnDirectories)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {21});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {22});
+    NVXZenbaroutInfo c = MakeAsciiDirectory("c", {23, 24});
+    CNVXDirListInfo list;
+    strcpy(list.name, "Watch");
+    list.paths = {c.path};
+    WriteConfig("1000", "DEMO", {a, b, c}, {list}, 1);
+    const std::string fileA = std::string(a.path) + "Z21.prn";
+    const std::string fileB = std::string(b.path) + "Z22.prn";
+    const std::string fileC = std::string(c.path) + "Z24.prn";
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        struct Case
+        {
+            int button;
+            const char* directories;   // what the update dialog counts
+            const char* symbols;
+            std::string written;
+        };
+        const Case cases[] = {{IDC_MAIN_UPDATE_DIRS, "1", "1", fileA}, {IDC_MAIN_UPDATE_LIST, "1", "2", fileC}};
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.button);
+            std::string directories, symbols;
+            OnNextDialog(&dialog, [&](DialogDriver& download) {
+                directories = download.Text(1003);
+                symbols = download.Text(1004);
+                download.Click(IDOK);
+            });
+            ASSERT_TRUE(d.Click(k.button));
+            ASSERT_TRUE(NextDialogRan()) << m_boxes.Texts();
+            EXPECT_EQ(directories, k.directories);
+            EXPECT_EQ(symbols, k.symbols);
+            EXPECT_GT(FileSize(k.written), 0) << k.written;
+        }
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(FileSize(fileB), -1) << "a directory neither selected nor listed was updated";
+}
+
 TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {11});
@@ -469,34 +501,31 @@ TEST_F(MainDialogTest, FailedLogOnShowsItsTextAndTheNextActionTriesAgain)
     EXPECT_TRUE(run.error.empty()) << run.error;
 }
 
-// ---- commands of dialogs still to come, splitter --------------------------------------------
+// ---- commands, splitter ----------------------------------------------------------------------
 
-TEST_F(MainDialogTest, CommandsOfDialogsNotBuiltStayDisabled)
+TEST_F(MainDialogTest, EveryCommandIsEnabledOnceADirectoryAndASymbolAreSelected)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1});
-    WriteConfig("1000", "DEMO", {a}, {});
+    NVXZenbaroutInfo b = MakeAsciiDirectory("b", {2});
+    WriteConfig("1000", "DEMO", {a, b}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
         ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
-        SelectOnly(dialog, 0);
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
         dialog.m_SymbolList.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
-        // What works is on ...
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_REMOVE_DIR));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_DIRS));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
-        EXPECT_TRUE(d.Enabled(IDC_MAIN_ADD_LIST));
-        // ... and what would open a dialog that is not there yet is off.
-        for (int id : {IDC_MAIN_ADD_DIR, IDC_MAIN_EDIT_DIR, IDC_MAIN_FIND, IDC_MAIN_ADD_SYMBOL,
-                       IDC_MAIN_REMOVE_SYMBOL, IDC_MAIN_OPEN_SYMBOL})
-            EXPECT_FALSE(d.Enabled(id)) << id;
+        for (int id : {IDC_MAIN_ADD_DIR, IDC_MAIN_REMOVE_DIR, IDC_MAIN_UPDATE_DIRS, IDC_MAIN_EDIT_DIR, IDC_MAIN_FIND,
+                       IDC_MAIN_ADD_LIST, IDC_MAIN_UPDATE_LIST, IDC_MAIN_ADD_SYMBOL, IDC_MAIN_REMOVE_SYMBOL,
+                       IDC_MAIN_OPEN_SYMBOL})
+            EXPECT_TRUE(d.Enabled(id)) << id;
         HMENU menu = GetMenu(d.Window());
-        for (UINT id : {(UINT)ID_MAIN_MANUAL,
-                        (UINT)ID_MAIN_TEAMVIEWER, (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
-            EXPECT_TRUE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
-        EXPECT_FALSE(GetMenuState(menu, ID_MAIN_UPDATE_ALL, MF_BYCOMMAND) & MF_GRAYED);
-        // A drop is refused while dragging, since copy and move cannot run yet.
-        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, 0, 0), 0);
+        for (UINT id : {(UINT)ID_MAIN_UPDATE_ALL, (UINT)ID_MAIN_DEFINITION_FILE, (UINT)ID_MAIN_IMPORT,
+                        (UINT)ID_MAIN_ACCOUNT, (UINT)ID_MAIN_EXIT, (UINT)ID_MAIN_MANUAL, (UINT)ID_MAIN_TEAMVIEWER,
+                        (UINT)ID_MAIN_REMOTE_SUPPORT, (UINT)IDM_ABOUTBOX})
+            EXPECT_FALSE(GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+        // A drop is allowed on the other directory and refused on the shown one.
+        EXPECT_EQ(SendMessageA(d.Window(), g_CheckedLinkedMessage, RowOfPath(dialog, b.path), 0), 0);
+        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, RowOfPath(dialog, a.path), 0), 0);
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;

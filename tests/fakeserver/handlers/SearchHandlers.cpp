@@ -129,6 +129,18 @@ bool ReadCountedList(FakeSession& s, int32_t& announced, std::vector<int32_t>* b
 
 void ServeLookup(FakeSession& s, SymbolLookupScript& script)
 {
+    int32_t required;
+    {
+        std::lock_guard<std::mutex> lock(script.mutex);
+        required = script.requiredSession;
+    }
+    if (required != 0 && s.Header().session != required)
+    {
+        std::lock_guard<std::mutex> lock(script.mutex);
+        ++script.requests;
+        s.SendStatus(2);
+        return;
+    }
     if (!s.SendStatus(1))
         return;
     int32_t announced = 0;

@@ -51,6 +51,9 @@ struct SymbolLookupScript
     InstrumentListFaults faults;
     int dropRecords = 0;          // send this many records fewer than symbols
     int extraRecords = 0;         // send this many records more
+    // Nonzero: a request under any other session is refused (status 2), as the data server
+    // refuses a client that has not logged on.
+    int32_t requiredSession = 0;
 
     std::mutex mutex;
     int requests = 0;

@@ -1,0 +1,82 @@
+#include "NVXZenbar/ui/NewSymbolEntry.h"
+
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+
+#include <cstring>
+
+namespace {
+
+void CopyText(char* field, size_t size, const std::string& text)
+{
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(field, text.data(), n);
+    field[n] = 0;
+}
+
+bool HoldsId(const CExportDirectory& directory, int32_t id)
+{
+    for (const ExportSymbolInfo& entry : directory.m_symbols)
+        if (entry.id == id)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+NewSymbolResult AddNewSymbol(CExportDirectory& directory, const NewSymbol& symbol, std::string& why)
+{
+    if ((symbol.id != 0 && HoldsId(directory, symbol.id)) || directory.FindSymbol(symbol.symbol.c_str()) >= 0)
+        return NEW_SYMBOL_PRESENT;
+    if (symbol.symbol.empty())
+    {
+        why = "it has no symbol";
+        return NEW_SYMBOL_REFUSED;
+    }
+    // A cut symbol would name another instrument, and two cut alike would share one entry.
+    if (symbol.symbol.size() > EXPORT_SYMBOL_LEN)
+    {
+        why = "its symbol has more than " + std::to_string(EXPORT_SYMBOL_LEN) + " characters";
+        return NEW_SYMBOL_REFUSED;
+    }
+    if (!IsMetaStockFormat(directory.m_format) && !IsSafeFileTitle(symbol.symbol.c_str()))
+    {
+        why = "its symbol cannot name a file";
+        return NEW_SYMBOL_REFUSED;
+    }
+
+    ExportSymbolInfo entry;
+    entry.Clear();
+    CopyText(entry.symbol, sizeof entry.symbol, symbol.symbol);
+    CopyText(entry.name, sizeof entry.name, symbol.name);
+    entry.id = symbol.id;
+    entry.firstDate = symbol.firstDate;
+    entry.lastDate = symbol.lastDate;
+    entry.period = PERIOD_DAILY;
+    entry.interval = symbol.interval;
+    entry.fieldCount = DEFAULT_FIELD_COUNT;
+
+    const int32_t modifiedBefore = directory.m_modified;
+    const size_t before = directory.m_symbols.size();
+    if (!directory.AddSymbol(&entry) || directory.m_symbols.size() == before)
+    {
+        why = directory.LastError().empty() ? std::string("the directory does not take it") : directory.LastError();
+        return NEW_SYMBOL_REFUSED;
+    }
+    auto undo = [&](const std::string& reason) {
+        directory.m_symbols.pop_back();
+        directory.m_modified = modifiedBefore;
+        why = reason;
+        return NEW_SYMBOL_REFUSED;
+    };
+
+    // An existing file of that name keeps its bars; a missing one is created empty.
+    CExportDataFile file;
+    file.LoadBars(directory.m_directory, &directory.m_symbols.back(), directory.m_format);
+    if (file.LoadStatus() == DATAFILE_UNREADABLE)
+        return undo("its existing data file cannot be read: " + file.LastError());
+    if (!file.SaveBars(0))
+        return undo("its data file cannot be written: " +
+                    (file.LastError().empty() ? std::string("the store gives no reason") : file.LastError()));
+    return NEW_SYMBOL_ADDED;
+}

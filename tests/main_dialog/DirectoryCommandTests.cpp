@@ -1,0 +1,230 @@
+// The main dialog's directory commands in a real window against the fake data server, with the
+// folders and the configuration checked on disk: a new directory, a catalog-linked one over a
+// folder that held another directory, and the edit of an existing one.
+#include "main_dialog/MainDialogFixture.h"
+
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/ui/DirChooseDlg.h"
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "NVXZenbar/resource.h"
+#include "support/ExportDirectoryFixture.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+using winlib::DialogDriver;
+using winlib::ModalRun;
+using winlib::RunModalScript;
+
+namespace {
+
+const double kStart = 44927.0;   // 1 January 2023
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) { return (char)std::toupper((unsigned char)c); });
+    return text;
+}
+
+double OleDateOf(const char* text)
+{
+    int day = 0;
+    EXPECT_TRUE(ParseDate(text, &day)) << text;
+    return StartDayNumberToOle(day);
+}
+
+// The start date the directory's own master holds.
+double MasterStartDate(const NVXZenbaroutInfo& record)
+{
+    CExportDirectory directory;
+    directory.Init(FORMAT_ASCII_COMMA);
+    EXPECT_TRUE(directory.Open(record.path, record.format, record.interval));
+    directory.m_modified = 0;
+    return directory.m_startDate;
+}
+
+void DoubleClickRow(CListCtrl& list, int row)
+{
+    RECT rect = {};
+    list.GetItemRect(row, &rect, LVIR_LABEL);
+    SendMessageA(list.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                 MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+}
+
+}  // namespace
+
+TEST_F(MainDialogTest, NewDirectoryIsCreatedSelectedAndAddedOnlyOnceWhateverTheLetterCase)
+{
+    WriteConfig("1000", "DEMO", {}, {});
+    const std::string folder = m_folder->Path() + "Prices";
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        EXPECT_FALSE(d.Enabled(IDC_MAIN_UPDATE_LIST));
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            editor.SetText(IDC_DIRCHOOSE_FOLDER, folder.c_str());
+            m_boxes.answers = {IDYES};   // create the missing folder
+            editor.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_ADD_DIR));
+        ASSERT_TRUE(NextDialogRan());
+        ASSERT_EQ(dialog.m_Directories.size(), 1u);
+        EXPECT_EQ(dialog.m_nSelectedDir, 0) << "the new directory is the shown one";
+        EXPECT_TRUE(dialog.m_DirList.GetItemState(0, LVIS_SELECTED));
+        EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
+
+        // The same folder again, in other letters: nothing is added and nothing is said.
+        size_t boxes = m_boxes.shown.size();
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            editor.SetText(IDC_DIRCHOOSE_FOLDER, (Upper(folder) + "\\").c_str());
+            editor.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_ADD_DIR));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(dialog.m_Directories.size(), 1u);
+        EXPECT_EQ(m_boxes.shown.size(), boxes) << m_boxes.Texts();
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_STREQ(dirs[0].path, (folder + "\\").c_str());
+    EXPECT_EQ(dirs[0].format, FORMAT_ASCII_COMMA);
+    EXPECT_EQ(dirs[0].catalogId, 0);
+    FreeDirLists(lists);
+    EXPECT_TRUE(PathExists(folder + "\\" ASCII_MASTER_NAME));
+    EXPECT_TRUE(ReadSymbols(dirs[0]).empty());
+}
+
+TEST_F(MainDialogTest, CatalogLinkedOverAFolderWithOldDataFilesGivesNoOldBarsToNewSymbols)
+{
+    // The folder held a MetaStock directory whose symbols had files f1.DAT and f2.DAT.
+    const std::string folder = MakeFolder("old");
+    MakeDirectoryWithHistory(folder, FORMAT_METASTOCK,
+                             {{"OLD1", "Old one", 0, MakeBars(738000, 10, 10.0f)},
+                              {"OLD2", "Old two", 0, MakeBars(738000, 12, 20.0f)}});
+    const auto oldFiles = FolderFiles(folder);
+    ASSERT_TRUE(oldFiles.count("F1.DAT") && oldFiles.count("F2.DAT"));
+    {
+        std::lock_guard<std::mutex> lock(m_history->mutex);
+        m_history->catalogs[77] = {{30001, "NEW1", "New one"}, {30002, "NEW2", "New two"},
+                                   {30003, "LONGSYMBOL", "Longsymbol"}};
+    }
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            CDirChooseDlg& chooser = *static_cast<CDirChooseDlg*>(CDialog::CurrentModal());
+            editor.SetText(IDC_DIRCHOOSE_FOLDER, folder.c_str());
+            // As the catalog tree's choice leaves the field.
+            chooser.m_CatalogEdit.m_nCatalogId = 77;
+            chooser.m_CatalogEdit.SetWindowText("Demo catalog");
+            m_boxes.answers = {IDYES};   // the catalog replaces the folder's symbols
+            editor.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_ADD_DIR));
+        ASSERT_TRUE(NextDialogRan());
+        ASSERT_EQ(dialog.m_Directories.size(), 1u);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    {
+        std::lock_guard<std::mutex> lock(m_history->mutex);
+        EXPECT_EQ(m_history->catalogRequests, std::vector<int32_t>{77});
+    }
+    ASSERT_GE(m_boxes.shown.size(), 2u) << m_boxes.Texts();
+    EXPECT_NE(m_boxes.shown.back().text.find("LONGSYMBOL: its symbol has more than 8 characters"), std::string::npos)
+        << m_boxes.Texts();
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    FreeDirLists(lists);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].catalogId, 77);
+    EXPECT_STREQ(dirs[0].catalogName, "Demo catalog");
+    EXPECT_EQ(dirs[0].format, FORMAT_METASTOCK);
+    EXPECT_EQ(ReadSymbols(dirs[0]), (std::vector<std::string>{"NEW1", "NEW2"}));
+    for (const char* symbol : {"NEW1", "NEW2"})
+    {
+        SCOPED_TRACE(symbol);
+        ExportSymbolInfo entry;
+        ASSERT_TRUE(ReadEntry(dirs[0], symbol, entry));
+        EXPECT_GT(entry.fileNumber, 2) << "the numbers of the old data files stay theirs";
+        std::vector<PERIODE> bars;
+        ReadBars(dirs[0], symbol, bars);
+        EXPECT_TRUE(bars.empty()) << BarsText(bars);
+    }
+    // The old data files are untouched.
+    auto files = FolderFiles(folder);
+    EXPECT_EQ(files["F1.DAT"], oldFiles.at("F1.DAT"));
+    EXPECT_EQ(files["F2.DAT"], oldFiles.at("F2.DAT"));
+}
+
+TEST_F(MainDialogTest, EditChangesTheEditedRecordAndTheShownDirectoryOnlyWhenItIsTheOneEdited)
+{
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("a"), FORMAT_ASCII_COMMA, kStart, {{"ALPHA", "Alpha", 10001}});
+    NVXZenbaroutInfo b = MakeExportDirectory(MakeFolder("b"), FORMAT_ASCII_COMMA, kStart, {{"BETA", "Beta", 10002}});
+    WriteConfig("1000", "DEMO", {a, b}, {});
+    const std::string aMaster = ReadFileBytes(std::string(a.path) + ASCII_MASTER_NAME);
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+
+        // A double click on b, which is not the shown directory.
+        bool folderLocked = false;
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            folderLocked = !editor.Enabled(IDC_DIRCHOOSE_FOLDER) && !editor.Enabled(IDC_DIRCHOOSE_FORMAT);
+            EXPECT_STREQ(editor.Text(IDC_DIRCHOOSE_FOLDER).c_str(), b.path);
+            editor.SetText(IDC_DIRCHOOSE_START_DATE, "01.03.2024");
+            editor.SetText(IDC_DIRCHOOSE_INTERVAL, "30");
+            editor.Click(IDOK);
+        });
+        DoubleClickRow(dialog.m_DirList, RowOfPath(dialog, b.path));
+        ASSERT_TRUE(NextDialogRan()) << "no editor opened";
+        EXPECT_TRUE(folderLocked);
+        EXPECT_EQ(dialog.m_Directories[1].startDate, OleDateOf("01.03.2024"));
+        EXPECT_EQ(dialog.m_Directories[1].interval, 30);
+        EXPECT_EQ(dialog.m_ShownDir.m_startDate, kStart) << "the shown directory is another one";
+        EXPECT_EQ(dialog.m_ShownDir.m_interval, 10);
+        EXPECT_EQ(ReadFileBytes(std::string(a.path) + ASCII_MASTER_NAME), aMaster);
+
+        // The button edits the selected directory, which is the shown one.
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            editor.SetText(IDC_DIRCHOOSE_START_DATE, "02.01.2024");
+            editor.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_EDIT_DIR));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(dialog.m_ShownDir.m_startDate, OleDateOf("02.01.2024"));
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts();
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    FreeDirLists(lists);
+    ASSERT_EQ(dirs.size(), 2u);
+    EXPECT_EQ(dirs[0].startDate, OleDateOf("02.01.2024"));
+    EXPECT_EQ(dirs[1].startDate, OleDateOf("01.03.2024"));
+    EXPECT_EQ(dirs[1].interval, 30);
+    EXPECT_STREQ(dirs[1].path, b.path) << "an edit keeps the folder";
+    EXPECT_EQ(MasterStartDate(dirs[0]), OleDateOf("02.01.2024"));
+    EXPECT_EQ(MasterStartDate(dirs[1]), kStart);
+}

@@ -1,0 +1,406 @@
+// The main dialog's symbol commands in a real window against the fake data server, with the
+// directories checked on disk: symbols added from the search, removed, opened in the data
+// editor, found over all directories, and dropped on another directory.
+#include "main_dialog/MainDialogFixture.h"
+
+#include "fakeserver/handlers/CatalogStructureHandler.h"
+#include "fakeserver/handlers/SearchHandlers.h"
+#include "NVXZenbar/net/Login.h"
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/ExportDirectory.h"
+#include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "NVXZenbar/ui/SearchPage.h"
+#include "NVXZenbar/resource.h"
+#include "support/ExportDirectoryFixture.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+
+using winlib::DialogDriver;
+using winlib::ModalRun;
+using winlib::RunModalScript;
+
+namespace {
+
+const double kStart = 44927.0;   // 1 January 2023
+
+class SymbolCommandTest : public MainDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        m_catalog = std::make_shared<fake::CatalogStructureScript>();
+        m_search = std::make_shared<fake::SymbolSearchScript>();
+        m_lookup = std::make_shared<fake::SymbolLookupScript>();
+        // As the data server: no lookup for a client that has not logged on.
+        m_lookup->requiredSession = 4711;
+        fake::RegisterCatalogStructureHandler(m_server, m_catalog);
+        fake::RegisterSymbolSearchHandler(m_server, m_search);
+        fake::RegisterSymbolLookupHandler(m_server, m_lookup);
+    }
+
+    int LookupRequests()
+    {
+        std::lock_guard<std::mutex> lock(m_lookup->mutex);
+        return m_lookup->requests;
+    }
+
+    std::shared_ptr<fake::CatalogStructureScript> m_catalog;
+    std::shared_ptr<fake::SymbolSearchScript> m_search;
+    std::shared_ptr<fake::SymbolLookupScript> m_lookup;
+};
+
+std::string Text(const char* field)
+{
+    return field;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts)
+{
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+// An ASCII directory whose entries carry no server id, each with a data file of its own.
+NVXZenbaroutInfo MakeDirectoryWithoutIds(const std::string& folder, const std::vector<std::string>& symbols)
+{
+    CExportDirectory directory;
+    directory.Init(FORMAT_ASCII_COMMA);
+    EXPECT_TRUE(directory.Create(folder.c_str(), kStart, FORMAT_ASCII_COMMA));
+    float base = 10.0f;
+    for (const std::string& symbol : symbols)
+    {
+        ExportSymbolInfo entry;
+        strncpy(entry.symbol, symbol.c_str(), EXPORT_SYMBOL_LEN);
+        std::string name = symbol + " name";
+        strncpy(entry.name, name.c_str(), sizeof(entry.name) - 1);
+        entry.firstDate = kStart;
+        // Two entries of id 0: the table's own AddSymbol would take only the first.
+        directory.m_symbols.push_back(entry);
+        CExportDataFile file;
+        file.LoadBars(directory.m_directory, &entry, FORMAT_ASCII_COMMA);
+        file.m_bars = MakeBars(738000, 5, base);
+        base += 10.0f;
+        EXPECT_TRUE(file.SaveBars(1)) << file.LastError();
+    }
+    directory.m_modified = 1;
+    EXPECT_TRUE(directory.Save()) << directory.LastError();
+    NVXZenbaroutInfo record;
+    memcpy(record.path, directory.m_directory, sizeof(record.path));
+    record.format = FORMAT_ASCII_COMMA;
+    record.startDate = kStart;
+    return record;
+}
+
+void SelectSymbols(CNVXZenbarDlg& dialog, const std::vector<const char*>& symbols)
+{
+    dialog.m_SymbolList.SetItemState(-1, 0, LVIS_SELECTED);
+    for (const char* symbol : symbols)
+        dialog.m_SymbolList.SetItemState(RowOfSymbol(dialog, symbol), LVIS_SELECTED, LVIS_SELECTED);
+}
+
+}  // namespace
+
+// ---- adding from the search --------------------------------------------------------------------
+
+TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithTheirFiles)
+{
+    // The search for "AG" finds ALPHA, BETA, GAMMA, DELTA, EPSI and MU, and an instrument whose
+    // symbol does not fit an entry. BETA is held already, under another server id, and GAMMA's
+    // data file cannot be written (a folder has its name).
+    fake::Instrument tooLong = m_search->data.instruments[0];
+    tooLong.id = 20001;
+    tooLong.symbol = "LONGSYMBOL";
+    tooLong.name = "Longsymbol Werke AG";
+    m_search->data.instruments.push_back(tooLong);
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("a"), FORMAT_ASCII_COMMA, kStart, {{"BETA", "Beta held", 555}});
+    ASSERT_TRUE(CreateDirectoryA((std::string(a.path) + "GAMMA.prn").c_str(), nullptr));
+    WriteConfig("1000", "DEMO", {a}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, 0);
+        ASSERT_TRUE(d.Enabled(IDC_MAIN_ADD_SYMBOL));
+        int results = 0;
+        OnNextDialog(&dialog, [&](DialogDriver& p) {
+            CSearchPage& page = *static_cast<CSearchPage*>(CDialog::CurrentModal());
+            p.PumpUntil([&] { return page.m_pKatalogThread.load() == nullptr; });
+            page.m_SearchTypeCombo.SelectString(-1, "Name");
+            p.SetText(IDC_SEARCH_TEXT, "AG");
+            p.Click(IDC_SEARCH_BUTTON);
+            p.PumpUntil([&] { return !page.AnyThreadRunning() && page.m_ResultList.GetItemCount() == 7; });
+            results = page.m_ResultList.GetItemCount();
+            page.m_ResultList.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+            p.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_ADD_SYMBOL));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(results, 7);
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 5);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+
+    // One message names what was refused rather than cut.
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts();
+    EXPECT_NE(m_boxes.shown[0].text.find("LONGSYMBOL: its symbol has more than 8 characters"), std::string::npos)
+        << m_boxes.shown[0].text;
+    EXPECT_NE(m_boxes.shown[0].text.find("GAMMA: its "), std::string::npos) << m_boxes.shown[0].text;
+
+    EXPECT_EQ(Sorted(ReadSymbols(a)), (std::vector<std::string>{"ALPHA", "BETA", "DELTA", "EPSI", "MU"}));
+    ExportSymbolInfo beta, alpha;
+    ASSERT_TRUE(ReadEntry(a, "BETA", beta));
+    EXPECT_EQ(beta.id, 555) << "the held entry stays as it was";
+    EXPECT_EQ(Text(beta.name), "Beta held");
+    ASSERT_TRUE(ReadEntry(a, "ALPHA", alpha));
+    EXPECT_EQ(alpha.id, 10001);
+    EXPECT_EQ(Text(alpha.name), "Alpha Industries AG");
+    EXPECT_EQ(alpha.firstDate, kStart);
+    EXPECT_EQ(alpha.lastDate, 0.0);
+    EXPECT_EQ(alpha.interval, 10);
+    for (const char* symbol : {"ALPHA", "DELTA", "EPSI", "MU"})
+        EXPECT_TRUE(PathExists(std::string(a.path) + symbol + ".prn")) << symbol;
+    EXPECT_FALSE(PathExists(std::string(a.path) + "LONGSYMB.prn"));
+
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    ReadConfig(dirs, lists);
+    ASSERT_EQ(dirs.size(), 1u);
+    EXPECT_EQ(dirs[0].symbolCount, 5) << "the count the next start shows";
+    FreeDirLists(lists);
+}
+
+// ---- removing ----------------------------------------------------------------------------------
+
+TEST_F(SymbolCommandTest, RemovingOneOfTwoEntriesWithoutIdRemovesThatEntryAndOnlyItsFile)
+{
+    NVXZenbaroutInfo a = MakeDirectoryWithoutIds(MakeFolder("a"), {"AAA", "BBB"});
+    const std::string aaaFile = std::string(a.path) + "AAA.prn";
+    const std::string bbbFile = std::string(a.path) + "BBB.prn";
+    const std::string aaaBytes = ReadFileBytes(aaaFile);
+    ASSERT_FALSE(aaaBytes.empty());
+    ASSERT_TRUE(PathExists(bbbFile));
+    WriteConfig("1000", "DEMO", {a}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, 0);
+        ASSERT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+        SelectSymbols(dialog, {"BBB"});
+        ASSERT_TRUE(d.Enabled(IDC_MAIN_REMOVE_SYMBOL));
+
+        m_boxes.answers = {IDNO};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text, "Are you sure you want to remove 'BBB name'?");
+        EXPECT_EQ(m_boxes.shown[0].type & MB_ICONMASK, (UINT)MB_ICONQUESTION);
+        EXPECT_EQ(ReadSymbols(a), (std::vector<std::string>{"AAA", "BBB"}));
+        EXPECT_TRUE(PathExists(bbbFile));
+
+        SelectSymbols(dialog, {"BBB"});
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 1);
+        EXPECT_EQ(RowOfSymbol(dialog, "BBB"), -1);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(m_boxes.shown.size(), 2u) << m_boxes.Texts();
+    EXPECT_EQ(ReadSymbols(a), (std::vector<std::string>{"AAA"}));
+    EXPECT_EQ(ReadFileBytes(aaaFile), aaaBytes) << "the other entry's bars stay";
+    EXPECT_FALSE(PathExists(bbbFile));
+}
+
+// ---- the symbol data editor --------------------------------------------------------------------
+
+TEST_F(SymbolCommandTest, DoubleClickOpensTheDataEditorAndItsEditIsSaved)
+{
+    const std::vector<PERIODE> bars = MakeBars(738000, 5, 20.0f);
+    NVXZenbaroutInfo a = MakeDirectoryWithHistory(MakeFolder("a"), FORMAT_ASCII_COMMA, {{"ALPHA", "Alpha", 10001, bars}});
+    WriteConfig("1000", "DEMO", {a}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, 0);
+        int rowsShown = 0;
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            HWND list = editor.Item(IDC_SYMDATA_LIST);
+            rowsShown = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+            LVITEMA item = {};
+            item.stateMask = LVIS_SELECTED;
+            SendMessageA(list, LVM_SETITEMSTATE, (WPARAM)-1, reinterpret_cast<LPARAM>(&item));
+            item.state = LVIS_SELECTED;
+            SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+            m_boxes.answers = {IDYES};
+            editor.Click(IDC_SYMDATA_DELETE);
+            editor.Click(IDOK);
+        });
+        // The user's double click on the symbol's row.
+        RECT row = {};
+        dialog.m_SymbolList.GetItemRect(RowOfSymbol(dialog, "ALPHA"), &row, LVIR_LABEL);
+        SendMessageA(dialog.m_SymbolList.m_hWnd, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                     MAKELPARAM((row.left + row.right) / 2, (row.top + row.bottom) / 2));
+        ASSERT_TRUE(NextDialogRan()) << "no editor opened";
+        EXPECT_EQ(rowsShown, 5);
+
+        // The button opens the selected symbol as well; Cancel writes nothing.
+        SelectSymbols(dialog, {"ALPHA"});
+        ASSERT_TRUE(d.Enabled(IDC_MAIN_OPEN_SYMBOL));
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            rowsShown = (int)SendMessageA(editor.Item(IDC_SYMDATA_LIST), LVM_GETITEMCOUNT, 0, 0);
+            editor.Click(IDCANCEL);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_OPEN_SYMBOL));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(rowsShown, 4) << "the editor shows what the first one saved";
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    std::vector<PERIODE> stored;
+    ASSERT_TRUE(ReadBars(a, "ALPHA", stored));
+    EXPECT_EQ(BarsText(stored), BarsText(std::vector<PERIODE>(bars.begin() + 1, bars.end())));
+    ExportSymbolInfo entry;
+    ASSERT_TRUE(ReadEntry(a, "ALPHA", entry));
+    EXPECT_EQ(entry.firstDate, (double)(bars[1].day - OLE_DATE_DAY_OFFSET));
+    EXPECT_EQ(entry.lastDate, (double)(bars.back().day - OLE_DATE_DAY_OFFSET));
+}
+
+// ---- find instrument ---------------------------------------------------------------------------
+
+TEST_F(SymbolCommandTest, FoundInstrumentIsShownEvenWhereTheFormatFilterHidItsDirectory)
+{
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("a"), FORMAT_ASCII_COMMA, kStart, {{"ALPHA", "Alpha Industries AG", 10001}});
+    NVXZenbaroutInfo b = MakeDirectoryWithHistory(MakeFolder("b"), FORMAT_METASTOCK,
+                                                  {{"GAMMA", "Gamma Motoren AG", 0, {}}, {"BETA", "Beta Chemie AG", 0, {}}});
+    WriteConfig("1000", "DEMO", {a, b}, {}, 0, FORMAT_ASCII_COMMA);
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        ASSERT_EQ(RowOfPath(dialog, b.path), -1) << "the filter shows ASCII directories only";
+        OnNextDialog(&dialog, [&](DialogDriver& find) {
+            find.SetText(IDC_FIND_TEXT, "chemie");
+            find.Click(IDC_FIND_RUN);
+            HWND results = find.Item(IDC_FIND_RESULTS);
+            ASSERT_EQ(SendMessageA(results, LVM_GETITEMCOUNT, 0, 0), 1);
+            LVITEMA item = {};
+            item.stateMask = LVIS_SELECTED;
+            item.state = LVIS_SELECTED;
+            SendMessageA(results, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+            find.Click(IDOK);
+        });
+        ASSERT_TRUE(d.Click(IDC_MAIN_FIND));
+        ASSERT_TRUE(NextDialogRan());
+        EXPECT_EQ(dialog.m_FormatCombo.GetCurSel(), 0) << "all formats";
+        int row = RowOfPath(dialog, b.path);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(dialog.m_DirList.GetSelectedCount(), 1u);
+        EXPECT_TRUE(dialog.m_DirList.GetItemState(row, LVIS_SELECTED));
+        EXPECT_EQ(dialog.m_nSelectedDir, 1);
+        EXPECT_EQ(dialog.m_SymbolList.GetSelectedCount(), 1u);
+        EXPECT_TRUE(dialog.m_SymbolList.GetItemState(RowOfSymbol(dialog, "BETA"), LVIS_SELECTED));
+        EXPECT_EQ(GetFocus(), dialog.m_SymbolList.m_hWnd);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+// ---- dropping symbols --------------------------------------------------------------------------
+
+TEST_F(SymbolCommandTest, DropBetweenMetaStockDirectoriesBeforeAnyLogOnCopiesEverySymbolWithItsBars)
+{
+    const std::vector<PERIODE> alphaBars = MakeBars(738000, 20, 10.0f);
+    const std::vector<PERIODE> betaBars = MakeBars(738010, 12, 30.0f);
+    NVXZenbaroutInfo source = MakeDirectoryWithHistory(
+        MakeFolder("source"), FORMAT_METASTOCK,
+        {{"ALPHA", "Alpha Industries AG", 0, alphaBars}, {"BETA", "Beta Chemie AG", 0, betaBars}});
+    NVXZenbaroutInfo target = MakeDirectoryWithHistory(MakeFolder("target"), FORMAT_METASTOCK, {});
+    WriteConfig("1000", "DEMO", {source, target}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        ASSERT_EQ(g_LoginResult, 0) << "no server action has logged on yet";
+        SelectOnly(dialog, RowOfPath(dialog, source.path));
+        SelectSymbols(dialog, {"ALPHA", "BETA"});
+        // As the symbol list does: ask while dragging over the row, then announce the drop.
+        const int targetRow = RowOfPath(dialog, target.path);
+        ASSERT_EQ(SendMessageA(d.Window(), g_CheckedLinkedMessage, targetRow, 0), 0);
+        OnNextDialog(&dialog, [](DialogDriver& copy) { copy.Click(IDC_COPYMOVE_COPY); });
+        SendMessageA(d.Window(), g_DragMessage, targetRow, 0);
+        ASSERT_TRUE(NextDialogRan()) << m_boxes.Texts();
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2) << "a copy leaves the source whole";
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts();
+    EXPECT_EQ(g_LoginResult, 4711);
+    // The lookup ran once, under the log-on's session.
+    EXPECT_EQ(LookupRequests(), 1);
+    EXPECT_EQ(Sorted(ReadSymbols(target)), (std::vector<std::string>{"ALPHA", "BETA"}));
+    std::vector<PERIODE> copied;
+    ASSERT_TRUE(ReadBars(target, "ALPHA", copied));
+    EXPECT_EQ(BarsText(copied), BarsText(alphaBars));
+    ASSERT_TRUE(ReadBars(target, "BETA", copied));
+    EXPECT_EQ(BarsText(copied), BarsText(betaBars));
+}
+
+TEST_F(SymbolCommandTest, DropOnNoRowPastTheLastRowOrOnALinkedDirectoryChangesNothing)
+{
+    NVXZenbaroutInfo source = MakeDirectoryWithHistory(MakeFolder("source"), FORMAT_ASCII_COMMA,
+                                                       {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(738000, 5, 10.0f)}});
+    NVXZenbaroutInfo first = MakeDirectoryWithHistory(MakeFolder("first"), FORMAT_ASCII_COMMA, {});
+    NVXZenbaroutInfo linked = MakeDirectoryWithHistory(MakeFolder("linked"), FORMAT_ASCII_COMMA, {});
+    linked.catalogId = 3;
+    strcpy(linked.catalogName, "Leading indices");
+    // The first table record is the one a row number that names no row used to reach.
+    WriteConfig("1000", "DEMO", {first, source, linked}, {});
+    const auto firstFiles = FolderFiles(first.path);
+    const auto sourceFiles = FolderFiles(source.path);
+    const auto linkedFiles = FolderFiles(linked.path);
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, RowOfPath(dialog, source.path));
+        SelectSymbols(dialog, {"ALPHA"});
+        const int rows = dialog.m_DirList.GetItemCount();
+        for (int row : {-1, rows, rows + 5})
+        {
+            SCOPED_TRACE(row);
+            EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, (WPARAM)row, 0), 0);
+            OnNextDialog(&dialog, [](DialogDriver& copy) { copy.Click(IDC_COPYMOVE_COPY); });
+            SendMessageA(d.Window(), g_DragMessage, (WPARAM)row, 0);
+            d.Pump();
+            EXPECT_FALSE(NextDialogRan());
+        }
+        EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts();
+
+        // A linked directory refuses while dragging; a drop that arrives anyway is refused
+        // with the program's message.
+        const int linkedRow = RowOfPath(dialog, linked.path);
+        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, linkedRow, 0), 0);
+        SendMessageA(d.Window(), g_DragMessage, linkedRow, 0);
+        d.Pump();
+        EXPECT_FALSE(NextDialogRan());
+        ASSERT_EQ(m_boxes.shown.size(), 1u);
+        EXPECT_EQ(m_boxes.shown[0].text,
+                  "The selected directory is linked to a Korvane Realtime Catalog and the content can not be modifyed");
+        // The shown directory's own row is no target either.
+        EXPECT_NE(SendMessageA(d.Window(), g_CheckedLinkedMessage, RowOfPath(dialog, source.path), 0), 0);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(FolderFiles(first.path), firstFiles);
+    EXPECT_EQ(FolderFiles(source.path), sourceFiles);
+    EXPECT_EQ(FolderFiles(linked.path), linkedFiles);
+    EXPECT_EQ(LookupRequests(), 0);
+}
