@@ -72,6 +72,15 @@ void DisarmNextDialog()
     DisarmNextDialogScript();
 }
 
+std::string DottedDate(int day)
+{
+    DayMonthYear date;
+    DayNumberToDate(date, day);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", date.day, date.month, date.year);
+    return text;
+}
+
 void DataEditorTest::SetUp()
 {
     m_folder.reset(new TestFolder("zelk-data-editor-"));
