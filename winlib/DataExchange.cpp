@@ -35,11 +35,7 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value) {
   HWND item = dx->PrepareCtrl(id);
   if (!item) return;
   if (dx->m_bSaveAndValidate) {
-    int length = GetWindowTextLengthA(item);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    int got = GetWindowTextA(item, &text[0], static_cast<int>(text.size()));
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    value = text;
+    value = CWnd::TextOf(item);
   } else {
     SetWindowTextA(item, value.c_str());
   }
@@ -71,10 +67,7 @@ void DDX_Text(CDataExchange* dx, int id, float& value) {
   HWND item = dx->PrepareCtrl(id);
   if (!item) return;
   if (dx->m_bSaveAndValidate) {
-    int length = GetWindowTextLengthA(item);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-    int got = GetWindowTextA(item, &text[0], static_cast<int>(text.size()));
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const std::string text = CWnd::TextOf(item);
     double parsed = 0.0;
     if (!winlib::ParseDecimal(text, &parsed) || !std::isfinite(parsed) || std::fabs(parsed) > FLT_MAX) {
       winlib::AppMessageBox("Please enter a number.", MB_OK | MB_ICONEXCLAMATION);

@@ -85,11 +85,7 @@ void DialogDriver::Focus(int id) {
 std::string DialogDriver::Text(int id) const {
   HWND item = Item(id);
   if (!item) return std::string();
-  int length = GetWindowTextLengthA(item);
-  std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-  int got = GetWindowTextA(item, &text[0], static_cast<int>(text.size()));
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
+  return CWnd::TextOf(item);
 }
 
 bool DialogDriver::Enabled(int id) const {

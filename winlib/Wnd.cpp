@@ -233,14 +233,16 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
   return ::PostMessageA(m_hWnd, message, wParam, lParam);
 }
 
-std::string CWnd::GetWindowText() const {
-  int length = ::GetWindowTextLengthA(m_hWnd);
+std::string CWnd::TextOf(HWND window) {
+  int length = ::GetWindowTextLengthA(window);
   if (length <= 0) return std::string();
   std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = ::GetWindowTextA(m_hWnd, &text[0], length + 1);
+  int got = ::GetWindowTextA(window, &text[0], length + 1);
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return text;
 }
+
+std::string CWnd::GetWindowText() const { return TextOf(m_hWnd); }
 
 std::string CWnd::GetWindowText(int maxCount) const {
   if (maxCount <= 1) return std::string();
@@ -352,12 +354,7 @@ HWND CWnd::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 std::string CWnd::GetDlgItemText(int id) const {
   HWND item = GetDlgItem(id);
   if (!item) return std::string();
-  int length = ::GetWindowTextLengthA(item);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length) + 1, '\0');
-  int got = ::GetWindowTextA(item, &text[0], length + 1);
-  text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return text;
+  return TextOf(item);
 }
 
 void CWnd::SetDlgItemText(int id, const char* text) {

@@ -55,6 +55,8 @@ class CWnd {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
   std::string GetWindowText() const;
+  // The whole text of any window, bound to an object or not.
+  static std::string TextOf(HWND window);
   // At most maxCount - 1 characters, as GetWindowTextA reads them.
   std::string GetWindowText(int maxCount) const;
   void SetWindowText(const char* text);

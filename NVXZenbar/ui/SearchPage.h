@@ -129,6 +129,13 @@ private:
     // (nothing registered) when the page has already begun to end.
     bool RegisterConnection(CWinSocket* socket);
     void UnregisterConnection(CWinSocket* socket);
+    // Unregisters a registered connection when the pass ends, however it ends.
+    struct ConnectionRegistration
+    {
+        CSearchPage* page;
+        CWinSocket* socket;
+        ~ConnectionRegistration() { page->UnregisterConnection(socket); }
+    };
     void CutConnections();
 
     void PostEvent(WorkerEvent event);

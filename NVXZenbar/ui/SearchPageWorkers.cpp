@@ -201,12 +201,7 @@ void CSearchPage::SearchPass(uint8_t searchType, int16_t securityType, int16_t e
     request.Open(&socket, &m_bRunning);
     if (!RegisterConnection(&socket))
         return;
-    struct Unregister
-    {
-        CSearchPage* page;
-        CWinSocket* socket;
-        ~Unregister() { page->UnregisterConnection(socket); }
-    } unregister{this, &socket};
+    ConnectionRegistration registration{this, &socket};
     request.writeHeader(Command::SymbolSearch, g_SessionId);
     request.SendSearch(searchType, securityType, exchange, text);
 
@@ -230,12 +225,7 @@ void CSearchPage::InhaltPass(int16_t catalogId, const std::string& name, std::st
     request.Open(&socket, &m_bRunning);
     if (!RegisterConnection(&socket))
         return;
-    struct Unregister
-    {
-        CSearchPage* page;
-        CWinSocket* socket;
-        ~Unregister() { page->UnregisterConnection(socket); }
-    } unregister{this, &socket};
+    ConnectionRegistration registration{this, &socket};
     request.writeHeader(Command::KatalogContent, g_SessionId);
     request.Out().writeShort(catalogId);
     request.Out().writeShort(0);

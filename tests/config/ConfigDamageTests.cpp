@@ -36,6 +36,31 @@ void StoreSample(const ConfigTestFolder& folder)
     FreeDirLists(lists);
 }
 
+// The sample stored, then the file at `path` damaged by `damage`; the bytes the file holds now.
+std::vector<unsigned char> StoreDamagedSample(const ConfigTestFolder& folder, const std::string& path,
+                                              const std::function<void(std::vector<unsigned char>&)>& damage)
+{
+    StoreSample(folder);
+    std::vector<unsigned char> bytes = FileBytes(path);
+    damage(bytes);
+    WriteBytes(path, bytes);
+    return bytes;
+}
+
+// What one load of the configuration fills, starting from the defaults.
+struct LoadedConfig
+{
+    LoadedConfig() { InitUserSettings(&settings); }
+    void Load() { config.Load(settings, sortStateRead, dirs, lists, window); }
+
+    UserSettings settings;
+    bool sortStateRead = false;
+    std::vector<NVXZenbaroutInfo> dirs;
+    std::vector<CNVXDirListInfo*> lists;
+    WindowLayout window;
+    CConfigStore config;
+};
+
 struct DamageCase
 {
     const char* name;
@@ -48,39 +73,30 @@ class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(DamagedFile, IsRefusedKeptAsideAndNotOverwrittenByLess)
 {
     ConfigTestFolder folder;
-    StoreSample(folder);
     const std::string path = folder.File(GetParam().file);
-    std::vector<unsigned char> bytes = FileBytes(path);
-    GetParam().damage(bytes);
-    WriteBytes(path, bytes);
+    const std::vector<unsigned char> bytes = StoreDamagedSample(folder, path, GetParam().damage);
 
-    UserSettings settings;
-    InitUserSettings(&settings);
-    bool sortStateRead = false;
-    std::vector<NVXZenbaroutInfo> dirs;
-    std::vector<CNVXDirListInfo*> lists;
-    WindowLayout window;
-    CConfigStore config;
-    ASSERT_TRUE(config.SetFolder(folder.Path()));
-    config.Load(settings, sortStateRead, dirs, lists, window);
+    LoadedConfig loaded;
+    ASSERT_TRUE(loaded.config.SetFolder(folder.Path()));
+    loaded.Load();
 
-    ASSERT_EQ(1u, config.Problems().size());
-    EXPECT_NE(std::string::npos, config.Problems()[0].find(GetParam().file)) << config.Problems()[0];
-    EXPECT_NE(std::string::npos, config.Problems()[0].find("damaged")) << config.Problems()[0];
+    ASSERT_EQ(1u, loaded.config.Problems().size());
+    EXPECT_NE(std::string::npos, loaded.config.Problems()[0].find(GetParam().file)) << loaded.config.Problems()[0];
+    EXPECT_NE(std::string::npos, loaded.config.Problems()[0].find("damaged")) << loaded.config.Problems()[0];
     EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
 
     // The refused part keeps its defaults; the other files are read as usual.
     const std::string file = GetParam().file;
-    EXPECT_EQ(file == CONFIG_DIR_FILE ? 0u : 2u, dirs.size());
-    EXPECT_EQ(file == CONFIG_LIST_FILE ? 0u : 2u, lists.size());
-    EXPECT_STREQ(file == CONFIG_USER_FILE ? "" : "4711", settings.account);
+    EXPECT_EQ(file == CONFIG_DIR_FILE ? 0u : 2u, loaded.dirs.size());
+    EXPECT_EQ(file == CONFIG_LIST_FILE ? 0u : 2u, loaded.lists.size());
+    EXPECT_STREQ(file == CONFIG_USER_FILE ? "" : "4711", loaded.settings.account);
     if (file == CONFIG_WINDOW_FILE) {
-        EXPECT_FALSE(window.hasPlacement);
+        EXPECT_FALSE(loaded.window.hasPlacement);
     }
 
-    config.Store(settings, dirs, lists, window);
+    loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
     EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
-    FreeDirLists(lists);
+    FreeDirLists(loaded.lists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFile, ::testing::Values(
@@ -120,51 +136,42 @@ class FileDamagedAtItsEnd : public ::testing::TestWithParam<TailCase> {};
 TEST_P(FileDamagedAtItsEnd, KeepsItsWholeRecords)
 {
     ConfigTestFolder folder;
-    StoreSample(folder);
     const std::string path = folder.File(GetParam().file);
-    std::vector<unsigned char> bytes = FileBytes(path);
-    GetParam().damage(bytes);
-    WriteBytes(path, bytes);
+    const std::vector<unsigned char> bytes = StoreDamagedSample(folder, path, GetParam().damage);
 
-    UserSettings settings;
-    InitUserSettings(&settings);
-    bool sortStateRead = false;
-    std::vector<NVXZenbaroutInfo> dirs;
-    std::vector<CNVXDirListInfo*> lists;
-    WindowLayout window;
-    CConfigStore config;
-    ASSERT_TRUE(config.SetFolder(folder.Path()));
-    config.Load(settings, sortStateRead, dirs, lists, window);
+    LoadedConfig loaded;
+    ASSERT_TRUE(loaded.config.SetFolder(folder.Path()));
+    loaded.Load();
 
-    ASSERT_EQ(1u, config.Problems().size());
-    const std::string& message = config.Problems()[0];
+    ASSERT_EQ(1u, loaded.config.Problems().size());
+    const std::string& message = loaded.config.Problems()[0];
     EXPECT_NE(std::string::npos, message.find(GetParam().file)) << message;
     EXPECT_NE(std::string::npos, message.find(GetParam().reason)) << message;
     EXPECT_NE(std::string::npos, message.find(".damaged")) << message;
     EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
-    ASSERT_EQ(GetParam().directories, dirs.size());
-    ASSERT_EQ(GetParam().lists, lists.size());
-    if (!dirs.empty()) {
-        EXPECT_STREQ("C:\\A\\", dirs[0].path);
+    ASSERT_EQ(GetParam().directories, loaded.dirs.size());
+    ASSERT_EQ(GetParam().lists, loaded.lists.size());
+    if (!loaded.dirs.empty()) {
+        EXPECT_STREQ("C:\\A\\", loaded.dirs[0].path);
     }
-    if (!lists.empty()) {
-        EXPECT_STREQ("DAX", lists[0]->name);
-        EXPECT_EQ(std::vector<std::string>{"C:\\A\\"}, lists[0]->paths);
+    if (!loaded.lists.empty()) {
+        EXPECT_STREQ("DAX", loaded.lists[0]->name);
+        EXPECT_EQ(std::vector<std::string>{"C:\\A\\"}, loaded.lists[0]->paths);
     }
 
     // The save writes the whole records alone; the next load has nothing to report.
-    config.Store(settings, dirs, lists, window);
-    EXPECT_TRUE(config.Problems().empty());
+    loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
+    EXPECT_TRUE(loaded.config.Problems().empty());
     EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
     std::vector<NVXZenbaroutInfo> dirsAgain;
     std::vector<CNVXDirListInfo*> listsAgain;
     CConfigStore again;
     ASSERT_TRUE(again.SetFolder(folder.Path()));
-    again.Load(settings, sortStateRead, dirsAgain, listsAgain, window);
+    again.Load(loaded.settings, loaded.sortStateRead, dirsAgain, listsAgain, loaded.window);
     EXPECT_TRUE(again.Problems().empty());
-    EXPECT_EQ(dirs.size(), dirsAgain.size());
-    EXPECT_EQ(lists.size(), listsAgain.size());
-    FreeDirLists(lists);
+    EXPECT_EQ(loaded.dirs.size(), dirsAgain.size());
+    EXPECT_EQ(loaded.lists.size(), listsAgain.size());
+    FreeDirLists(loaded.lists);
     FreeDirLists(listsAgain);
 }
 

@@ -15,6 +15,7 @@
 #include "NVXZenbar/resource.h"
 #include "support/ClientStartEnvironment.h"
 #include "support/ExportDirectoryFixture.h"
+#include "support/NextDialogScript.h"
 #include "winlib/Dialog.h"
 
 namespace {
@@ -22,35 +23,6 @@ namespace {
 // Common controls and Windows Sockets are started once for the whole program, as the client's
 // start-up does.
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
-
-struct NextDialog
-{
-    const CDialog* outer = nullptr;
-    std::function<void(winlib::DialogDriver&)> script;
-    UINT_PTR timer = 0;
-    bool ran = false;
-};
-NextDialog g_next;
-
-void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (id != g_next.timer)
-        return;
-    CDialog* current = CDialog::CurrentModal();
-    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
-        return;
-    KillTimer(nullptr, g_next.timer);
-    g_next.timer = 0;
-    auto script = std::move(g_next.script);
-    winlib::DialogDriver driver(current->m_hWnd);
-    script(driver);
-    g_next.ran = true;
-    if (current->IsModal() && !current->IsModalEnded())
-    {
-        ADD_FAILURE() << "the script left the dialog open";
-        current->EndDialog(IDCANCEL);
-    }
-}
 
 }  // namespace
 
@@ -79,17 +51,12 @@ std::string MessageBoxLog::Texts() const
 
 void OnNextDialog(std::function<void(winlib::DialogDriver&)> script)
 {
-    if (g_next.timer)
-        KillTimer(nullptr, g_next.timer);
-    g_next.outer = CDialog::CurrentModal();
-    g_next.script = std::move(script);
-    g_next.ran = false;
-    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
+    ArmNextDialogScript(CDialog::CurrentModal(), std::move(script), true);
 }
 
 bool NextDialogRan()
 {
-    return g_next.ran;
+    return NextDialogScriptHasRun();
 }
 
 void ExpectNoDialog()
@@ -102,10 +69,16 @@ void ExpectNoDialog()
 
 void DisarmNextDialog()
 {
-    if (g_next.timer)
-        KillTimer(nullptr, g_next.timer);
-    g_next.timer = 0;
-    g_next.script = nullptr;
+    DisarmNextDialogScript();
+}
+
+std::string DottedDate(int day)
+{
+    DayMonthYear date;
+    DayNumberToDate(date, day);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", date.day, date.month, date.year);
+    return text;
 }
 
 void DataEditorTest::SetUp()

@@ -45,6 +45,9 @@ void ExpectNoDialog();
 // Takes back what OnNextDialog or ExpectNoDialog armed.
 void DisarmNextDialog();
 
+// A day as the editor shows it: dd.mm.yyyy.
+std::string DottedDate(int day);
+
 // One symbol "Z<id>" of an export directory, with its price file.
 struct StoredSymbol
 {

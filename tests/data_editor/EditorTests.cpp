@@ -29,15 +29,6 @@ std::string WindowTextOf(HWND window)
     return text;
 }
 
-std::string DottedDate(int day)
-{
-    DayMonthYear date;
-    DayNumberToDate(date, day);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", date.day, date.month, date.year);
-    return text;
-}
-
 struct ShowCase
 {
     const char* name;

@@ -22,15 +22,6 @@ using winlib::DialogDriver;
 const int kDay = synth::DayNumber(2005, 2, 1);
 const char kFactorRefused[] = "Please enter a split factor greater than 0 and other than 1.";
 
-std::string DottedDate(int day)
-{
-    DayMonthYear date;
-    DayNumberToDate(date, day);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%02d.%02d.%04d", date.day, date.month, date.year);
-    return text;
-}
-
 // A click on the upper or lower half of the factor edit's up-down control.
 void ClickArrow(DialogDriver& d, bool up)
 {

@@ -6,6 +6,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "support/ClientStartEnvironment.h"
+#include "support/NextDialogScript.h"
 #include "winlib/Dialog.h"
 
 #include <algorithm>
@@ -18,30 +19,6 @@ namespace {
 // Common controls and Windows Sockets are started once for the whole program, as the client's
 // start-up does.
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
-
-struct NextDialog
-{
-    const CDialog* outer = nullptr;
-    std::function<void(winlib::DialogDriver&)> script;
-    UINT_PTR timer = 0;
-    bool ran = false;
-};
-NextDialog g_next;
-
-void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (id != g_next.timer)
-        return;
-    CDialog* current = CDialog::CurrentModal();
-    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
-        return;
-    KillTimer(nullptr, g_next.timer);
-    g_next.timer = 0;
-    g_next.ran = true;
-    auto script = std::move(g_next.script);
-    winlib::DialogDriver driver(current->m_hWnd);
-    script(driver);
-}
 
 }  // namespace
 
@@ -87,17 +64,12 @@ std::vector<std::string> MessageBoxLog::Texts() const
 
 void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
 {
-    if (g_next.timer)
-        KillTimer(nullptr, g_next.timer);
-    g_next.outer = outer;
-    g_next.script = std::move(script);
-    g_next.ran = false;
-    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
+    ArmNextDialogScript(outer, std::move(script));
 }
 
 bool NextDialogRan()
 {
-    return g_next.ran;
+    return NextDialogScriptHasRun();
 }
 
 void DirectoryTest::SetUp()
@@ -119,10 +91,7 @@ void DirectoryTest::SetUp()
 void DirectoryTest::TearDown()
 {
     m_answerer.reset();
-    if (g_next.timer) {
-        KillTimer(nullptr, g_next.timer);
-        g_next.timer = 0;
-    }
+    DisarmNextDialogScript();
     m_server.Stop();
     m_folder.reset();
     EXPECT_TRUE(m_server.Errors().empty());

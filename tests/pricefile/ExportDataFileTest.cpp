@@ -14,20 +14,6 @@
 
 namespace {
 
-PERIODE Bar(int day, float open, float high, float low, float close, int volume, int time = 0, int changed = 1)
-{
-    PERIODE b;
-    b.day = day;
-    b.time = time;
-    b.open = open;
-    b.high = high;
-    b.low = low;
-    b.close = close;
-    b.volume = volume;
-    b.changed = changed;
-    return b;
-}
-
 ExportSymbolInfo Symbol(const char* symbol = "ABC", int fileNumber = 17, int fields = 7)
 {
     ExportSymbolInfo e = Entry(symbol, 1, "Abc");

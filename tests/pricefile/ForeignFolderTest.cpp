@@ -22,20 +22,6 @@ namespace {
 
 typedef std::vector<std::pair<size_t, size_t>> Ranges;
 
-PERIODE Bar(int day, float open, float high, float low, float close, int volume, int time = 0)
-{
-    PERIODE b;
-    b.day = day;
-    b.time = time;
-    b.open = open;
-    b.high = high;
-    b.low = low;
-    b.close = close;
-    b.volume = volume;
-    b.changed = 1;
-    return b;
-}
-
 float FieldAt(const std::string& file, size_t offset)
 {
     return MbfToIeee(reinterpret_cast<const uint8_t*>(file.data()) + offset);

@@ -7,6 +7,7 @@
 
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/Periode.h"
 
 inline double Ole(int year, int month, int day, int seconds = 0)
 {
@@ -17,6 +18,21 @@ inline double Ole(int year, int month, int day, int seconds = 0)
 inline int Day(int year, int month, int day)
 {
     return DateToDayNumber(DayMonthYear{(uint8_t)day, (uint8_t)month, (uint16_t)year});
+}
+
+// A bar marked changed unless `changed` says otherwise.
+inline PERIODE Bar(int day, float open, float high, float low, float close, int volume, int time = 0, int changed = 1)
+{
+    PERIODE b;
+    b.day = day;
+    b.time = time;
+    b.open = open;
+    b.high = high;
+    b.low = low;
+    b.close = close;
+    b.volume = volume;
+    b.changed = changed;
+    return b;
 }
 
 inline ExportSymbolInfo Entry(const char* symbol, int id, const char* name = "", double first = 0.0,

@@ -47,32 +47,6 @@ WATCH Record(const char* name, const char* symbol, int16_t exchange, int16_t typ
     return w;
 }
 
-std::vector<std::string> Column(CListCtrl& list, int column)
-{
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        texts.push_back(list.GetItemText(row, column));
-    return texts;
-}
-
-std::vector<int> Selected(CListCtrl& list)
-{
-    std::vector<int> rows;
-    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
-        rows.push_back(row);
-    return rows;
-}
-
-void ClickHeader(CListCtrl& list, int column)
-{
-    HWND header = list.GetHeaderCtrl();
-    RECT r;
-    SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
-    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(header, WM_LBUTTONUP, 0, at);
-}
-
 // Runs the script in a fresh host holding the records, with the reference tables of the demo.
 void WithList(const std::vector<WATCH>& records,
               const std::function<void(CListHostDlg&, winlib::DialogDriver&)>& script)
@@ -246,7 +220,7 @@ TEST(ResultList, TypeAheadFindsTheFirstRowNotBeforeTheTypedText)
                 std::vector<int> expected;
                 if (key.selected >= 0)
                     expected.push_back(key.selected);
-                EXPECT_EQ(expected, Selected(host.m_List)) << c.name << ", key " << key.c;
+                EXPECT_EQ(expected, SelectedRows(host.m_List)) << c.name << ", key " << key.c;
             }
         });
     }
@@ -273,7 +247,7 @@ TEST(ResultList, TypeAheadAfterThirtyCharactersStartsAgainAfterAPause)
                  now += 2000;
                  host.m_List.SendMessage(WM_CHAR, 'g', 0);
                  EXPECT_EQ(1, host.m_List.m_typedLength);
-                 EXPECT_EQ((std::vector<int>{1}), Selected(host.m_List));
+                 EXPECT_EQ((std::vector<int>{1}), SelectedRows(host.m_List));
              });
 }
 

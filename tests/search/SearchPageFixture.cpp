@@ -49,28 +49,3 @@ void Search(winlib::DialogDriver& d, CSearchPage& page, const char* type, const 
     d.Click(IDC_SEARCH_BUTTON);
 }
 
-std::vector<std::string> Column(CListCtrl& list, int column)
-{
-    std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        texts.push_back(list.GetItemText(row, column));
-    return texts;
-}
-
-std::vector<int> SelectedRows(CListCtrl& list)
-{
-    std::vector<int> rows;
-    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
-        rows.push_back(row);
-    return rows;
-}
-
-void ClickHeader(CListCtrl& list, int column)
-{
-    HWND header = list.GetHeaderCtrl();
-    RECT r;
-    SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
-    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    SendMessageA(header, WM_LBUTTONUP, 0, at);
-}

@@ -45,9 +45,3 @@ bool WaitForTree(winlib::DialogDriver& d, CSearchPage& page);
 bool WaitForIdle(winlib::DialogDriver& d, CSearchPage& page, DWORD ms = 20000);
 // Chooses the search type by its text, types the search text and presses Search.
 void Search(winlib::DialogDriver& d, CSearchPage& page, const char* type, const char* text);
-// The texts of one column of the result list, row by row.
-std::vector<std::string> Column(CListCtrl& list, int column);
-// The rows of the result list that are selected.
-std::vector<int> SelectedRows(CListCtrl& list);
-// A left click on a header item of the list, as the mouse delivers it.
-void ClickHeader(CListCtrl& list, int column);

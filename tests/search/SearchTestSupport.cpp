@@ -6,6 +6,7 @@
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/net/ServerRequest.h"
 #include "support/ClientStartEnvironment.h"
+#include "support/NextDialogScript.h"
 
 #include <cstring>
 #include <functional>
@@ -35,45 +36,16 @@ void CollectPaths(const CTreeCtrl& tree, HTREEITEM first, const std::string& pre
     }
 }
 
-struct NextDialog
-{
-    const CDialog* outer = nullptr;
-    std::function<void(winlib::DialogDriver&)> script;
-    UINT_PTR timer = 0;
-    bool ran = false;
-};
-NextDialog g_next;
-
-void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (id != g_next.timer)
-        return;
-    CDialog* current = CDialog::CurrentModal();
-    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
-        return;
-    KillTimer(nullptr, g_next.timer);
-    g_next.timer = 0;
-    g_next.ran = true;
-    auto script = std::move(g_next.script);
-    winlib::DialogDriver driver(current->m_hWnd);
-    script(driver);
-}
-
 }  // namespace
 
 void WhenNextDialogOpens(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
 {
-    if (g_next.timer)
-        KillTimer(nullptr, g_next.timer);
-    g_next.outer = outer;
-    g_next.script = std::move(script);
-    g_next.ran = false;
-    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
+    ArmNextDialogScript(outer, std::move(script));
 }
 
 bool NextDialogScriptRan()
 {
-    return g_next.ran;
+    return NextDialogScriptHasRun();
 }
 
 void ForgetCatalog()
@@ -132,11 +104,7 @@ void SearchFixture::SetUp()
 
 void SearchFixture::TearDown()
 {
-    if (g_next.timer)
-    {
-        KillTimer(nullptr, g_next.timer);
-        g_next.timer = 0;
-    }
+    DisarmNextDialogScript();
     m_server.Stop();
     for (const std::string& error : m_server.Errors())
         ADD_FAILURE() << "fake server: " << error;
@@ -192,4 +160,30 @@ bool IsExpanded(const CTreeCtrl& tree, HTREEITEM item)
 {
     return (tree.SendMessage(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) &
             TVIS_EXPANDED) != 0;
+}
+
+std::vector<std::string> Column(CListCtrl& list, int column)
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        texts.push_back(list.GetItemText(row, column));
+    return texts;
+}
+
+std::vector<int> SelectedRows(CListCtrl& list)
+{
+    std::vector<int> rows;
+    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED))
+        rows.push_back(row);
+    return rows;
+}
+
+void ClickHeader(CListCtrl& list, int column)
+{
+    HWND header = list.GetHeaderCtrl();
+    RECT r;
+    SendMessageA(header, HDM_GETITEMRECT, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&r));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(header, WM_LBUTTONUP, 0, at);
 }

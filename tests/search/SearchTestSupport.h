@@ -8,6 +8,7 @@
 #include "fakeserver/handlers/CatalogStructureHandler.h"
 #include "winlib/Dialog.h"
 #include "winlib/DialogDriver.h"
+#include "winlib/ListCtrl.h"
 #include "winlib/TreeCtrl.h"
 
 #include <gtest/gtest.h>
@@ -46,3 +47,10 @@ bool IsExpanded(const CTreeCtrl& tree, HTREEITEM item);
 // dialog's own loop; the script ends it. NextDialogScriptRan tells whether it ran.
 void WhenNextDialogOpens(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
 bool NextDialogScriptRan();
+
+// The texts of one column of a list, row by row.
+std::vector<std::string> Column(CListCtrl& list, int column);
+// The rows of a list that are selected.
+std::vector<int> SelectedRows(CListCtrl& list);
+// A left click on a header item of the list, as the mouse delivers it.
+void ClickHeader(CListCtrl& list, int column);

@@ -33,3 +33,6 @@ void RemoveTree(const std::string& folder);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+
+// Windows path of a file of the build tree, given its Unix path.
+std::string WindowsPathOf(const char* unixPath);

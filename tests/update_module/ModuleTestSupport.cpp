@@ -139,12 +139,3 @@ ModuleRunResult RunModuleDialog(const std::string& folder, DWORD answerPumpMs)
     outcome.error = run.error;
     return outcome;
 }
-
-std::string WindowsPathOf(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}

@@ -43,6 +43,3 @@ struct ModuleRunResult
 // Runs the module's dialog for the folder. The test sends the six countdown ticks itself;
 // `answerPumpMs` keeps each message box open that long while messages are dispatched.
 ModuleRunResult RunModuleDialog(const std::string& folder, DWORD answerPumpMs = 0);
-
-// Windows path of a file of the build tree, given its Unix path.
-std::string WindowsPathOf(const char* unixPath);

@@ -17,15 +17,6 @@
 namespace
 {
 
-std::string WindowsPathOf(const char* unixPath)
-{
-    std::string path = std::string("Z:") + unixPath;
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
 std::string WithoutBackslash(const std::string& folder)
 {
     return folder.substr(0, folder.size() - 1);
