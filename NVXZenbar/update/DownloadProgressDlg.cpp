@@ -11,6 +11,7 @@
 #include "winlib/DialogSeam.h"
 #include "winlib/Exceptions.h"
 #include "winlib/Format.h"
+#include "winlib/MessagePump.h"
 
 namespace {
 
@@ -108,10 +109,7 @@ CDownloadProgressDlg::~CDownloadProgressDlg()
     if (m_pWorkerThread.load())
     {
         m_bRunning = 0;
-        if (m_hWorkerThread)
-            WaitForThreadHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
-        else
-            WaitForSlotPumping([this] { return m_pWorkerThread.load() == nullptr; });
+        winlib::WaitForHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
     }
     if (m_hWorkerThread)
         CloseHandle(m_hWorkerThread);
@@ -325,11 +323,8 @@ void CDownloadProgressDlg::WaitForWorker()
 {
     if (!m_pWorkerThread.load())
         return;
-    auto detached = [this] { return m_pWorkerThread.load() == nullptr; };
-    if (m_hWorkerThread)
-        WaitForThreadHandlePumping(m_hWorkerThread, detached);
-    else
-        WaitForSlotPumping(detached);
+    // Without a handle of its own (m_hWorkerThread null) the wait watches the slot alone.
+    winlib::WaitForHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
 }
 
 void CDownloadProgressDlg::EnableInputsAfterRun()

@@ -4,8 +4,8 @@
 
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/resource.h"
+#include "support/ThreadName.h"
 #include "winlib/DialogSeam.h"
-#include "winlib/WorkerThread.h"
 
 WorkerProbe* DownloadDialogTest::s_Probe = nullptr;
 
@@ -17,9 +17,7 @@ void ScriptedWorker(CDownloadProgressDlg& dlg)
 {
     WorkerProbe& probe = *DownloadDialogTest::s_Probe;
     ++probe.runs;
-    char name[64] = {0};
-    winlib::GetThreadName(GetCurrentThread(), name, sizeof(name));
-    probe.threadName = name;
+    probe.threadName = ThreadDescription(GetCurrentThread());
     probe.startDay = dlg.m_nStartDay;
     probe.endDay = dlg.m_nEndDay;
     probe.normal = dlg.m_bNormal;
