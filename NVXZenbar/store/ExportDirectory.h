@@ -67,9 +67,6 @@ public:
     // Writes an empty master; 0 when it cannot be written.
     int CreateMaster();
 
-    // Asks the data server for the ids of all symbols (implemented by the network layer).
-    void LookupSymbols();
-
     // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success.
     const std::string& LastError() const { return m_lastError; }
     // True while the master on disk was refused by Load and must not be overwritten.

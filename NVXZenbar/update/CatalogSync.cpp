@@ -6,6 +6,7 @@
 #include "NVXZenbar/net/IOException.h"
 #include "NVXZenbar/net/InstrumentRecord.h"
 #include "NVXZenbar/net/KatalogRequest.h"
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -167,8 +168,13 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
     if (!directory.Open(info.path, info.format, info.interval))
         return false;
 
-    if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
-        directory.LookupSymbols();
+    // Without the ids the history of these symbols cannot be asked for: the run reports it.
+    if ((info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES) &&
+        LookupDirectorySymbols(directory) != LOOKUP_DONE)
+    {
+        progress.SetStatusText(kStatusConnectionError);
+        stats.connectionFailed = true;
+    }
 
     if (catalogId != 0)
     {

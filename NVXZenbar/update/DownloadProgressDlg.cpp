@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
@@ -141,8 +142,7 @@ INT_PTR CDownloadProgressDlg::SetDataEditorSymbol(CExportDataFile* file)
         lookup.Init(5);
         ExportSymbolInfo entry = file->m_symbolInfo;
         lookup.AddSymbol(&entry);
-        lookup.LookupSymbols();
-        if (lookup.GetSymbolCount() > 0)
+        if (LookupDirectorySymbols(lookup) == LOOKUP_DONE && lookup.GetSymbolCount() > 0)
             file->m_symbolInfo.id = lookup.GetSymbol(0)->id;
         // The lookup directory has no folder: it must never write a master anywhere (it
         // would land in the current folder).

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "UpdateTestSupport.h"
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -148,7 +149,7 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
             CExportDirectory d;
             d.Init(format);
             ASSERT_TRUE(d.Open(dirs[0].path, format, 10));
-            d.LookupSymbols();   // MetaStock masters keep no server ids
+            LookupDirectorySymbols(d);   // MetaStock masters keep no server ids
             ExportSymbolInfo manual;
             std::strcpy(manual.symbol, "OWN");
             d.AddSymbol(&manual);
@@ -175,16 +176,20 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
 }
 
 // A MetaStock master keeps no server ids; when the lookup fails, the catalog's instruments
-// are recognised by their symbol texts: nothing is added twice, nothing removed.
+// are recognised by their symbol texts: nothing is added twice, nothing removed. The run
+// reports the failed lookup: the symbols without ids could not be asked for.
 TEST_F(UpdateRunTest, FailedLookupNeitherDuplicatesNorRemovesSymbols)
 {
     srv.script->catalogs[13] = Instruments(1301, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("lk"), FORMAT_METASTOCK, OleOf(today - 20), 13)};
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(0, report.connectionErrors);
     srv.lookupFails = true;
     srv.script->catalogs[13] = Instruments(1302, 3);
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
     srv.lookupFails = false;
+    EXPECT_EQ(1, report.connectionErrors);
+    EXPECT_TRUE(progress.Saw(kStatusConnectionError));
     EXPECT_EQ((std::vector<int>{1301, 1302, 1303, 1304}), DirectoryIds(dirs[0]));
     ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
 }
