@@ -39,7 +39,7 @@ fake::Instrument SampleInstrument()
     for (int i = 0; i < 5; ++i)
         in.choices[i] = float(11 * (i + 1));
     in.choiceIndex = 3.0f;
-    in.row41 = 3000000.0;
+    in.optionalDouble = 3000000.0;
     return in;
 }
 
@@ -110,15 +110,15 @@ TEST(InstrumentRecord, ReadsEveryFieldInWireOrder)
     EXPECT_EQ(w.quote[2], 3.5f);
     EXPECT_EQ(w.sym.previousClose, 100.0f);
     EXPECT_EQ(w.quoteValue, 4000);
-    EXPECT_STREQ(w.sym.text29, "T29");
-    EXPECT_EQ(w.value31, 31.0f);
-    EXPECT_EQ(w.sym.count35, 3);
-    EXPECT_EQ(w.sym.selected35, 33);
-    EXPECT_EQ(w.sym.value36, -36);
-    EXPECT_EQ(w.sym.value38, 38);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
-    EXPECT_EQ(w.value41Millions, 3.0);
+    EXPECT_STREQ(w.sym.middleText, "T29");
+    EXPECT_EQ(w.floatAfterText, 31.0f);
+    EXPECT_EQ(w.sym.choiceNumber, 3);
+    EXPECT_EQ(w.sym.chosenValue, 33);
+    EXPECT_EQ(w.sym.signedCompact, -36);
+    EXPECT_EQ(w.sym.longAfterFourFloats, 38);
+    EXPECT_EQ(w.sym.optionalCompact, 40);
+    EXPECT_EQ(w.optionalDouble, 3000000.0);
+    EXPECT_EQ(w.optionalDoubleMillions, 3.0);
     EXPECT_FALSE(in.HasData());
 }
 
@@ -140,7 +140,7 @@ TEST(InstrumentRecord, OneRecordPerCallUntilTheBlockIsExhausted)
     w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
     EXPECT_STREQ(w.sym.symbol, "BETA");
-    EXPECT_EQ(w.sym.value40, 0) << "an absent optional group keeps the initial value";
+    EXPECT_EQ(w.sym.optionalCompact, 0) << "an absent optional group keeps the initial value";
     WATCH untouched = FreshWatch();
     w = untouched;
     EXPECT_EQ(ReadInstrumentRecord(&w, &in), 0);
@@ -149,7 +149,8 @@ TEST(InstrumentRecord, OneRecordPerCallUntilTheBlockIsExhausted)
 
 TEST(InstrumentRecord, OptionalGroupsAreReadOneByOne)
 {
-    // Row 41 present, row 42 absent: row 41 is read and the reader stops.
+    // The second optional group present, the third absent: the second is read and the reader
+    // stops.
     fake::Instrument sample = SampleInstrument();
     sample.optionalGroups = 2;
     fake::WireWriter block;
@@ -158,12 +159,12 @@ TEST(InstrumentRecord, OptionalGroupsAreReadOneByOne)
     LoadBlock(in, block);
     WATCH w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
+    EXPECT_EQ(w.sym.optionalCompact, 40);
+    EXPECT_EQ(w.optionalDouble, 3000000.0);
     EXPECT_FALSE(in.HasData());
 }
 
-TEST(InstrumentRecord, ChosenValueOfRow35)
+TEST(InstrumentRecord, ChosenValueOfTheFive)
 {
     struct Case { float index; int16_t expected; };
     const Case cases[] = {{3.0f, 33}, {1.0f, 11}, {5.0f, 55}, {0.0f, -1}, {-2.0f, -1}};
@@ -177,7 +178,7 @@ TEST(InstrumentRecord, ChosenValueOfRow35)
         LoadBlock(in, block);
         WATCH w = FreshWatch();
         ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
-        EXPECT_EQ(w.sym.selected35, c.expected) << "row 35 = " << c.index;
+        EXPECT_EQ(w.sym.chosenValue, c.expected) << "choice number " << c.index;
     }
 }
 
@@ -315,7 +316,8 @@ TEST(SpeedReport, RateInHundredBytesPerSecond)
 
 TEST(InstrumentRecord, RecordWrittenOutByHand)
 {
-    // One record byte by byte, each row in the encoding the record's definition gives it.
+    // One record byte by byte, each field (numbered in wire order) in the encoding the reader
+    // expects of it.
     const std::vector<uint8_t> bytes = Concat({
         {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x30, 0x39},   // 1 SInCode: low 32 bits 12345
         {0x41, 0x00},                                       // 2 id: compact 256
@@ -405,15 +407,15 @@ TEST(InstrumentRecord, RecordWrittenOutByHand)
     EXPECT_EQ(w.quote[2], 0.0f);
     EXPECT_EQ(w.sym.previousClose, 100.0f);
     EXPECT_EQ(w.quoteValue, 5);
-    EXPECT_EQ(w.sym.value23, 65536);
-    EXPECT_STREQ(w.sym.text29, "X");
-    EXPECT_EQ(w.value31, 31.0f);
-    EXPECT_EQ(w.sym.count35, 3);
-    EXPECT_EQ(w.sym.selected35, 30);
-    EXPECT_EQ(w.sym.value36, -1);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
-    EXPECT_EQ(w.value41Millions, 3.0);
+    EXPECT_EQ(w.sym.compactAfterQuoteValue, 65536);
+    EXPECT_STREQ(w.sym.middleText, "X");
+    EXPECT_EQ(w.floatAfterText, 31.0f);
+    EXPECT_EQ(w.sym.choiceNumber, 3);
+    EXPECT_EQ(w.sym.chosenValue, 30);
+    EXPECT_EQ(w.sym.signedCompact, -1);
+    EXPECT_EQ(w.sym.optionalCompact, 40);
+    EXPECT_EQ(w.optionalDouble, 3000000.0);
+    EXPECT_EQ(w.optionalDoubleMillions, 3.0);
 }
 
 TEST(InstrumentRecord, EveryTextIsBoundedByItsField)
@@ -424,7 +426,7 @@ TEST(InstrumentRecord, EveryTextIsBoundedByItsField)
         {"symbol", &fake::Instrument::symbol, 29},   {"text 2", &fake::Instrument::text2, 11},
         {"ISIN", &fake::Instrument::isin, 29},       {"text 3", &fake::Instrument::text3, 29},
         {"text 6", &fake::Instrument::text6, 5},     {"name", &fake::Instrument::name, 50},
-        {"currency", &fake::Instrument::currency, 7}, {"row 29", &fake::Instrument::text29, 11},
+        {"currency", &fake::Instrument::currency, 7}, {"middle text", &fake::Instrument::middleText, 11},
     };
     for (const Case& c : cases)
     {
