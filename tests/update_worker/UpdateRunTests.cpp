@@ -267,12 +267,11 @@ TEST_F(UpdateRunTest, StopDuringCatalogListEndsTheRun)
 
     srv.script->catalogs[5] = Instruments(502, 4);
     srv.script->catalogRecordsPerBlock = 1;
+    // Cleared before the second block goes out: the client tests the flag before each block
+    // and each record, so the list cannot reach its end.
     srv.script->catalogHook = [this](int block) {
         if (block == 1)
-        {
             running.store(0);
-            Sleep(300);   // the client tests the flag before the next block
-        }
     };
     EXPECT_EQ(UPDATE_RUN_STOPPED, Run(dirs, UPDATE_KIND_NORMAL));
     srv.script->catalogHook = nullptr;
@@ -341,12 +340,10 @@ TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
     srv.script->catalogs[2] = Instruments(801, 5);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("sa"), FORMAT_ASCII_COMMA, OleOf(today - 200), 2)};
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+    // Cleared before the fourth section goes out, so the answer cannot reach its end.
     srv.script->dailyHook = [this](int section) {
         if (section == 3)
-        {
             running.store(0);
-            Sleep(300);
-        }
     };
     Run(dirs, UPDATE_KIND_NORMAL);
     srv.script->dailyHook = nullptr;
