@@ -14,10 +14,12 @@
 
 namespace {
 
+// The whole field is written: the text (cut to the field), then zeros.
 void CopyText(char* dst, size_t size, const char* src)
 {
-    std::strncpy(dst, src, size - 1);
-    dst[size - 1] = 0;
+    const size_t length = strnlen(src, size - 1);
+    std::memcpy(dst, src, length);
+    std::memset(dst + length, 0, size - length);
 }
 
 // Formats whose data file is named after the symbol text: two entries with one text would

@@ -254,6 +254,18 @@ TEST_F(CatalogTreeTest, EveryWayOfEndingWaitsForTheFillThread)
     EXPECT_GT(caughtRunning, 0);
 }
 
+HANDLE s_release;
+std::atomic<bool> s_released;
+
+// A thread timer's message is dispatched only by a message loop: the first loop after the
+// Cancel click is the dialog's wait for its thread.
+VOID CALLBACK ReleaseTheServer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    s_released = true;
+    SetEvent(s_release);
+}
+
 // A Cancel during the download clears the running flag and waits for the fill thread, which
 // ends once its request has stopped reading.
 TEST_F(CatalogTreeTest, CancelDuringTheDownloadWaitsForTheThread)
@@ -268,19 +280,13 @@ TEST_F(CatalogTreeTest, CancelDuringTheDownloadWaitsForTheThread)
             WaitForSingleObject(release, 20000);
         }
     };
-    static HANDLE s_release;
-    static std::atomic<bool> s_released;
     s_release = release;
     s_released = false;
     CNVXCatalogTreeDlg dialog;
     winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
         ASSERT_TRUE(d.PumpUntil([&] { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }));
         // Lets the server go on only while the dialog is already waiting.
-        SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
-            KillTimer(nullptr, id);
-            s_released = true;
-            SetEvent(s_release);
-        });
+        SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &ReleaseTheServer);
         d.Click(IDCANCEL);
     });
     SetEvent(release);
