@@ -34,23 +34,33 @@ bool PumpAndRepostQuit(bool preTranslate) {
 bool PumpWaitingMessages() { return PumpAndRepostQuit(false); }
 bool PumpWaitingMessagesTranslated() { return PumpAndRepostQuit(true); }
 
-bool WaitForHandlePumping(HANDLE handle) {
-  if (!handle) return false;
+bool WaitForHandlePumping(HANDLE handle, const std::function<bool()>& done) {
+  if (!handle && !done) return false;
   bool quit = false;
   int quitCode = 0;
-  bool signalled = false;
+  bool ended = false;
+  const DWORD count = handle ? 1 : 0;
   for (;;) {
-    DWORD result = MsgWaitForMultipleObjects(1, &handle, FALSE, INFINITE, QS_ALLINPUT);
-    if (result == WAIT_OBJECT_0) {
-      signalled = true;
+    if (done && done()) {
+      ended = true;
       break;
     }
-    if (result != WAIT_OBJECT_0 + 1) break;
-    // A quit request is kept for the outer loop until the wait is over.
-    Pump(false, &quit, &quitCode);
+    // Without a handle only done() tells the end, so the wait has a short time limit.
+    DWORD result = MsgWaitForMultipleObjects(count, handle ? &handle : nullptr, FALSE,
+                                             handle ? INFINITE : 20, QS_ALLINPUT);
+    if (handle && result == WAIT_OBJECT_0) {
+      ended = true;
+      break;
+    }
+    if (result == WAIT_TIMEOUT) continue;
+    if (result != WAIT_OBJECT_0 + count) break;  // the wait failed
+    // Everything waiting is dispatched, also what follows a quit request: the next wait
+    // reports only input that arrives after it.
+    while (!Pump(false, &quit, &quitCode)) {
+    }
   }
   if (quit) PostQuitMessage(quitCode);
-  return signalled;
+  return ended;
 }
 
 }  // namespace winlib

@@ -2,27 +2,8 @@
 
 #include <process.h>
 
-#include <string>
-
 #include "winlib/Exceptions.h"
-
-namespace {
-
-typedef HRESULT(WINAPI* SetThreadDescriptionFn)(HANDLE, PCWSTR);
-typedef HRESULT(WINAPI* GetThreadDescriptionFn)(HANDLE, PWSTR*);
-
-template <typename Fn>
-Fn KernelFunction(const char* name) {
-  HMODULE kernel = GetModuleHandleA("kernel32.dll");
-  FARPROC address = kernel ? GetProcAddress(kernel, name) : nullptr;
-  if (!address) {
-    HMODULE base = GetModuleHandleA("kernelbase.dll");
-    address = base ? GetProcAddress(base, name) : nullptr;
-  }
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(address));
-}
-
-}  // namespace
+#include "winlib/MessagePump.h"
 
 CWinThread::CWinThread(WorkerThreadProc proc, void* param)
     : m_hThread(nullptr), m_nThreadID(0), m_bAutoDelete(TRUE), m_proc(proc), m_param(param) {}
@@ -59,11 +40,11 @@ unsigned __stdcall CWinThread::Entry(void* self) {
 }
 
 CWinThread* BeginWorkerThread(WorkerThreadProc proc, void* param, int priority, UINT stackSize,
-                              DWORD createFlags, const char* name) {
+                              DWORD createFlags) {
   if (!proc) return nullptr;
   CWinThread* thread = new CWinThread(proc, param);
   unsigned id = 0;
-  // Always created suspended, so that priority and name are set before the first line runs.
+  // Always created suspended, so that the priority is set before the first line runs.
   uintptr_t handle = _beginthreadex(nullptr, stackSize, &CWinThread::Entry, thread,
                                     CREATE_SUSPENDED, &id);
   if (!handle) {
@@ -73,38 +54,14 @@ CWinThread* BeginWorkerThread(WorkerThreadProc proc, void* param, int priority, 
   thread->m_hThread = reinterpret_cast<HANDLE>(handle);
   thread->m_nThreadID = id;
   if (priority != THREAD_PRIORITY_NORMAL) ::SetThreadPriority(thread->m_hThread, priority);
-  if (name && *name) winlib::NameThread(id, name);
   if (!(createFlags & CREATE_SUSPENDED)) ::ResumeThread(thread->m_hThread);
   return thread;
 }
 
-namespace winlib {
-
-void NameThread(DWORD threadId, const char* name) {
-  static const SetThreadDescriptionFn setDescription =
-      KernelFunction<SetThreadDescriptionFn>("SetThreadDescription");
-  if (!setDescription || !name) return;
-  int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-  if (length <= 0) return;
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, name, -1, &wide[0], length);
-  HANDLE thread = OpenThread(THREAD_SET_LIMITED_INFORMATION, FALSE, threadId);
+void WaitForWorkerPumping(CWinThread* thread, const std::function<bool()>& slotCleared) {
   if (!thread) return;
-  setDescription(thread, wide.c_str());
-  CloseHandle(thread);
+  // From here on only the duplicate is used; without one the slot alone tells the end.
+  HANDLE handle = thread->DuplicateThreadHandle();
+  winlib::WaitForHandlePumping(handle, slotCleared);
+  if (handle) CloseHandle(handle);
 }
-
-bool GetThreadName(HANDLE thread, char* buffer, size_t size) {
-  static const GetThreadDescriptionFn getDescription =
-      KernelFunction<GetThreadDescriptionFn>("GetThreadDescription");
-  if (!buffer || size == 0) return false;
-  buffer[0] = 0;
-  PWSTR wide = nullptr;
-  if (!getDescription || FAILED(getDescription(thread, &wide)) || !wide) return false;
-  WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, static_cast<int>(size), nullptr, nullptr);
-  buffer[size - 1] = 0;
-  LocalFree(wide);
-  return true;
-}
-
-}  // namespace winlib

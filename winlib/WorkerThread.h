@@ -6,6 +6,8 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+
 typedef UINT (*WorkerThreadProc)(void* param);
 
 class CWinThread {
@@ -28,25 +30,23 @@ class CWinThread {
  private:
   CWinThread(WorkerThreadProc proc, void* param);
   static unsigned __stdcall Entry(void* self);
-  friend CWinThread* BeginWorkerThread(WorkerThreadProc, void*, int, UINT, DWORD, const char*);
+  friend CWinThread* BeginWorkerThread(WorkerThreadProc, void*, int, UINT, DWORD);
 
   WorkerThreadProc m_proc;
   void* m_param;
 };
 
 // Starts `proc(param)` in a new thread; null when the thread could not be created.
-// createFlags may hold CREATE_SUSPENDED. A name, when given, is set before the thread runs.
+// createFlags may hold CREATE_SUSPENDED (to store or name the thread before it runs).
 // An exception that leaves `proc` is caught at the thread entry and reported.
 CWinThread* BeginWorkerThread(WorkerThreadProc proc, void* param,
                               int priority = THREAD_PRIORITY_NORMAL, UINT stackSize = 0,
-                              DWORD createFlags = 0, const char* name = nullptr);
+                              DWORD createFlags = 0);
 
-namespace winlib {
-
-// Gives a thread a name that debuggers and diagnostic tools show (the thread description of
-// the system, where the system has one). Never fails and never raises an exception.
-void NameThread(DWORD threadId, const char* name);
-// The name set for a thread, or empty (for tests and diagnostics).
-bool GetThreadName(HANDLE thread, char* buffer, size_t size);
-
-}  // namespace winlib
+// Waits until the thread of `thread` has ended, or until slotCleared() reports true after a
+// batch of messages, dispatching the calling thread's window messages meanwhile: a worker that
+// still changes the waiting thread's windows gets its answers. The object may delete itself
+// when its thread ends, so it is read once, at once, for a handle of the caller's own. Code that
+// knows no windows and waits for a slot of these objects reaches this wait through the
+// thread's type, so that the window calls stay in this layer.
+void WaitForWorkerPumping(CWinThread* thread, const std::function<bool()>& slotCleared);

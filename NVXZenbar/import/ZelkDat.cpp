@@ -26,16 +26,16 @@ bool ReadChildren(COldFile& file, int32_t count, int64_t minimumSize,
 
 BZK_ZELK_SYMBOL_INFO::BZK_ZELK_SYMBOL_INFO()
 {
-    std::memset(text51, 0, sizeof(text51));
-    std::memset(text13, 0, sizeof(text13));
+    std::memset(secondText, 0, sizeof(secondText));
+    std::memset(firstText, 0, sizeof(firstText));
     byteValue = 0;
     value1 = value2 = value3 = 0;
 }
 
 bool BZK_ZELK_SYMBOL_INFO::Read(COldFile& file)
 {
-    return ReadCountedText(file, text13, sizeof(text13)) &&
-           ReadCountedText(file, text51, sizeof(text51)) && file.ReadUInt8(byteValue) &&
+    return ReadCountedText(file, firstText, sizeof(firstText)) &&
+           ReadCountedText(file, secondText, sizeof(secondText)) && file.ReadUInt8(byteValue) &&
            file.ReadInt32(value1) && file.ReadInt32(value2) && file.ReadInt32(value3);
 }
 
@@ -78,14 +78,14 @@ bool Cprev_zelk_list_info::Read(COldFile& file)
 Cbzk_zelk_format_info::Cbzk_zelk_format_info()
     : format(0), firstInteger(0), secondInteger(0), thirdInteger(0)
 {
-    std::memset(text9, 0, sizeof(text9));
-    std::memset(text257, 0, sizeof(text257));
+    std::memset(firstText, 0, sizeof(firstText));
+    std::memset(secondText, 0, sizeof(secondText));
     std::memset(fourBytes, 0, sizeof(fourBytes));
 }
 
 bool Cbzk_zelk_format_info::Read(COldFile& file)
 {
-    if (!ReadCountedText(file, text9, sizeof(text9)) || !ReadCountedText(file, text257, sizeof(text257)) ||
+    if (!ReadCountedText(file, firstText, sizeof(firstText)) || !ReadCountedText(file, secondText, sizeof(secondText)) ||
         !file.ReadUInt8(format) || !file.ReadInt32(firstInteger) || !file.Read(fourBytes, sizeof(fourBytes)) ||
         !file.ReadInt32(thirdInteger))
         return false;

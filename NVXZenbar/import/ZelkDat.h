@@ -25,8 +25,8 @@ const size_t ZELK_SYMBOL_TEXT2_FIELD = 51;
 // A symbol record of a directory: none of it is used by the import.
 struct BZK_ZELK_SYMBOL_INFO
 {
-    char text51[ZELK_SYMBOL_TEXT2_FIELD];   // second in the file
-    char text13[ZELK_SYMBOL_TEXT1_FIELD];   // first in the file
+    char secondText[ZELK_SYMBOL_TEXT2_FIELD];  // second in the file
+    char firstText[ZELK_SYMBOL_TEXT1_FIELD];   // first in the file
     uint8_t byteValue;
     int32_t value1;
     int32_t value2;
@@ -65,8 +65,8 @@ public:
     Cbzk_zelk_format_info();
     bool Read(COldFile& file);
 
-    char text9[ZELK_FORMAT_TEXT1_FIELD];
-    char text257[ZELK_PATH_FIELD];
+    char firstText[ZELK_FORMAT_TEXT1_FIELD];
+    char secondText[ZELK_PATH_FIELD];
     uint8_t format;                         // a format code of the export directories
     int32_t firstInteger;
     int32_t secondInteger;                  // stored after the lists in the file

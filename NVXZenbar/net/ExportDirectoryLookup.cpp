@@ -79,8 +79,3 @@ int LookupDirectorySymbols(CExportDirectory& directory)
         directory.m_symbols[asked[size_t(i)]].id = ids[size_t(i)];
     return LOOKUP_DONE;
 }
-
-void CExportDirectory::LookupSymbols()
-{
-    LookupDirectorySymbols(*this);
-}

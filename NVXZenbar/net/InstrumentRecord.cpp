@@ -57,7 +57,7 @@ int ReadInstrumentRecord(WATCH* record, CDataInputStream* in)
     in->readString(s.name, sizeof s.name);
     in->readString(s.currency, sizeof s.currency);
     s.byteValue1 = in->readByte();
-    s.value14 = in->readLong();
+    s.longBeforeNibbles = in->readLong();
 
     unsigned char packed[15];
     in->readBlob(packed, sizeof packed);
@@ -87,45 +87,45 @@ int ReadInstrumentRecord(WATCH* record, CDataInputStream* in)
         record->quote[i] = in->readFloat();
     s.previousClose = in->readFloat();
     record->quoteValue = static_cast<int32_t>(in->readLongCompress());
-    s.value23 = static_cast<int32_t>(in->readLongCompress());
-    s.value24 = in->readDouble();
-    s.value25 = in->readLong();
+    s.compactAfterQuoteValue = static_cast<int32_t>(in->readLongCompress());
+    s.doubleAfterQuoteValue = in->readDouble();
+    s.longAfterDouble = in->readLong();
     for (int i = 0; i < 3; ++i)
-        s.value26[i] = in->readFloat();
-    s.value27 = in->readByte();
-    s.value28 = in->readLong();
-    in->readString(s.text29, sizeof s.text29);
-    s.value30 = in->readLong();
-    record->value31 = in->readFloat();
-    s.value32 = in->readShort();
-    s.value33 = in->readLong();
+        s.threeFloats[i] = in->readFloat();
+    s.byteAfterFloats = in->readByte();
+    s.longBeforeText = in->readLong();
+    in->readString(s.middleText, sizeof s.middleText);
+    s.longAfterText = in->readLong();
+    record->floatAfterText = in->readFloat();
+    s.shortAfterText = in->readShort();
+    s.longBeforeChoices = in->readLong();
 
     float choices[5];
     for (float& choice : choices)
         choice = in->readFloat();
-    s.count35 = NarrowToShort(in->readFloat());
-    if (s.count35 >= 1 && s.count35 <= 5)
-        s.selected35 = NarrowToShort(choices[s.count35 - 1]);
-    else if (s.count35 <= 0)
-        s.selected35 = -1;
+    s.choiceNumber = NarrowToShort(in->readFloat());
+    if (s.choiceNumber >= 1 && s.choiceNumber <= 5)
+        s.chosenValue = NarrowToShort(choices[s.choiceNumber - 1]);
+    else if (s.choiceNumber <= 0)
+        s.chosenValue = -1;
     // A count above 5 names none of the five values; the short keeps its initial value.
 
-    s.value36 = in->readLongSigned();
+    s.signedCompact = in->readLongSigned();
     for (int i = 0; i < 4; ++i)
-        s.value37[i] = in->readFloat();
-    s.value38 = in->readLong();
-    record->value39a = in->readByte();
-    record->value39b = in->readFloat();
-    record->value39c = in->readByte();
-    record->value39d = in->readFloat();
+        s.fourFloats[i] = in->readFloat();
+    s.longAfterFourFloats = in->readLong();
+    record->firstPairByte = in->readByte();
+    record->firstPairFloat = in->readFloat();
+    record->secondPairByte = in->readByte();
+    record->secondPairFloat = in->readFloat();
 
     if (in->HasData())
     {
-        s.value40 = static_cast<int32_t>(in->readLongCompress());
+        s.optionalCompact = static_cast<int32_t>(in->readLongCompress());
         if (in->HasData())
         {
-            record->value41 = in->readDouble();
-            record->value41Millions = record->value41 / 1000000.0;
+            record->optionalDouble = in->readDouble();
+            record->optionalDoubleMillions = record->optionalDouble / 1000000.0;
             if (in->HasData())
             {
                 for (int i = 0; i < 3; ++i)

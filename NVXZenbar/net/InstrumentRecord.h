@@ -29,24 +29,26 @@ struct SYMBOL
     char text6[6];         // received, not used
     uint8_t byteValue2;    // received, not used; 2 until received
 
-    // Received values that nothing uses; kept so that a record holds what was read.
-    int32_t value14;
-    int32_t value23;
-    double value24;
-    int32_t value25;
-    float value26[3];
-    uint8_t value27;
-    int32_t value28;
-    char text29[12];
-    int32_t value30;
-    int16_t value32;
-    int32_t value33;
-    int16_t count35;       // row 35 truncated to a short, clamped to its range (NaN: 0)
-    int16_t selected35;    // the chosen value of row 34 narrowed the same way, or -1
-    int32_t value36;
-    float value37[4];
-    int32_t value38;
-    int32_t value40;
+    // Received values that nothing uses, named by their wire form and neighbours; kept so that
+    // a record holds what was read.
+    int32_t longBeforeNibbles;
+    int32_t compactAfterQuoteValue;
+    double doubleAfterQuoteValue;
+    int32_t longAfterDouble;
+    float threeFloats[3];
+    uint8_t byteAfterFloats;
+    int32_t longBeforeText;
+    char middleText[12];
+    int32_t longAfterText;
+    int16_t shortAfterText;
+    int32_t longBeforeChoices;
+    int16_t choiceNumber;  // which of five values sent before it is chosen (a float, truncated
+                           // to a short, clamped to its range; NaN: 0)
+    int16_t chosenValue;   // that value narrowed the same way, or -1 for a number of 0 or below
+    int32_t signedCompact;
+    float fourFloats[4];
+    int32_t longAfterFourFloats;
+    int32_t optionalCompact; // the first of the record's optional trailing values
     int32_t unusedMinusOne; // -1 from InitSymbol
     uint8_t reserved[482];
 };
@@ -56,10 +58,10 @@ struct WATCH
 {
     SYMBOL sym;
     int32_t sinCode;       // low 32 bits of the server's numeric instrument code
-    uint8_t value39a;      // row 39: received, not used
-    float value39b;
-    uint8_t value39c;
-    float value39d;
+    uint8_t firstPairByte; // received, not used, with the three after it
+    float firstPairFloat;
+    uint8_t secondPairByte;
+    float secondPairFloat;
     int32_t tick1Volume;
     float quote[3];
     int32_t quoteValue;
@@ -72,11 +74,11 @@ struct WATCH
     uint8_t reserved1[8];
     float change;
     float changePercent;
-    double value41Millions; // the row-41 value divided by 1,000,000
-    double value41;
+    double optionalDoubleMillions; // optionalDouble divided by 1,000,000
+    double optionalDouble;  // the second optional trailing value, not used
     float unusedOnes[2];    // 1.0 from InitWatch
     uint8_t reserved2[8];
-    float value31;
+    float floatAfterText;  // received after middleText, not used
 };
 static_assert(sizeof(WATCH) == 913, "WATCH layout");
 

@@ -30,29 +30,25 @@ int CUserRequest::ReadUserInfo(USERINFO& info)
 {
     readData();
     CDataInputStream& in = In();
-    info.value1 = in.readByte();
-    info.value2 = in.readByte();
-    info.value3 = in.readByte();
+    for (uint8_t& value : info.leadingBytes)
+        value = in.readByte();
     info.sessionId = in.readLong();
     // The session is kept as soon as the block has arrived: later failures do not undo it.
     g_SessionId = info.sessionId;
-    in.readString(info.text1, sizeof info.text1);
-    in.readString(info.text2, sizeof info.text2);
-    in.readString(info.text3, sizeof info.text3);
-    info.value8 = in.readLong();
-    info.value9 = in.readLong64();
-    info.value10 = in.readLong();
+    for (char* text : info.texts)
+        in.readString(text, sizeof info.texts[0]);
+    info.longAfterTexts = in.readLong();
+    info.wideLong = in.readLong64();
+    info.longBeforeFlags = in.readLong();
     info.flags = in.readLong();
+    for (int32_t& value : info.optionalLongs)
+        if (in.HasData())
+            value = in.readLong();
+    for (int32_t& value : info.optionalBools)
+        if (in.HasData())
+            value = in.readBool() ? 1 : 0;
     if (in.HasData())
-        info.value12 = in.readLong();
-    if (in.HasData())
-        info.value13 = in.readLong();
-    if (in.HasData())
-        info.value14 = in.readBool() ? 1 : 0;
-    if (in.HasData())
-        info.value15 = in.readBool() ? 1 : 0;
-    if (in.HasData())
-        info.value16 = in.readByte();
+        info.optionalByte = in.readByte();
     return 1;
 }
 

@@ -22,24 +22,19 @@ uint16_t ComputeSpeedReport(uint32_t bytes, uint32_t ms);
 // other fields are read in wire order and dropped.
 struct USERINFO
 {
-    uint8_t value1;
-    uint8_t value2;
-    uint8_t value3;
+    uint8_t leadingBytes[3];
     uint8_t reserved1;
     int32_t sessionId;
-    char text1[256];
-    char text2[256];
-    char text3[256];
-    int32_t value8;
+    char texts[3][256];
+    int32_t longAfterTexts;
     int32_t reserved2;
-    int64_t value9;
-    int32_t value10;
+    int64_t wideLong;
+    int32_t longBeforeFlags;
     int32_t flags;           // any bit of USERINFO_EXTRA_LISTS: two more lists and a block follow
-    int32_t value12;         // the optional fields, read only while the block has data
-    int32_t value13;
-    int32_t value14;
-    int32_t value15;
-    int32_t value16;
+    // The optional fields, read only while the block has data: two longs, two bools, a byte.
+    int32_t optionalLongs[2];
+    int32_t optionalBools[2];
+    int32_t optionalByte;
     int32_t reserved3;
 };
 static_assert(sizeof(USERINFO) == 824, "USERINFO layout");

@@ -1,5 +1,5 @@
 // The symbol lookup (command 131) of an export directory, with its result for the callers
-// that report it. CExportDirectory::LookupSymbols runs the same lookup and drops the result.
+// that report it.
 #pragma once
 
 class CExportDirectory;

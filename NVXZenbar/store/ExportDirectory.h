@@ -69,9 +69,6 @@ public:
     // Writes an empty master; 0 when it cannot be written.
     int CreateMaster();
 
-    // Asks the data server for the ids of all symbols (implemented by the network layer).
-    void LookupSymbols();
-
     // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success, except
     // that a successful Load of a master that was damaged in part (an nvxexp.mas with bytes
     // after its last entry, which are ignored and the file kept aside as "<file>.damaged")

@@ -98,14 +98,14 @@ void CAccountDlg::OnOK()
     strncpy(m_szPassword, password.c_str(), sizeof(m_szPassword) - 1);
     m_szPassword[sizeof(m_szPassword) - 1] = 0;
 
-    char upper[260] = {};
-    strncpy(upper, m_szPassword, sizeof(upper) - 1);
+    char upper[sizeof(m_szPassword)] = {};
+    memcpy(upper, m_szPassword, strnlen(m_szPassword, sizeof(upper) - 1));
     _mbsupr(reinterpret_cast<unsigned char*>(upper));
 
     int result = CheckAccount(m_szAccount, upper);
     if (result >= 1)
     {
-        strncpy(m_szPassword, upper, sizeof(m_szPassword) - 1);
+        memcpy(m_szPassword, upper, sizeof(m_szPassword));   // the text and the zeros after it
         SecureZeroMemory(upper, sizeof(upper));
         EndAfterWorker(IDOK);
         return;

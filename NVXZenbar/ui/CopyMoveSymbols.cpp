@@ -1,5 +1,6 @@
 #include "NVXZenbar/ui/CopyMoveSymbols.h"
 
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -89,8 +90,10 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         return outcome;
     }
     // These formats keep no server ids, and adding an entry compares ids.
-    if (target.format == FORMAT_METASTOCK || target.format == FORMAT_HERMES)
-        targetDir.LookupSymbols();
+    if ((target.format == FORMAT_METASTOCK || target.format == FORMAT_HERMES) &&
+        LookupDirectorySymbols(targetDir) != LOOKUP_DONE)
+        outcome.notes.push_back("The data server did not give the ids of the target's symbols: an instrument the "
+                                "target already holds under another symbol may have been added again.");
 
     std::vector<WrittenFile> written;
     for (const ExportSymbolInfo& dragged : symbols) {

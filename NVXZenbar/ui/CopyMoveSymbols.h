@@ -33,7 +33,7 @@ struct CopyMoveOutcome
     // Symbols left out, each with its reason; for a move they stay in the source.
     std::vector<Skipped> skipped;
     // Further remarks that lost nothing (bars a format cannot hold, a source data file that
-    // could not be deleted after its symbol was moved).
+    // could not be deleted after its symbol was moved, the target's ids not given).
     std::vector<std::string> notes;
 
     bool Complete() const { return error.empty() && skipped.empty() && notes.empty(); }
@@ -41,7 +41,8 @@ struct CopyMoveOutcome
 
 // Copies (move false) or moves the symbols, given as entries of the source directory, from the
 // source directory into the target directory. For a MetaStock (4) or format-17 target the data
-// server is asked for its symbols' ids first, with the log-on's session.
+// server is asked for its symbols' ids first, with the log-on's session; a remark tells when it
+// did not give them.
 CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vector<ExportSymbolInfo>& symbols,
                                   const NVXZenbaroutInfo& target, bool move);
 

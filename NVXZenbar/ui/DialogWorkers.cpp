@@ -1,6 +1,7 @@
 #include "NVXZenbar/ui/DialogWorkers.h"
 
 #include "NVXZenbar/net/ThreadUtil.h"
+#include "winlib/MessagePump.h"
 
 #include <cstddef>
 
@@ -46,14 +47,14 @@ void CDialogWorkers::WaitForAll()
     {
         if (started.handle)
         {
-            WaitForThreadHandlePumping(started.handle, [] { return false; });
+            winlib::WaitForHandlePumping(started.handle);
             CloseHandle(started.handle);
         }
         else
         {
             // Without a handle of our own the slot is the only sign of the thread's end.
             std::atomic<CWinThread*>* slot = started.slot;
-            WaitForSlotPumping([slot] { return slot->load() == nullptr; });
+            winlib::WaitForHandlePumping(nullptr, [slot] { return slot->load() == nullptr; });
         }
     }
 }

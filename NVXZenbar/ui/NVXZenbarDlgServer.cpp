@@ -188,7 +188,9 @@ void CNVXZenbarDlg::ShowAccountDialog()
 {
     CAccountDlg dialog;
     strncpy(dialog.m_szAccount, m_Settings.account, sizeof(dialog.m_szAccount) - 1);
+    dialog.m_szAccount[sizeof(dialog.m_szAccount) - 1] = 0;
     strncpy(dialog.m_szPassword, m_Settings.password, sizeof(dialog.m_szPassword) - 1);
+    dialog.m_szPassword[sizeof(dialog.m_szPassword) - 1] = 0;
 
     m_bAccountDialogOpen = true;
     ++m_nChildDialogs;
@@ -201,7 +203,9 @@ void CNVXZenbarDlg::ShowAccountDialog()
         bool changed = strcmp(m_Settings.account, dialog.m_szAccount) != 0 ||
                        strcmp(m_Settings.password, dialog.m_szPassword) != 0;
         strncpy(m_Settings.account, dialog.m_szAccount, sizeof(m_Settings.account) - 1);
+        m_Settings.account[sizeof(m_Settings.account) - 1] = 0;
         strncpy(m_Settings.password, dialog.m_szPassword, sizeof(m_Settings.password) - 1);
+        m_Settings.password[sizeof(m_Settings.password) - 1] = 0;
         if (changed)
         {
             // The process's session belongs to the old account: the next server action logs

@@ -6,6 +6,7 @@
 #include "NVXZenbar/net/IOException.h"
 #include "NVXZenbar/net/InstrumentRecord.h"
 #include "NVXZenbar/net/KatalogRequest.h"
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -13,10 +14,12 @@
 
 namespace {
 
+// The whole field is written: the text (cut to the field), then zeros.
 void CopyText(char* dst, size_t size, const char* src)
 {
-    std::strncpy(dst, src, size - 1);
-    dst[size - 1] = 0;
+    const size_t length = strnlen(src, size - 1);
+    std::memcpy(dst, src, length);
+    std::memset(dst + length, 0, size - length);
 }
 
 // Formats whose data file is named after the symbol text: two entries with one text would
@@ -170,8 +173,13 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
         return false;
     }
 
-    if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
-        directory.LookupSymbols();
+    // Without the ids the history of these symbols cannot be asked for: the run reports it.
+    if ((info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES) &&
+        LookupDirectorySymbols(directory) != LOOKUP_DONE)
+    {
+        progress.SetStatusText(kStatusConnectionError);
+        stats.connectionFailed = true;
+    }
 
     if (catalogId != 0)
     {

@@ -58,9 +58,10 @@ void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result);
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
                       const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats);
 
-// Step 2 of an update run for one directory: open it, refresh the server ids of formats 4
-// and 17, fetch and apply its catalog when it is linked, and queue its entries into the
-// daily or the intraday queue. Returns false when the directory could not be opened (why in
+// The catalog part of an update run for one directory: open it, refresh the server ids of
+// formats 4 and 17 (a lookup that does not give them counts as a connection failure), fetch
+// and apply its catalog when it is linked, and queue its entries into the daily or the
+// intraday queue. Returns false when the directory could not be opened (why in
 // stats.openError).
 bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
                            int32_t session, const RunningFlag& running, IUpdateProgress& progress,

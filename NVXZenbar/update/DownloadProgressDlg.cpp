@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
@@ -11,6 +12,7 @@
 #include "winlib/DialogSeam.h"
 #include "winlib/Exceptions.h"
 #include "winlib/Format.h"
+#include "winlib/MessagePump.h"
 
 namespace {
 
@@ -108,10 +110,7 @@ CDownloadProgressDlg::~CDownloadProgressDlg()
     if (m_pWorkerThread.load())
     {
         m_bRunning = 0;
-        if (m_hWorkerThread)
-            WaitForThreadHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
-        else
-            WaitForSlotPumping([this] { return m_pWorkerThread.load() == nullptr; });
+        winlib::WaitForHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
     }
     if (m_hWorkerThread)
         CloseHandle(m_hWorkerThread);
@@ -148,8 +147,7 @@ INT_PTR CDownloadProgressDlg::SetDataEditorSymbol(CExportDataFile* file)
         lookup.Init(5);
         ExportSymbolInfo entry = file->m_symbolInfo;
         lookup.AddSymbol(&entry);
-        lookup.LookupSymbols();
-        if (lookup.GetSymbolCount() > 0)
+        if (LookupDirectorySymbols(lookup) == LOOKUP_DONE && lookup.GetSymbolCount() > 0)
             file->m_symbolInfo.id = lookup.GetSymbol(0)->id;
         // The lookup directory has no folder: it must never write a master anywhere (it
         // would land in the current folder).
@@ -330,11 +328,8 @@ void CDownloadProgressDlg::WaitForWorker()
 {
     if (!m_pWorkerThread.load())
         return;
-    auto detached = [this] { return m_pWorkerThread.load() == nullptr; };
-    if (m_hWorkerThread)
-        WaitForThreadHandlePumping(m_hWorkerThread, detached);
-    else
-        WaitForSlotPumping(detached);
+    // Without a handle of its own (m_hWorkerThread null) the wait watches the slot alone.
+    winlib::WaitForHandlePumping(m_hWorkerThread, [this] { return m_pWorkerThread.load() == nullptr; });
 }
 
 void CDownloadProgressDlg::EnableInputsAfterRun()

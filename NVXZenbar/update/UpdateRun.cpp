@@ -22,7 +22,7 @@ CUpdateRun::CUpdateRun(UpdateRunData& data, const RunningFlag& running, IUpdateP
 
 UpdateRunResult CUpdateRun::Run()
 {
-    // Step 1: the account check; its session is the session of every request of the run.
+    // The account check first; its session is the session of every request of the run.
     m_Progress.SetStatusText(kStatusInitializing);
     if (m_nStartPause)
         Sleep(m_nStartPause);
@@ -31,12 +31,12 @@ UpdateRunResult CUpdateRun::Run()
     if (m_Report.session <= 0)
         return UPDATE_RUN_ACCOUNT_FAILED;
 
-    // Step 2: catalogs and queues.
+    // Catalogs and queues.
     SyncCatalogs();
     if (!m_Running.load())
         return UPDATE_RUN_STOPPED;
 
-    // Steps 3 to 6: the history.
+    // The history.
     RunHistory();
     return UPDATE_RUN_FINISHED;
 }
@@ -89,7 +89,7 @@ void CUpdateRun::RunHistory()
     CChartRequest request;
     std::vector<JAHRESCHARTARRAY> charts;
 
-    // Steps 3 and 4, one guarded step: request and answer of the daily history.
+    // Request and answer of the daily history, guarded as one.
     try
     {
         request.Open(&socket, &m_Running);
@@ -105,12 +105,12 @@ void CUpdateRun::RunHistory()
         ConnectionFailed(e, "The daily history request");
     }
 
-    // Step 5: the daily bars into the files.
+    // The daily bars into the files.
     WriteReceived(m_Data.dailyQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.dailyWrite);
     charts.clear();
     spool.Reset();
 
-    // Step 6: the intraday history on a second connection of the same request.
+    // The intraday history on a second connection of the same request.
     if (m_Data.intradaySymbols <= 0)
         return;
     try

@@ -4,6 +4,7 @@
 #include "ConfigTestFolder.h"
 
 #include "NVXZenbar/ui/ConfigStore.h"
+#include "support/FieldTable.h"
 
 #include <gtest/gtest.h>
 
@@ -199,52 +200,54 @@ TEST(ConfigBytes, LoadTakesEachFieldFromItsOffset)
     config.Load(s, sortStateRead, dirs, lists, w);
     EXPECT_TRUE(config.Problems().empty());
 
-    EXPECT_EQ(0x10000, s.version);
-    EXPECT_EQ(1284, s.size);
-    EXPECT_STREQ("4711", s.account);
-    EXPECT_STREQ("", s.password);   // no protected store here and an empty field
-    EXPECT_EQ(15, s.formatFilter);
-    EXPECT_EQ(2, s.activeList);
-    EXPECT_STREQ("C:\\defs\\in.txt", s.inputFile);
-    EXPECT_STREQ("output.txt", s.outputFile);
-    EXPECT_TRUE(sortStateRead);
-    EXPECT_EQ(3, s.dirSortColumn);
-    EXPECT_EQ(2, s.symbolSortColumn);
-    EXPECT_EQ(5, s.searchSortColumn);
-    EXPECT_EQ(1, s.dirSortDirection);
-    EXPECT_EQ(7, s.symbolSortDirection);
-    EXPECT_EQ(9, s.searchSortDirection);
-
     ASSERT_EQ(2u, dirs.size());
-    EXPECT_STREQ("C:\\Data\\MS\\", dirs[0].path);
-    EXPECT_EQ(4, dirs[0].format);
-    EXPECT_EQ(36526.5, dirs[0].startDate);
-    EXPECT_EQ(42, dirs[0].symbolCount);
-    EXPECT_EQ(77, dirs[0].catalogId);
-    EXPECT_STREQ("DAX", dirs[0].catalogName);
-    EXPECT_EQ(30, dirs[0].interval);
-    EXPECT_EQ(21, dirs[1].format);
-    EXPECT_EQ(5, dirs[1].interval);
-
     ASSERT_EQ(2u, lists.size());
-    EXPECT_STREQ("DAX", lists[0]->name);
-    EXPECT_EQ(50, lists[0]->format);
-    EXPECT_EQ(std::vector<std::string>{"C:\\Data\\MS\\"}, lists[0]->paths);
-    EXPECT_STREQ("Imported", lists[1]->name);
-    EXPECT_EQ(9, lists[1]->format);
-    EXPECT_EQ((std::vector<std::string>{"C:\\Data\\MS\\", "D:\\Ascii\\"}), lists[1]->paths);
-    FreeDirLists(lists);
+    ExpectFields({
+        RECORD_FIELD(s.version, 0x10000),
+        RECORD_FIELD(s.size, 1284),
+        RECORD_FIELD(s.account, "4711"),
+        RECORD_FIELD(s.password, ""),   // no protected store here and an empty field
+        RECORD_FIELD(s.formatFilter, 15),
+        RECORD_FIELD(s.activeList, 2),
+        RECORD_FIELD(s.inputFile, "C:\\defs\\in.txt"),
+        RECORD_FIELD(s.outputFile, "output.txt"),
+        RECORD_FIELD(sortStateRead, true),
+        RECORD_FIELD(s.dirSortColumn, 3),
+        RECORD_FIELD(s.symbolSortColumn, 2),
+        RECORD_FIELD(s.searchSortColumn, 5),
+        RECORD_FIELD(s.dirSortDirection, 1),
+        RECORD_FIELD(s.symbolSortDirection, 7),
+        RECORD_FIELD(s.searchSortDirection, 9),
 
-    EXPECT_TRUE(w.hasPlacement);
-    EXPECT_EQ(static_cast<UINT>(SW_SHOWMAXIMIZED), w.placement.showCmd);
-    EXPECT_EQ(-3, w.placement.ptMaxPosition.x);
-    EXPECT_EQ(620, w.placement.rcNormalPosition.bottom);
-    EXPECT_EQ(421, w.splitter);
-    EXPECT_TRUE(w.hasColumns);
-    EXPECT_EQ((std::vector<int32_t>{180, 150, 40}), w.columnWidths);
-    EXPECT_EQ(44u, w.searchPlacement.length);
-    EXPECT_EQ(805, w.searchPlacement.rcNormalPosition.right);
-    EXPECT_EQ(300, w.searchSplitter);
+        RECORD_FIELD(dirs[0].path, "C:\\Data\\MS\\"),
+        RECORD_FIELD(dirs[0].format, 4),
+        RECORD_FIELD(dirs[0].startDate, 36526.5),
+        RECORD_FIELD(dirs[0].symbolCount, 42),
+        RECORD_FIELD(dirs[0].catalogId, 77),
+        RECORD_FIELD(dirs[0].catalogName, "DAX"),
+        RECORD_FIELD(dirs[0].interval, 30),
+        RECORD_FIELD(dirs[1].format, 21),
+        RECORD_FIELD(dirs[1].interval, 5),
+
+        RECORD_FIELD(lists[0]->name, "DAX"),
+        RECORD_FIELD(lists[0]->format, 50),
+        RECORD_FIELD(lists[0]->paths, std::vector<std::string>{"C:\\Data\\MS\\"}),
+        RECORD_FIELD(lists[1]->name, "Imported"),
+        RECORD_FIELD(lists[1]->format, 9),
+        RECORD_FIELD(lists[1]->paths, (std::vector<std::string>{"C:\\Data\\MS\\", "D:\\Ascii\\"})),
+
+        RECORD_FIELD(w.hasPlacement, true),
+        RECORD_FIELD(w.placement.showCmd, SW_SHOWMAXIMIZED),
+        RECORD_FIELD(w.placement.ptMaxPosition.x, -3),
+        RECORD_FIELD(w.placement.rcNormalPosition.bottom, 620),
+        RECORD_FIELD(w.splitter, 421),
+        RECORD_FIELD(w.hasColumns, true),
+        RECORD_FIELD(w.columnWidths, (std::vector<int32_t>{180, 150, 40})),
+        RECORD_FIELD(w.searchPlacement.length, 44),
+        RECORD_FIELD(w.searchPlacement.rcNormalPosition.right, 805),
+        RECORD_FIELD(w.searchSplitter, 300),
+    });
+    FreeDirLists(lists);
 }
 
 TEST(ConfigBytes, OldFormFieldsLandAtTheirPlaceInTheNewRecord)

@@ -141,7 +141,7 @@ TEST_F(DataEditorTest, EditPriceWithoutAChangeOrCancelledLeavesTheBarAsItWas)
     }
 }
 
-// A locale with a decimal comma, when the system offers one.
+// A locale with a decimal comma (the test systems offer one).
 bool UseDecimalCommaLocale()
 {
     for (const char* name : {"German_Germany.1252", "German", "de-DE", "de_DE", "French"})
@@ -155,11 +155,10 @@ bool UseDecimalCommaLocale()
 TEST_F(DataEditorTest, TheNumbersDoNotDependOnTheLocale)
 {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!UseDecimalCommaLocale())
-    {
+    const bool decimalComma = UseDecimalCommaLocale();
+    if (!decimalComma)
         std::setlocale(LC_ALL, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma here";
-    }
+    ASSERT_TRUE(decimalComma) << "the test needs a locale with a decimal comma";
     CExportDataFile file;
     MakeFile(file);
     RunEditorOnFile(file, [&](DialogDriver& d) {

@@ -13,6 +13,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "fakeserver/handlers/SyntheticHistory.h"
+#include "support/MessageWatch.h"
 #include "winlib/Dialog.h"
 
 namespace {
@@ -168,12 +169,17 @@ TEST_F(DataEditorTest, AStoppedReloadLeavesTheBarsAsTheyWere)
     file.m_bars = DailyBars(1530, kDay, 10);
     const PeriodeArray original = file.m_bars;
     std::atomic<bool> merged{false};
+    // The stop disables Cancel once it has cleared the running flag.
+    std::atomic<HWND> cancel{nullptr};
+    MessageWatch stopped([&cancel](const CWPRETSTRUCT& m) {
+        return m.message == WM_ENABLE && !m.wParam && m.hwnd == cancel.load();
+    });
     CDownloadProgressDlg::SetWorkerForTesting([&](CDownloadProgressDlg& dialog) {
+        cancel = dialog.m_CancelButton.m_hWnd;
         PeriodeArray received = DailyBars(1530, kDay + 30, 5);
         dialog.m_pDataEditorFile->MergeBars(&received);
         merged = true;
-        while (dialog.m_bRunning.load())
-            Sleep(5);
+        stopped.Wait();
         dialog.m_pWorkerThread = nullptr;
     });
     m_boxes.answers.push_back(IDYES);

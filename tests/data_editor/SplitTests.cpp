@@ -184,7 +184,9 @@ TEST_F(DataEditorTest, ASplitChangesTheBarsBeforeItsDateOnDisk)
             changed.push_back(static_cast<int>(i));
         }
         if (c.splitDay > 0)
+        {
             EXPECT_FALSE(changed.empty() || changed.size() == stored.size()) << "the typed date lies inside the bars";
+        }
         EXPECT_TRUE(BarsWithin(expected, StoredBarsOf(symbol), 0.00051));
         EXPECT_EQ(changed, DifferingRecords(before, Records(ReadFileBytes(symbol.dataFile), FORMAT_ASCII_COMMA)));
     }

@@ -187,7 +187,8 @@ TEST_F(CopyMoveTest, MoveFromAsciiIntoMetaStockKeepsFileNumbersAndLeftOverDataFi
 
 TEST_F(CopyMoveTest, MoveLeavesInTheSourceWhatTheTargetDidNotTake)
 {
-    // The lookup fails: the target's ids stay 0, and a symbol whose id is 0 as well is refused.
+    // The lookup fails: the target's ids stay 0, a symbol whose id is 0 as well is refused, and
+    // the message says that the ids were not given.
     m_lookup->faults.endStatus = -1;
     const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("asc"), FORMAT_ASCII_COMMA,
         {{"ALPHA", "Alpha Industries AG", 0, MakeBars(kJan2, 12, 10.0f)},
@@ -207,6 +208,7 @@ TEST_F(CopyMoveTest, MoveLeavesInTheSourceWhatTheTargetDidNotTake)
     ASSERT_EQ(1u, m_boxes.shown.size());
     EXPECT_EQ(0u, m_boxes.shown[0].text.find("1 symbol was not moved:\r\nALPHA: "));
     EXPECT_EQ(std::string::npos, m_boxes.shown[0].text.find("BETA"));
+    EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("did not give the ids of the target's symbols"));
 }
 
 struct SideCase

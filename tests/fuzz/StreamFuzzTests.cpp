@@ -64,7 +64,7 @@ float PickFloat(FuzzRng& rng)
     return values[rng.Below(sizeof(values) / sizeof(values[0]))];
 }
 
-// What a record's two 16-bit fields must hold for a row-35 count and its five choices:
+// What a record's two 16-bit fields must hold for the choice number and its five choices:
 // truncated toward zero, clamped to the short's range, a NaN counting as 0.
 int16_t Narrowed(float value)
 {
@@ -217,7 +217,7 @@ TEST(StreamFuzz, InstrumentRecordsNarrowTheirCountsAndKeepTheirTexts)
                 ASSERT_TRUE(Terminated(s.symbol, sizeof s.symbol) && Terminated(s.name, sizeof s.name) &&
                             Terminated(s.isin, sizeof s.isin) && Terminated(s.currency, sizeof s.currency) &&
                             Terminated(s.text2, sizeof s.text2) && Terminated(s.text3, sizeof s.text3) &&
-                            Terminated(s.text6, sizeof s.text6) && Terminated(s.text29, sizeof s.text29));
+                            Terminated(s.text6, sizeof s.text6) && Terminated(s.middleText, sizeof s.middleText));
                 for (uint8_t nibble : s.nibbles)
                     ASSERT_LT(nibble, 16);
                 if (!damaged && read < sent.size())
@@ -225,15 +225,15 @@ TEST(StreamFuzz, InstrumentRecordsNarrowTheirCountsAndKeepTheirTexts)
                     const fake::Instrument& expected = sent[read];
                     EXPECT_EQ(static_cast<int32_t>(expected.id), s.id);
                     EXPECT_EQ(expected.symbol, s.symbol);
-                    EXPECT_EQ(Narrowed(expected.choiceIndex), s.count35);
+                    EXPECT_EQ(Narrowed(expected.choiceIndex), s.choiceNumber);
                     const int16_t count = Narrowed(expected.choiceIndex);
                     if (count >= 1 && count <= 5)
                     {
-                        EXPECT_EQ(Narrowed(expected.choices[count - 1]), s.selected35);
+                        EXPECT_EQ(Narrowed(expected.choices[count - 1]), s.chosenValue);
                     }
                     else
                     {
-                        EXPECT_EQ(count <= 0 ? -1 : 0, s.selected35);   // above 5: left as initialised
+                        EXPECT_EQ(count <= 0 ? -1 : 0, s.chosenValue);   // above 5: left as initialised
                     }
                 }
                 ++read;

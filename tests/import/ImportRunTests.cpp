@@ -26,7 +26,7 @@ MasterEntry Entry(const std::string& symbol, int32_t firstDate = 0, int32_t last
     entry.name = symbol + " old name";
     entry.firstDate = firstDate;
     entry.lastDate = lastDate;
-    entry.value69 = 69;
+    entry.importValue = 69;
     return entry;
 }
 

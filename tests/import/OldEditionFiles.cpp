@@ -64,7 +64,7 @@ Bytes& Bytes::Mark()
 
 void AppendDatSymbol(Bytes& out, const DatSymbol& symbol)
 {
-    out.Mark().Counted(symbol.text13).Counted(symbol.text51).U8(symbol.byteValue);
+    out.Mark().Counted(symbol.firstText).Counted(symbol.secondText).U8(symbol.byteValue);
     for (int32_t value : symbol.values)
         out.I32(value);
 }
@@ -86,7 +86,7 @@ void AppendDatList(Bytes& out, const DatList& list)
 
 void AppendDatFormat(Bytes& out, const DatFormat& format)
 {
-    out.Mark().Counted(format.text9).Counted(format.text257).U8(format.format).I32(format.firstInteger);
+    out.Mark().Counted(format.firstText).Counted(format.secondText).U8(format.format).I32(format.firstInteger);
     for (uint8_t b : format.fourBytes)
         out.U8(b);
     out.I32(format.thirdInteger).I32((int32_t)format.lists.size());
@@ -150,7 +150,7 @@ Bytes BuildMasterZel(int format, const std::vector<MasterEntry>& entries, uint8_
     for (const MasterEntry& entry : entries)
     {
         out.Mark().Field(entry.symbol, 9).Field(entry.name, 41).U8((uint8_t)entry.period).I16(entry.interval);
-        out.I32(entry.firstDate).I32(entry.timeOfDay).I32(entry.lastDate).I32(0x65).I32(entry.value69);
+        out.I32(entry.firstDate).I32(entry.timeOfDay).I32(entry.lastDate).I32(0x65).I32(entry.importValue);
         out.Raw(std::string(18, '\x73'));
     }
     return out;

@@ -37,8 +37,8 @@ private:
 
 struct DatSymbol
 {
-    std::string text13 = "SYM";
-    std::string text51 = "Symbol text";
+    std::string firstText = "SYM";
+    std::string secondText = "Symbol text";
     uint8_t byteValue = 1;
     int32_t values[3] = {1, 2, 3};
 };
@@ -62,8 +62,8 @@ struct DatFormat
     uint8_t format = 5;
     std::vector<DatList> lists;
     std::vector<DatDirectory> directories;
-    std::string text9 = "FMT";
-    std::string text257 = "Format description";
+    std::string firstText = "FMT";
+    std::string secondText = "Format description";
     int32_t firstInteger = 11, secondInteger = 22, thirdInteger = 33;
     uint8_t fourBytes[4] = {1, 2, 3, 4};
 };
@@ -106,7 +106,7 @@ struct MasterEntry
     int32_t firstDate = 0;
     int32_t timeOfDay = 0;
     int32_t lastDate = 0;
-    int32_t value69 = 0;
+    int32_t importValue = 0;
 };
 
 // The header (bytes 0 and 1 `mark`, byte 30 the format) and the entries.

@@ -37,8 +37,8 @@ DatDirectory Dir(const std::string& path, int symbols = 0)
     for (int i = 0; i < symbols; ++i)
     {
         DatSymbol symbol;
-        symbol.text13 = "S" + std::to_string(i);
-        symbol.text51 = "Symbol number " + std::to_string(i);
+        symbol.firstText = "S" + std::to_string(i);
+        symbol.secondText = "Symbol number " + std::to_string(i);
         symbol.byteValue = (uint8_t)(40 + i);
         symbol.values[0] = 100 + i;
         directory.symbols.push_back(symbol);
@@ -50,14 +50,14 @@ std::vector<DatFormat> SampleFormats()
 {
     DatFormat ascii;
     ascii.format = 5;
-    ascii.text9 = "ASCII";
-    ascii.text257 = "Comma separated";
+    ascii.firstText = "ASCII";
+    ascii.secondText = "Comma separated";
     ascii.lists = {{"Daily", {Dir("C:\\Old\\A\\", 1), Dir("C:\\Old\\B")}}, {"Empty", {}}};
     ascii.directories = {Dir("C:\\Old\\A\\", 2), Dir("C:\\Old\\B", 0)};
     DatFormat metastock;
     metastock.format = 4;
-    metastock.text9 = "12345678";   // the longest text a 9-byte field holds
-    metastock.text257 = "";
+    metastock.firstText = "12345678";   // the longest text a 9-byte field holds
+    metastock.secondText = "";
     metastock.firstInteger = -1;
     metastock.secondInteger = 0x7FFFFFFF;
     metastock.directories = {Dir("D:\\Meta")};
@@ -74,8 +74,8 @@ TEST_F(ZelkDatTest, ReadsEveryRecordWholeInFileOrder)
 
     const Cbzk_zelk_format_info& ascii = *formats[0];
     EXPECT_EQ(ascii.format, 5);
-    EXPECT_STREQ(ascii.text9, "ASCII");
-    EXPECT_STREQ(ascii.text257, "Comma separated");
+    EXPECT_STREQ(ascii.firstText, "ASCII");
+    EXPECT_STREQ(ascii.secondText, "Comma separated");
     EXPECT_EQ(ascii.firstInteger, 11);
     EXPECT_EQ(ascii.secondInteger, 22);   // stored after the lists
     EXPECT_EQ(ascii.thirdInteger, 33);
@@ -94,15 +94,15 @@ TEST_F(ZelkDatTest, ReadsEveryRecordWholeInFileOrder)
     EXPECT_EQ(first.value2, 8);
     ASSERT_EQ(first.symbols.size(), 2u);
     // The 13-byte text comes first in the file, the 51-byte text second.
-    EXPECT_STREQ(first.symbols[1].text13, "S1");
-    EXPECT_STREQ(first.symbols[1].text51, "Symbol number 1");
+    EXPECT_STREQ(first.symbols[1].firstText, "S1");
+    EXPECT_STREQ(first.symbols[1].secondText, "Symbol number 1");
     EXPECT_EQ(first.symbols[1].byteValue, 41);
     EXPECT_EQ(first.symbols[1].value1, 101);
     EXPECT_EQ(first.symbols[1].value3, 3);
 
     const Cbzk_zelk_format_info& metastock = *formats[1];
     EXPECT_EQ(metastock.format, 4);
-    EXPECT_STREQ(metastock.text9, "12345678");
+    EXPECT_STREQ(metastock.firstText, "12345678");
     EXPECT_EQ(metastock.firstInteger, -1);
     EXPECT_EQ(metastock.secondInteger, 0x7FFFFFFF);
     ASSERT_EQ(metastock.directories.size(), 1u);
@@ -140,7 +140,7 @@ TEST_F(ZelkDatTest, RecordWhoseReadFailedIsKeptAndReadingStops)
     EXPECT_FALSE(Read(whole.Data().substr(0, secondFormat + 20), formats));
     ASSERT_EQ(formats.size(), 2u);
     EXPECT_EQ(formats[0]->directories.size(), 2u);
-    EXPECT_EQ(formats[1]->text9, std::string("12345678"));
+    EXPECT_EQ(formats[1]->firstText, std::string("12345678"));
     EXPECT_TRUE(formats[1]->directories.empty());
 }
 
@@ -236,7 +236,8 @@ namespace {
 // lengths given (and carry as many bytes, or none for a negative length).
 struct TextLengths
 {
-    int32_t text9 = 2, text257 = 2, listName = 2, path = 2, text13 = 2, text51 = 2;
+    int32_t formatFirstText = 2, formatSecondText = 2, listName = 2, path = 2;
+    int32_t symbolFirstText = 2, symbolSecondText = 2;
 };
 
 std::string DatWithTextLengths(const TextLengths& t)
@@ -246,15 +247,15 @@ std::string DatWithTextLengths(const TextLengths& t)
     };
     Bytes out;
     out.Raw(std::string(290, 'H')).I32(0).I32(1);
-    text(out, t.text9);
-    text(out, t.text257);
+    text(out, t.formatFirstText);
+    text(out, t.formatSecondText);
     out.U8(5).I32(1).U8(0).U8(0).U8(0).U8(0).I32(3).I32(1);
     text(out, t.listName);
     out.I32(0).I32(0).I32(22).I32(1);
     text(out, t.path);
     out.I32(0).I32(0).I32(1);
-    text(out, t.text13);
-    text(out, t.text51);
+    text(out, t.symbolFirstText);
+    text(out, t.symbolSecondText);
     out.U8(1).I32(1).I32(2).I32(3);
     return out.Data();
 }
@@ -264,9 +265,12 @@ std::string DatWithTextLengths(const TextLengths& t)
 TEST_F(ZelkDatTest, CountedTextMustKeepItsTerminatorInItsField)
 {
     const struct { const char* name; int32_t TextLengths::*field; int32_t width; } texts[] = {
-        {"format text 9", &TextLengths::text9, 9},     {"format text 257", &TextLengths::text257, 257},
-        {"list name", &TextLengths::listName, 257},   {"directory path", &TextLengths::path, 257},
-        {"symbol text 13", &TextLengths::text13, 13}, {"symbol text 51", &TextLengths::text51, 51},
+        {"format's first text", &TextLengths::formatFirstText, 9},
+        {"format's second text", &TextLengths::formatSecondText, 257},
+        {"list name", &TextLengths::listName, 257},
+        {"directory path", &TextLengths::path, 257},
+        {"symbol's first text", &TextLengths::symbolFirstText, 13},
+        {"symbol's second text", &TextLengths::symbolSecondText, 51},
     };
     for (const auto& t : texts)
     {

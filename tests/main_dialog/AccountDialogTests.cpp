@@ -31,6 +31,26 @@ std::string RunnerMarker()
     return path + ".ran";
 }
 
+// Waits until the file exists, woken by the changes of names in its folder.
+bool WaitForFile(const std::string& path, DWORD timeoutMs)
+{
+    const std::string folder = path.substr(0, path.find_last_of('\\'));
+    // Watched before the first look, so that a file made in between is not missed.
+    HANDLE change = FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    const DWORD start = GetTickCount();
+    bool found = false;
+    while (!(found = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) && change != INVALID_HANDLE_VALUE)
+    {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= timeoutMs || WaitForSingleObject(change, timeoutMs - elapsed) != WAIT_OBJECT_0)
+            break;
+        FindNextChangeNotification(change);
+    }
+    if (change != INVALID_HANDLE_VALUE)
+        FindCloseChangeNotification(change);
+    return found;
+}
+
 }  // namespace
 
 class AccountDialogTest : public MainDialogTest
@@ -223,14 +243,7 @@ TEST_F(AccountDialogTest, UpdateStartsTheRunnerBesideTheProgram)
     EXPECT_EQ(run.result, IDCANCEL);
     EXPECT_EQ(dialog.m_bUpdateStarted, 1);
     // The runner really ran (it leaves a mark beside itself).
-    bool ran = false;
-    for (int i = 0; i < 600 && !ran; ++i)
-    {
-        ran = GetFileAttributesA(marker.c_str()) != INVALID_FILE_ATTRIBUTES;
-        if (!ran)
-            Sleep(50);
-    }
-    EXPECT_TRUE(ran);
+    EXPECT_TRUE(WaitForFile(marker, 30000));
     DeleteFileA(marker.c_str());
 }
 

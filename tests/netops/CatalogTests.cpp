@@ -185,6 +185,7 @@ TEST_F(CatalogTest, ConcurrentCallersAndReaders)
     // Readers of the catalogs are not held up by the download and see no half catalog.
     std::atomic<bool> stop{false};
     std::atomic<int> partialSeen{0}, reads{0};
+    HANDLE sampled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     const int full = int(script->data.catalogs.size());
     std::thread reader([&] {
         while (!stop)
@@ -192,12 +193,12 @@ TEST_F(CatalogTest, ConcurrentCallersAndReaders)
             int count = CatalogCount();
             if (count != 0 && count != full)
                 ++partialSeen;
-            ++reads;
-            Sleep(1);
+            if (++reads == 20)
+                SetEvent(sampled);
+            std::this_thread::yield();
         }
     });
-    while (reads < 20)
-        Sleep(1);
+    EXPECT_EQ(WaitForSingleObject(sampled, 10000), WAIT_OBJECT_0) << "a reader was held up";
     EXPECT_EQ(CatalogCount(), 0);
     EXPECT_EQ(secondResult.load(), -1) << "the second caller did not wait";
 
@@ -206,6 +207,7 @@ TEST_F(CatalogTest, ConcurrentCallersAndReaders)
     second.join();
     stop = true;
     reader.join();
+    CloseHandle(sampled);
 
     EXPECT_EQ(firstResult.load(), 1);
     EXPECT_EQ(secondResult.load(), 1);

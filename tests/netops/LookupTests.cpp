@@ -66,13 +66,6 @@ TEST_F(LookupTest, EveryEntryGetsTheIdOfItsRecord)
     EXPECT_EQ(header.session, 4711);
 }
 
-TEST_F(LookupTest, TheMemberRunsTheSameLookup)
-{
-    AddSymbols({"BETA"});
-    directory.LookupSymbols();
-    EXPECT_EQ(Ids(), (std::vector<int32_t>{10002}));
-}
-
 TEST_F(LookupTest, NoSymbolsMakesNoConnection)
 {
     EXPECT_EQ(LookupDirectorySymbols(directory), LOOKUP_DONE);

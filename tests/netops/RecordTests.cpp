@@ -6,6 +6,7 @@
 #include "NVXZenbar/net/InstrumentRecord.h"
 #include "NVXZenbar/net/Login.h"
 #include "NVXZenbar/net/ReferenceData.h"
+#include "support/FieldTable.h"
 
 #include <cstring>
 
@@ -39,7 +40,7 @@ fake::Instrument SampleInstrument()
     for (int i = 0; i < 5; ++i)
         in.choices[i] = float(11 * (i + 1));
     in.choiceIndex = 3.0f;
-    in.row41 = 3000000.0;
+    in.optionalDouble = 3000000.0;
     return in;
 }
 
@@ -79,46 +80,48 @@ TEST(InstrumentRecord, ReadsEveryFieldInWireOrder)
 
     WATCH w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
-    EXPECT_EQ(w.sinCode, 123456);
-    EXPECT_EQ(w.sym.id, 987654);
-    EXPECT_EQ(w.sym.securityType, 4);
-    EXPECT_EQ(w.sym.exchange, 33);
-    EXPECT_STREQ(w.sym.symbol, "ALPHA");
-    EXPECT_STREQ(w.sym.text2, "T2");
-    EXPECT_STREQ(w.sym.isin, "DE0000000011");
-    EXPECT_STREQ(w.sym.text3, "T3");
-    EXPECT_STREQ(w.sym.text6, "T6");
-    EXPECT_EQ(w.sym.byteValue2, 7);
-    EXPECT_STREQ(w.sym.name, "Alpha Industries AG");
-    EXPECT_STREQ(w.sym.currency, "CHF");
-    EXPECT_EQ(w.sym.byteValue1, 1);
-    EXPECT_EQ(w.sym.nibbles[0], 0);
-    EXPECT_EQ(w.sym.nibbles[1], 15);
-    EXPECT_EQ(w.sym.nibbles[2], 1);
-    EXPECT_EQ(w.sym.nibbles[3], 14);
-    EXPECT_EQ(w.sym.lastPrice, 110.0f);
-    EXPECT_EQ(w.sym.tick1Integer, 300000);
-    EXPECT_EQ(w.tick1Volume, 250);
-    EXPECT_EQ(w.tick2Price, 9.0f);
-    EXPECT_EQ(w.tick2Volume, 12);
-    EXPECT_EQ(w.tick2Integer, 70000);
-    EXPECT_EQ(w.tick3Price, 8.0f);
-    EXPECT_EQ(w.tick3Volume, 13);
-    EXPECT_EQ(w.tick3Integer, 14);
-    EXPECT_EQ(w.sym.long1, 19);
-    EXPECT_EQ(w.quote[0], 1.5f);
-    EXPECT_EQ(w.quote[2], 3.5f);
-    EXPECT_EQ(w.sym.previousClose, 100.0f);
-    EXPECT_EQ(w.quoteValue, 4000);
-    EXPECT_STREQ(w.sym.text29, "T29");
-    EXPECT_EQ(w.value31, 31.0f);
-    EXPECT_EQ(w.sym.count35, 3);
-    EXPECT_EQ(w.sym.selected35, 33);
-    EXPECT_EQ(w.sym.value36, -36);
-    EXPECT_EQ(w.sym.value38, 38);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
-    EXPECT_EQ(w.value41Millions, 3.0);
+    ExpectFields({
+        RECORD_FIELD(w.sinCode, 123456),
+        RECORD_FIELD(w.sym.id, 987654),
+        RECORD_FIELD(w.sym.securityType, 4),
+        RECORD_FIELD(w.sym.exchange, 33),
+        RECORD_FIELD(w.sym.symbol, "ALPHA"),
+        RECORD_FIELD(w.sym.text2, "T2"),
+        RECORD_FIELD(w.sym.isin, "DE0000000011"),
+        RECORD_FIELD(w.sym.text3, "T3"),
+        RECORD_FIELD(w.sym.text6, "T6"),
+        RECORD_FIELD(w.sym.byteValue2, 7),
+        RECORD_FIELD(w.sym.name, "Alpha Industries AG"),
+        RECORD_FIELD(w.sym.currency, "CHF"),
+        RECORD_FIELD(w.sym.byteValue1, 1),
+        RECORD_FIELD(w.sym.nibbles[0], 0),
+        RECORD_FIELD(w.sym.nibbles[1], 15),
+        RECORD_FIELD(w.sym.nibbles[2], 1),
+        RECORD_FIELD(w.sym.nibbles[3], 14),
+        RECORD_FIELD(w.sym.lastPrice, 110.0f),
+        RECORD_FIELD(w.sym.tick1Integer, 300000),
+        RECORD_FIELD(w.tick1Volume, 250),
+        RECORD_FIELD(w.tick2Price, 9.0f),
+        RECORD_FIELD(w.tick2Volume, 12),
+        RECORD_FIELD(w.tick2Integer, 70000),
+        RECORD_FIELD(w.tick3Price, 8.0f),
+        RECORD_FIELD(w.tick3Volume, 13),
+        RECORD_FIELD(w.tick3Integer, 14),
+        RECORD_FIELD(w.sym.long1, 19),
+        RECORD_FIELD(w.quote[0], 1.5f),
+        RECORD_FIELD(w.quote[2], 3.5f),
+        RECORD_FIELD(w.sym.previousClose, 100.0f),
+        RECORD_FIELD(w.quoteValue, 4000),
+        RECORD_FIELD(w.sym.middleText, "T29"),
+        RECORD_FIELD(w.floatAfterText, 31.0f),
+        RECORD_FIELD(w.sym.choiceNumber, 3),
+        RECORD_FIELD(w.sym.chosenValue, 33),
+        RECORD_FIELD(w.sym.signedCompact, -36),
+        RECORD_FIELD(w.sym.longAfterFourFloats, 38),
+        RECORD_FIELD(w.sym.optionalCompact, 40),
+        RECORD_FIELD(w.optionalDouble, 3000000.0),
+        RECORD_FIELD(w.optionalDoubleMillions, 3.0),
+    });
     EXPECT_FALSE(in.HasData());
 }
 
@@ -140,7 +143,7 @@ TEST(InstrumentRecord, OneRecordPerCallUntilTheBlockIsExhausted)
     w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
     EXPECT_STREQ(w.sym.symbol, "BETA");
-    EXPECT_EQ(w.sym.value40, 0) << "an absent optional group keeps the initial value";
+    EXPECT_EQ(w.sym.optionalCompact, 0) << "an absent optional group keeps the initial value";
     WATCH untouched = FreshWatch();
     w = untouched;
     EXPECT_EQ(ReadInstrumentRecord(&w, &in), 0);
@@ -149,7 +152,8 @@ TEST(InstrumentRecord, OneRecordPerCallUntilTheBlockIsExhausted)
 
 TEST(InstrumentRecord, OptionalGroupsAreReadOneByOne)
 {
-    // Row 41 present, row 42 absent: row 41 is read and the reader stops.
+    // The second optional group present, the third absent: the second is read and the reader
+    // stops.
     fake::Instrument sample = SampleInstrument();
     sample.optionalGroups = 2;
     fake::WireWriter block;
@@ -158,12 +162,12 @@ TEST(InstrumentRecord, OptionalGroupsAreReadOneByOne)
     LoadBlock(in, block);
     WATCH w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
+    EXPECT_EQ(w.sym.optionalCompact, 40);
+    EXPECT_EQ(w.optionalDouble, 3000000.0);
     EXPECT_FALSE(in.HasData());
 }
 
-TEST(InstrumentRecord, ChosenValueOfRow35)
+TEST(InstrumentRecord, ChosenValueOfTheFive)
 {
     struct Case { float index; int16_t expected; };
     const Case cases[] = {{3.0f, 33}, {1.0f, 11}, {5.0f, 55}, {0.0f, -1}, {-2.0f, -1}};
@@ -177,7 +181,7 @@ TEST(InstrumentRecord, ChosenValueOfRow35)
         LoadBlock(in, block);
         WATCH w = FreshWatch();
         ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
-        EXPECT_EQ(w.sym.selected35, c.expected) << "row 35 = " << c.index;
+        EXPECT_EQ(w.sym.chosenValue, c.expected) << "choice number " << c.index;
     }
 }
 
@@ -315,7 +319,8 @@ TEST(SpeedReport, RateInHundredBytesPerSecond)
 
 TEST(InstrumentRecord, RecordWrittenOutByHand)
 {
-    // One record byte by byte, each row in the encoding the record's definition gives it.
+    // One record byte by byte, each field (numbered in wire order) in the encoding the reader
+    // expects of it.
     const std::vector<uint8_t> bytes = Concat({
         {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x30, 0x39},   // 1 SInCode: low 32 bits 12345
         {0x41, 0x00},                                       // 2 id: compact 256
@@ -373,47 +378,51 @@ TEST(InstrumentRecord, RecordWrittenOutByHand)
     WATCH w = FreshWatch();
     ASSERT_EQ(ReadInstrumentRecord(&w, &in), 1);
     EXPECT_FALSE(in.HasData()) << "the record ends where its bytes end";
-    EXPECT_EQ(w.sinCode, 12345);
-    EXPECT_EQ(w.sym.id, 256);
-    EXPECT_EQ(w.sym.securityType, 4);
-    EXPECT_EQ(w.sym.exchange, 33);
-    EXPECT_STREQ(w.sym.symbol, "AB");
-    EXPECT_STREQ(w.sym.text2, "C");
-    EXPECT_STREQ(w.sym.isin, "DE1");
-    EXPECT_STREQ(w.sym.text3, "F");
-    EXPECT_STREQ(w.sym.text6, "G");
-    EXPECT_EQ(w.sym.byteValue2, 9);
-    EXPECT_STREQ(w.sym.name, "Nm");
-    EXPECT_STREQ(w.sym.currency, "EUR");
-    EXPECT_EQ(w.sym.byteValue1, 127);
-    const uint8_t nibbles[4] = {1, 2, 3, 4};
-    EXPECT_EQ(memcmp(w.sym.nibbles, nibbles, 4), 0);
-    EXPECT_EQ(w.sym.nibbles[28], 0x0A);
-    EXPECT_EQ(w.sym.nibbles[29], 0x0B);
-    EXPECT_EQ(w.sym.tick1Integer, 65538);
-    EXPECT_EQ(w.sym.lastPrice, 10.0f);
-    EXPECT_EQ(w.tick1Volume, 100);
-    EXPECT_EQ(w.tick2Integer, 0);
-    EXPECT_EQ(w.tick2Price, 0.0f);
-    EXPECT_EQ(w.tick2Volume, 0);
-    EXPECT_EQ(w.tick3Integer, 7);
-    EXPECT_EQ(w.tick3Price, 1.0f);
-    EXPECT_EQ(w.tick3Volume, 5);
-    EXPECT_EQ(w.sym.long1, 19);
-    EXPECT_EQ(w.quote[0], 0.0f);
-    EXPECT_EQ(w.quote[1], 1.5f);
-    EXPECT_EQ(w.quote[2], 0.0f);
-    EXPECT_EQ(w.sym.previousClose, 100.0f);
-    EXPECT_EQ(w.quoteValue, 5);
-    EXPECT_EQ(w.sym.value23, 65536);
-    EXPECT_STREQ(w.sym.text29, "X");
-    EXPECT_EQ(w.value31, 31.0f);
-    EXPECT_EQ(w.sym.count35, 3);
-    EXPECT_EQ(w.sym.selected35, 30);
-    EXPECT_EQ(w.sym.value36, -1);
-    EXPECT_EQ(w.sym.value40, 40);
-    EXPECT_EQ(w.value41, 3000000.0);
-    EXPECT_EQ(w.value41Millions, 3.0);
+    ExpectFields({
+        RECORD_FIELD(w.sinCode, 12345),
+        RECORD_FIELD(w.sym.id, 256),
+        RECORD_FIELD(w.sym.securityType, 4),
+        RECORD_FIELD(w.sym.exchange, 33),
+        RECORD_FIELD(w.sym.symbol, "AB"),
+        RECORD_FIELD(w.sym.text2, "C"),
+        RECORD_FIELD(w.sym.isin, "DE1"),
+        RECORD_FIELD(w.sym.text3, "F"),
+        RECORD_FIELD(w.sym.text6, "G"),
+        RECORD_FIELD(w.sym.byteValue2, 9),
+        RECORD_FIELD(w.sym.name, "Nm"),
+        RECORD_FIELD(w.sym.currency, "EUR"),
+        RECORD_FIELD(w.sym.byteValue1, 127),
+        RECORD_FIELD(w.sym.nibbles[0], 1),
+        RECORD_FIELD(w.sym.nibbles[1], 2),
+        RECORD_FIELD(w.sym.nibbles[2], 3),
+        RECORD_FIELD(w.sym.nibbles[3], 4),
+        RECORD_FIELD(w.sym.nibbles[28], 0x0A),
+        RECORD_FIELD(w.sym.nibbles[29], 0x0B),
+        RECORD_FIELD(w.sym.tick1Integer, 65538),
+        RECORD_FIELD(w.sym.lastPrice, 10.0f),
+        RECORD_FIELD(w.tick1Volume, 100),
+        RECORD_FIELD(w.tick2Integer, 0),
+        RECORD_FIELD(w.tick2Price, 0.0f),
+        RECORD_FIELD(w.tick2Volume, 0),
+        RECORD_FIELD(w.tick3Integer, 7),
+        RECORD_FIELD(w.tick3Price, 1.0f),
+        RECORD_FIELD(w.tick3Volume, 5),
+        RECORD_FIELD(w.sym.long1, 19),
+        RECORD_FIELD(w.quote[0], 0.0f),
+        RECORD_FIELD(w.quote[1], 1.5f),
+        RECORD_FIELD(w.quote[2], 0.0f),
+        RECORD_FIELD(w.sym.previousClose, 100.0f),
+        RECORD_FIELD(w.quoteValue, 5),
+        RECORD_FIELD(w.sym.compactAfterQuoteValue, 65536),
+        RECORD_FIELD(w.sym.middleText, "X"),
+        RECORD_FIELD(w.floatAfterText, 31.0f),
+        RECORD_FIELD(w.sym.choiceNumber, 3),
+        RECORD_FIELD(w.sym.chosenValue, 30),
+        RECORD_FIELD(w.sym.signedCompact, -1),
+        RECORD_FIELD(w.sym.optionalCompact, 40),
+        RECORD_FIELD(w.optionalDouble, 3000000.0),
+        RECORD_FIELD(w.optionalDoubleMillions, 3.0),
+    });
 }
 
 TEST(InstrumentRecord, EveryTextIsBoundedByItsField)
@@ -424,7 +433,7 @@ TEST(InstrumentRecord, EveryTextIsBoundedByItsField)
         {"symbol", &fake::Instrument::symbol, 29},   {"text 2", &fake::Instrument::text2, 11},
         {"ISIN", &fake::Instrument::isin, 29},       {"text 3", &fake::Instrument::text3, 29},
         {"text 6", &fake::Instrument::text6, 5},     {"name", &fake::Instrument::name, 50},
-        {"currency", &fake::Instrument::currency, 7}, {"row 29", &fake::Instrument::text29, 11},
+        {"currency", &fake::Instrument::currency, 7}, {"middle text", &fake::Instrument::middleText, 11},
     };
     for (const Case& c : cases)
     {

@@ -4,10 +4,13 @@
 #include "NVXZenbar/net/ClientVersion.h"
 #include "NVXZenbar/net/DirectoryPath.h"
 #include "NVXZenbar/net/ThreadUtil.h"
+#include "support/ThreadName.h"
+#include "winlib/WorkerThread.h"
 
 #include <windows.h>
 #include <atomic>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -48,130 +51,170 @@ TEST(CreateDirectoryPath, LevelThatCannotBeCreatedStopsThePath)
     EXPECT_EQ(CreateDirectoryPath("Q:\\netops_missing_drive\\a\\b"), 0);
 }
 
-TEST(SetThreadName, NamesWithoutADebuggerAndNeverFails)
+TEST(SetThreadName, NamesTheCallingThreadWithoutADebuggerAndIgnoresWhatNamesNoThread)
 {
     ASSERT_FALSE(IsDebuggerPresent());
     SetThreadName(GetCurrentThreadId(), "netops main");
+    EXPECT_EQ(ThreadDescription(GetCurrentThread()), "netops main");
     SetThreadName(DWORD(-1), "netops main again");
+    EXPECT_EQ(ThreadDescription(GetCurrentThread()), "netops main again");
+    // No such thread, and no name: nothing changes and nothing is raised to the caller.
     SetThreadName(0x7FFFFFF0, "no such thread");
-    SetThreadName(GetCurrentThreadId(), "");
-
-    typedef HRESULT(WINAPI * GetDescriptionFn)(HANDLE, PWSTR*);
-    auto getDescription = reinterpret_cast<GetDescriptionFn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetThreadDescription")));
-    if (!getDescription)
-        return;   // an older system keeps no description; the call above still must not fail
-    SetThreadName(GetCurrentThreadId(), "netops worker");
-    PWSTR description = nullptr;
-    ASSERT_TRUE(SUCCEEDED(getDescription(GetCurrentThread(), &description)));
-    EXPECT_STREQ(description, L"netops worker");
-    LocalFree(description);
+    SetThreadName(GetCurrentThreadId(), nullptr);
+    EXPECT_EQ(ThreadDescription(GetCurrentThread()), "netops main again");
 }
 
 namespace {
 
-// Stands for the class library's thread object: it deletes itself when its thread ends.
-struct SelfDeletingThread
-{
-    HANDLE m_hThread = nullptr;
-    std::function<void()> clearSlot;
-    HWND target = nullptr;
-    HANDLE dispatched = nullptr;
-};
-
-std::atomic<int> g_DispatchedMessages{0};
 const UINT kWorkerMessage = WM_APP + 7;
 
-LRESULT CALLBACK CountingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// A message-only window of the waiting thread that counts and answers what workers send it.
+class CountingWindow
 {
-    if (message == kWorkerMessage)
+public:
+    CountingWindow()
     {
-        ++g_DispatchedMessages;
-        SetEvent(reinterpret_cast<HANDLE>(lParam));
+        WNDCLASSA windowClass = {};
+        windowClass.lpfnWndProc = Procedure;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.lpszClassName = "NetOpsCountingWindow";
+        RegisterClassA(&windowClass);
+        m_hWnd = CreateWindowA("NetOpsCountingWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        s_Dispatched = 0;
+    }
+    ~CountingWindow() { DestroyWindow(m_hWnd); }
+
+    HWND m_hWnd;
+    static std::atomic<int> s_Dispatched;
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == kWorkerMessage)
+        {
+            ++s_Dispatched;
+            return 77;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+};
+
+std::atomic<int> CountingWindow::s_Dispatched{0};
+
+// What a worker of these tests does, and what it saw.
+struct WorkerPlan
+{
+    HWND target = nullptr;
+    std::function<void()> clearSlot;
+    // Set: the worker clears its slot first, wakes the waiting thread and then runs on until
+    // the test releases it (or 10 s have passed).
+    HANDLE release = nullptr;
+    LRESULT answer = 0;
+    std::string name;
+    bool released = false;
+};
+
+// Sends to a window of the waiting thread (which must dispatch, or the send never returns),
+// then clears its slot as its last access to the plan, like the dialogs' workers.
+UINT SendThenClearSlot(void* parameter)
+{
+    WorkerPlan* plan = static_cast<WorkerPlan*>(parameter);
+    plan->name = ThreadDescription(GetCurrentThread());
+    plan->answer = SendMessageA(plan->target, kWorkerMessage, 0, 0);
+    if (!plan->release)
+    {
+        plan->clearSlot();
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    HANDLE release = plan->release;
+    bool* released = &plan->released;
+    HWND target = plan->target;
+    plan->clearSlot();
+    PostMessageA(target, kWorkerMessage, 0, 0);
+    *released = WaitForSingleObject(release, 10000) == WAIT_OBJECT_0;
+    return 0;
 }
 
-DWORD WINAPI WorkerThatPostsThenDeletesItself(void* parameter)
+// Starts the worker in the slot as the dialogs do (suspended, stored, named, resumed) and waits
+// for it with WaitForThreadPumping.
+template <class SLOT>
+void StartAndWait(SLOT& slot, WorkerPlan& plan)
 {
-    SelfDeletingThread* self = static_cast<SelfDeletingThread*>(parameter);
-    // The waiting thread must dispatch this message, or the worker never gets past the wait.
-    PostMessageA(self->target, kWorkerMessage, 0, reinterpret_cast<LPARAM>(self->dispatched));
-    WaitForSingleObject(self->dispatched, INFINITE);
-    self->clearSlot();
-    CloseHandle(self->m_hThread);
-    delete self;
-    Sleep(50);
-    return 0;
+    plan.clearSlot = [&slot] { slot = nullptr; };
+    CWinThread* thread = BeginWorkerThread(&SendThenClearSlot, &plan, THREAD_PRIORITY_NORMAL, 0,
+                                           CREATE_SUSPENDED);
+    ASSERT_NE(thread, nullptr);
+    slot = thread;
+    SetThreadName(thread->m_nThreadID, "NVX Update");
+    thread->ResumeThread();   // from here on the object may delete itself at any time
+    WaitForThreadPumping(&slot);
 }
 
 }  // namespace
 
-TEST(WaitForThreadPumping, EmptySlotReturnsAtOnce)
+TEST(WaitForThreadPumping, EmptySlotReturnsAtOnceWithoutDispatching)
 {
-    SelfDeletingThread* volatile slot = nullptr;
+    CountingWindow window;
+    PostMessageA(window.m_hWnd, kWorkerMessage, 0, 0);
+    CWinThread* volatile plainSlot = nullptr;
+    std::atomic<CWinThread*> atomicSlot{nullptr};
+    WaitForThreadPumping(&plainSlot);
+    WaitForThreadPumping(&atomicSlot);
+    EXPECT_EQ(CountingWindow::s_Dispatched.load(), 0);
+}
+
+// The worker's send to the waiting thread's window is answered during the wait (a wait that
+// did not dispatch would never end), and the worker, named before it ran, ended with its slot
+// cleared; for both kinds of slot.
+TEST(WaitForThreadPumping, AnswersWhatTheWorkerSendsUntilTheWorkerHasEnded)
+{
+    {
+        CountingWindow window;
+        WorkerPlan plan;
+        plan.target = window.m_hWnd;
+        CWinThread* volatile slot = nullptr;
+        StartAndWait(slot, plan);
+        EXPECT_EQ(slot, nullptr);
+        EXPECT_EQ(plan.answer, 77);
+        EXPECT_EQ(plan.name, "NVX Update");
+        EXPECT_EQ(CountingWindow::s_Dispatched.load(), 1);
+    }
+    {
+        CountingWindow window;
+        WorkerPlan plan;
+        plan.target = window.m_hWnd;
+        std::atomic<CWinThread*> slot{nullptr};
+        StartAndWait(slot, plan);
+        EXPECT_EQ(slot.load(), nullptr);
+        EXPECT_EQ(plan.answer, 77);
+        EXPECT_EQ(CountingWindow::s_Dispatched.load(), 1);
+    }
+}
+
+// A dialog may end as soon as its worker has cleared the slot: the wait reads the slot again
+// after the messages it dispatched and returns while the thread still runs.
+TEST(WaitForThreadPumping, ReturnsOnceTheSlotIsClearedWhileTheThreadStillRuns)
+{
+    CountingWindow window;
+    WorkerPlan plan;
+    plan.target = window.m_hWnd;
+    plan.release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<CWinThread*> slot{nullptr};
+    CWinThread* started = nullptr;
+    plan.clearSlot = [&slot] { slot = nullptr; };
+    started = BeginWorkerThread(&SendThenClearSlot, &plan, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    ASSERT_NE(started, nullptr);
+    HANDLE thread = started->DuplicateThreadHandle();
+    slot = started;
+    started->ResumeThread();
     WaitForThreadPumping(&slot);
-    SUCCEED();
-}
-
-// Starts a worker that needs the waiting thread to dispatch its message, then clears its slot
-// and deletes its own object; waits for it with wait(thread) and checks the message arrived.
-template <class WAIT>
-void RunSelfDeletingWorker(std::function<void()> clearSlot, WAIT wait, SelfDeletingThread*& thread)
-{
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = CountingWindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "NetOpsCountingWindow";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowA("NetOpsCountingWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(window, nullptr);
-
-    HANDLE dispatched = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    thread = new SelfDeletingThread;
-    thread->clearSlot = std::move(clearSlot);
-    thread->target = window;
-    thread->dispatched = dispatched;
-    thread->m_hThread = CreateThread(nullptr, 0, WorkerThatPostsThenDeletesItself, thread,
-                                     CREATE_SUSPENDED, nullptr);
-    ASSERT_NE(thread->m_hThread, nullptr);
-    g_DispatchedMessages = 0;
-    HANDLE handle = thread->m_hThread;
-    wait(handle);
-
-    EXPECT_EQ(g_DispatchedMessages.load(), 1);
-    CloseHandle(dispatched);
-    DestroyWindow(window);
-}
-
-TEST(WaitForThreadPumping, DispatchesMessagesUntilASelfDeletingWorkerHasEnded)
-{
-    SelfDeletingThread* volatile slot = nullptr;
-    SelfDeletingThread* thread = nullptr;
-    RunSelfDeletingWorker([&slot] { slot = nullptr; },
-                          [&](HANDLE handle) {
-                              slot = thread;
-                              ResumeThread(handle);
-                              WaitForThreadPumping(&slot);
-                          },
-                          thread);
-    EXPECT_EQ(slot, nullptr);
-}
-
-TEST(WaitForThreadPumping, AtomicSlotOfADialog)
-{
-    std::atomic<SelfDeletingThread*> slot{nullptr};
-    SelfDeletingThread* thread = nullptr;
-    RunSelfDeletingWorker([&slot] { slot = nullptr; },
-                          [&](HANDLE handle) {
-                              slot = thread;
-                              ResumeThread(handle);
-                              WaitForThreadPumping(&slot);
-                          },
-                          thread);
-    EXPECT_EQ(slot.load(), nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the thread was still running";
+    SetEvent(plan.release);
+    WaitForSingleObject(thread, INFINITE);
+    EXPECT_TRUE(plan.released);
+    CloseHandle(thread);
+    CloseHandle(plan.release);
 }
 
 TEST(ClientVersion, ReadFromTheProgramsVersionResource)

@@ -39,8 +39,9 @@ inline ExportSymbolInfo Entry(const char* symbol, int id, const char* name = "",
                               double last = 0.0)
 {
     ExportSymbolInfo e;
-    std::strncpy(e.symbol, symbol, sizeof(e.symbol) - 1);
-    std::strncpy(e.name, name, sizeof(e.name) - 1);
+    // Cut to the fields, which stay terminated (the entry starts zeroed).
+    std::memcpy(e.symbol, symbol, strnlen(symbol, sizeof(e.symbol) - 1));
+    std::memcpy(e.name, name, strnlen(name, sizeof(e.name) - 1));
     e.id = id;
     e.firstDate = first;
     e.lastDate = last;

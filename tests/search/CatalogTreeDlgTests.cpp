@@ -254,14 +254,16 @@ TEST_F(CatalogTreeTest, EveryWayOfEndingWaitsForTheFillThread)
     EXPECT_GT(caughtRunning, 0);
 }
 
-HANDLE g_release = nullptr;
-std::atomic<bool> g_released{false};
+HANDLE s_release;
+std::atomic<bool> s_released;
 
-void CALLBACK ReleaseTimer(HWND, UINT, UINT_PTR id, DWORD)
+// A thread timer's message is dispatched only by a message loop: the first loop after the
+// Cancel click is the dialog's wait for its thread.
+VOID CALLBACK ReleaseTheServer(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
-    g_released = true;
-    SetEvent(g_release);
+    s_released = true;
+    SetEvent(s_release);
 }
 
 // A Cancel during the download clears the running flag and waits for the fill thread, which
@@ -278,18 +280,18 @@ TEST_F(CatalogTreeTest, CancelDuringTheDownloadWaitsForTheThread)
             WaitForSingleObject(release, 20000);
         }
     };
-    g_release = release;
-    g_released = false;
+    s_release = release;
+    s_released = false;
     CNVXCatalogTreeDlg dialog;
     winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
         ASSERT_TRUE(d.PumpUntil([&] { return WaitForSingleObject(reached, 0) == WAIT_OBJECT_0; }));
         // Lets the server go on only while the dialog is already waiting.
-        SetTimer(nullptr, 0, 200, &ReleaseTimer);
+        SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &ReleaseTheServer);
         d.Click(IDCANCEL);
     });
     SetEvent(release);
     EXPECT_EQ(IDCANCEL, run.result);
-    EXPECT_TRUE(g_released.load()) << "the dialog ended before its thread";
+    EXPECT_TRUE(s_released.load()) << "the dialog ended before its thread";
     EXPECT_EQ(nullptr, dialog.m_pFillThread.load());
     EXPECT_EQ(0, dialog.m_bRunning.load());
     {

@@ -30,9 +30,7 @@ protected:
         combo = CreateWindowA("COMBOBOX", "", CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
         // Wine creates a combo box only with a display; the test run provides a virtual one.
-        if (!combo && !getenv("DISPLAY"))
-            GTEST_SKIP() << "a combo box needs a display";
-        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(combo, nullptr) << "a combo box needs a display";
         box.Attach(combo);
         s_Original = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingProc)));

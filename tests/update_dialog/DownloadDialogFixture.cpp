@@ -4,8 +4,8 @@
 
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/resource.h"
+#include "support/ThreadName.h"
 #include "winlib/DialogSeam.h"
-#include "winlib/WorkerThread.h"
 
 WorkerProbe* DownloadDialogTest::s_Probe = nullptr;
 
@@ -16,10 +16,10 @@ namespace {
 void ScriptedWorker(CDownloadProgressDlg& dlg)
 {
     WorkerProbe& probe = *DownloadDialogTest::s_Probe;
+    ResetEvent(probe.cancelDisabled);
+    probe.cancelButton = dlg.m_CancelButton.m_hWnd;
     ++probe.runs;
-    char name[64] = {0};
-    winlib::GetThreadName(GetCurrentThread(), name, sizeof(name));
-    probe.threadName = name;
+    probe.threadName = ThreadDescription(GetCurrentThread());
     probe.startDay = dlg.m_nStartDay;
     probe.endDay = dlg.m_nEndDay;
     probe.normal = dlg.m_bNormal;
@@ -34,12 +34,15 @@ void ScriptedWorker(CDownloadProgressDlg& dlg)
     dlg.m_Progress.SetRange32(0, 10);
     dlg.m_Progress.SetPos(4);
 
-    WaitInWorker([&] { return probe.finish.load() || dlg.m_bRunning == 0; });
+    // Until the test lets the worker finish, or a stop request disables Cancel (after clearing
+    // the running flag).
+    const HANDLE wake[2] = {probe.finish.Handle(), probe.cancelDisabled};
+    WaitForMultipleObjects(2, wake, FALSE, 10000);
     if (dlg.m_bRunning == 0)
     {
         // Stopped: the dialog disables Cancel while it waits; no close command.
-        probe.cancelDisabledWhileStopping =
-            WaitInWorker([&] { return !IsWindowEnabled(dlg.m_CancelButton.m_hWnd); }, 5000);
+        probe.cancelDisabledWhileStopping = WaitForSingleObject(probe.cancelDisabled, 0) == WAIT_OBJECT_0 &&
+                                            !IsWindowEnabled(dlg.m_CancelButton.m_hWnd);
         probe.ended = true;
         dlg.m_pWorkerThread = nullptr;
         return;
@@ -50,25 +53,13 @@ void ScriptedWorker(CDownloadProgressDlg& dlg)
     bool close = cancelAsked == 0 || autoStart;
     if (!close)
         dlg.m_StatusText.SetWindowText("Update finished");
-    probe.ended = true;
     dlg.m_pWorkerThread = nullptr;
     if (close)
         PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_HIDDEN, BN_CLICKED), 0);
+    probe.ended = true;
 }
 
 }  // namespace
-
-bool WaitInWorker(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!done())
-    {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
 
 void DownloadDialogTest::SetUp()
 {
@@ -79,6 +70,7 @@ void DownloadDialogTest::SetUp()
     m_Root = unique;
     CreateDirectoryA(m_Root.c_str(), nullptr);
     s_Probe = &m_Probe;
+    m_Probe.cancelDisabled = m_CancelDisabled.Event();
     CDownloadProgressDlg::SetWorkerForTesting(&ScriptedWorker);
     m_Answer = [] { return IDNO; };
     winlib::SetMessageBoxAnswerer([this](const winlib::MessageBoxRequest& request) {

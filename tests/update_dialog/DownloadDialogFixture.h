@@ -12,14 +12,38 @@
 #include <gtest/gtest.h>
 
 #include "NVXZenbar/update/DownloadProgressDlg.h"
+#include "support/MessageWatch.h"
 #include "winlib/DialogDriver.h"
+
+// A flag that a thread can wait for: the test opens and closes it by assignment.
+class WaitableFlag
+{
+public:
+    explicit WaitableFlag(bool open) : m_Event(CreateEventA(nullptr, TRUE, open, nullptr)) {}
+    ~WaitableFlag() { CloseHandle(m_Event); }
+    WaitableFlag(const WaitableFlag&) = delete;
+    WaitableFlag& operator=(const WaitableFlag&) = delete;
+
+    WaitableFlag& operator=(bool open)
+    {
+        open ? SetEvent(m_Event) : ResetEvent(m_Event);
+        return *this;
+    }
+    bool load() const { return WaitForSingleObject(m_Event, 0) == WAIT_OBJECT_0; }
+    HANDLE Handle() const { return m_Event; }
+
+private:
+    HANDLE m_Event;
+};
 
 // What the scripted worker saw and did.
 struct WorkerProbe
 {
     std::atomic<int> runs{0};
-    std::atomic<bool> finish{true};   // let the worker go to its end step
-    std::atomic<bool> ended{false};   // the worker has detached
+    WaitableFlag finish{true};         // let the worker go to its end step
+    WaitableFlag ended{false};         // the worker has detached (and posted its close command)
+    HANDLE cancelDisabled = nullptr;   // set when the dialog has disabled Cancel (the stop)
+    std::atomic<HWND> cancelButton{nullptr};
     int startDay = -1, endDay = -1, normal = -1, normalRealtime = -1, replace = -1, running = -1;
     bool inputsDisabled = false;
     bool cancelDisabledWhileStopping = false;
@@ -48,7 +72,8 @@ protected:
     std::vector<std::string> m_Questions;
     std::function<int()> m_Answer;
     WorkerProbe m_Probe;
+    // Sees, on the dialog's thread, the Cancel button of the worker's dialog disabled.
+    MessageWatch m_CancelDisabled{[this](const CWPRETSTRUCT& m) {
+        return m.message == WM_ENABLE && !m.wParam && m.hwnd == m_Probe.cancelButton.load();
+    }};
 };
-
-// Waits in the worker until `done` holds (no message loop on the worker).
-bool WaitInWorker(const std::function<bool()>& done, DWORD timeoutMs = 10000);

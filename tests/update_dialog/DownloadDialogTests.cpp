@@ -72,71 +72,41 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
     EXPECT_TRUE(m_Questions.empty());
 }
 
-struct TemplateControl
+// How the keyboard moves through the dialog: the arrow keys go round the three kinds and no
+// further, and Tab visits the inputs in reading order (labels, counts and the hidden button
+// are no stops; the replace box only once Date range enabled it).
+TEST_F(DownloadDialogTest, ArrowsGoRoundTheKindsAndTabVisitsTheInputsInOrder)
 {
-    int id;              // -1: a label without an id
-    const char* kind;    // window class
-    DWORD buttonType;    // BS_... for buttons, else 0
-    const char* text;    // nullptr: overwritten at start (the counts)
-    bool visible;
-    int startsGroup;     // WS_GROUP: 1 or 0 where it bounds the radio group, -1 elsewhere
-};
-
-TEST_F(DownloadDialogTest, TheTemplateHoldsItsControlsInOrderWithTheirKindsTextsAndStyles)
-{
-    const TemplateControl controls[] = {
-        {-1, "Static", 0, "Directories:", true, -1},
-        {IDC_DOWNLOAD_DIR_COUNT, "Static", 0, nullptr, true, -1},
-        {-1, "Static", 0, "Symbols:", true, -1},
-        {IDC_DOWNLOAD_SYMBOL_COUNT, "Static", 0, nullptr, true, -1},
-        {IDC_DOWNLOAD_NORMAL, "Button", BS_AUTORADIOBUTTON, "Normal Update", true, 1},
-        {IDC_DOWNLOAD_NORMAL_REALTIME, "Button", BS_AUTORADIOBUTTON, "Normal and Realtime Update", true, 0},
-        {IDC_DOWNLOAD_DATE_RANGE, "Button", BS_AUTORADIOBUTTON, "Date range Update", true, 0},
-        {-1, "Static", 0, "Start:", true, 1},
-        {IDC_DOWNLOAD_START_DATE, "Edit", 0, "", true, -1},
-        {-1, "Static", 0, "End:", true, -1},
-        {IDC_DOWNLOAD_END_DATE, "Edit", 0, "", true, -1},
-        {IDC_DOWNLOAD_REPLACE, "Button", BS_AUTOCHECKBOX, "Replace complete historical data", true, -1},
-        {-1, "Static", 0, "Lists:", false, -1},
-        {IDC_DOWNLOAD_LIST_COUNT, "Static", 0, "<Lists>", false, -1},
-        {IDC_DOWNLOAD_STATUS, "Static", 0, "", true, -1},
-        {IDC_DOWNLOAD_PROGRESS, "msctls_progress32", 0, "", true, -1},
-        {IDOK, "Button", BS_DEFPUSHBUTTON, "OK", true, -1},
-        {IDCANCEL, "Button", BS_PUSHBUTTON, "Cancel", true, -1},
-        {IDC_DOWNLOAD_HIDDEN, "Button", BS_PUSHBUTTON, "Hidden", false, -1},
-        {IDC_DOWNLOAD_TITLE, "Static", 0, "Static", true, -1},
-    };
     CDownloadProgressDlg dlg(nullptr, Table({}));
-    dlg.m_nMode = 7;  // keeps the title's template text
     RunModalScript(dlg, [&](DialogDriver& d) {
-        std::vector<HWND> children;
-        for (HWND child = GetWindow(d.Window(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            children.push_back(child);
-        ASSERT_EQ(sizeof(controls) / sizeof(controls[0]), children.size());
-        for (size_t i = 0; i < children.size(); ++i)
-        {
-            const TemplateControl& c = controls[i];
-            HWND child = children[i];
-            char kind[64] = {0};
-            GetClassNameA(child, kind, sizeof(kind));
-            LONG_PTR style = GetWindowLongPtrA(child, GWL_STYLE);
-            int id = GetDlgCtrlID(child);
-            EXPECT_EQ(c.id, id == 0xFFFF ? -1 : id) << "position " << i;
-            EXPECT_STREQ(c.kind, kind) << "position " << i;
-            if (c.buttonType)
-            {
-                EXPECT_EQ(c.buttonType, DWORD(style & BS_TYPEMASK)) << "position " << i;
-            }
-            if (c.text)
-            {
-                EXPECT_EQ(c.text, WindowText(child)) << "position " << i;
-            }
-            EXPECT_EQ(c.visible, (style & WS_VISIBLE) != 0) << "position " << i;
-            if (c.startsGroup >= 0)
-            {
-                EXPECT_EQ(c.startsGroup != 0, (style & WS_GROUP) != 0) << "position " << i;
-            }
-        }
+        HWND dialog = d.Window();
+        auto id = [](HWND control) { return control ? GetDlgCtrlID(control) : 0; };
+        auto nextInGroup = [&](int from, BOOL back) {
+            return id(GetNextDlgGroupItem(dialog, GetDlgItem(dialog, from), back));
+        };
+        EXPECT_EQ(IDC_DOWNLOAD_NORMAL_REALTIME, nextInGroup(IDC_DOWNLOAD_NORMAL, FALSE));
+        EXPECT_EQ(IDC_DOWNLOAD_DATE_RANGE, nextInGroup(IDC_DOWNLOAD_NORMAL_REALTIME, FALSE));
+        EXPECT_EQ(IDC_DOWNLOAD_NORMAL, nextInGroup(IDC_DOWNLOAD_DATE_RANGE, FALSE));
+        EXPECT_EQ(IDC_DOWNLOAD_DATE_RANGE, nextInGroup(IDC_DOWNLOAD_NORMAL, TRUE));
+
+        // One round of Tab from the checked kind, which stands for its group.
+        auto tabStops = [&](int from) {
+            std::vector<int> stops;
+            HWND first = GetDlgItem(dialog, from);
+            HWND at = first;
+            do {
+                stops.push_back(id(at));
+                at = GetNextDlgTabItem(dialog, at, FALSE);
+            } while (at && at != first && stops.size() < 20);
+            return stops;
+        };
+        EXPECT_EQ((std::vector<int>{IDC_DOWNLOAD_NORMAL, IDC_DOWNLOAD_START_DATE, IDC_DOWNLOAD_END_DATE, IDOK,
+                                    IDCANCEL}),
+                  tabStops(IDC_DOWNLOAD_NORMAL));
+        EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
+        EXPECT_EQ((std::vector<int>{IDC_DOWNLOAD_DATE_RANGE, IDC_DOWNLOAD_START_DATE, IDC_DOWNLOAD_END_DATE,
+                                    IDC_DOWNLOAD_REPLACE, IDOK, IDCANCEL}),
+                  tabStops(IDC_DOWNLOAD_DATE_RANGE));
         d.End(IDCANCEL);
     });
 }
@@ -380,8 +350,8 @@ TEST_F(DownloadDialogTest, StopAnsweredNoWhileTheWorkerRunsLetsItFinishWithTheDi
         EXPECT_EQ(1, dlg.m_bCancelAsked.load());
         EXPECT_EQ(1, dlg.m_bRunning.load());
         m_Probe.finish = true;
+        // The worker's text is set before it clears its slot (it waits until the text is shown).
         EXPECT_TRUE(d.PumpUntil([&] { return dlg.m_pWorkerThread.load() == nullptr; }));
-        d.PumpUntil([] { return false; }, 200);
         EXPECT_EQ("Update finished", d.Text(IDC_DOWNLOAD_STATUS));
         EXPECT_FALSE(dlg.IsModalEnded());
         EXPECT_FALSE(d.Enabled(IDOK));
@@ -397,10 +367,8 @@ TEST_F(DownloadDialogTest, StopAnsweredNoAfterTheWorkerEndedMeanwhileMakesTheDia
     AnswerStopQuestion([&] {
         // The worker finishes while the question is shown.
         m_Probe.finish = true;
-        WaitInWorker([&] {
-            winlib::PumpWaitingMessages();
-            return dlg.m_pWorkerThread.load() == nullptr;
-        });
+        EXPECT_TRUE(winlib::WaitForHandlePumping(m_Probe.ended.Handle()));
+        EXPECT_EQ(nullptr, dlg.m_pWorkerThread.load());
         return IDNO;
     });
     m_Probe.finish = false;
@@ -428,10 +396,10 @@ TEST_F(DownloadDialogTest, InAnAutomaticRunADeclinedStopStillEndsWithOk)
     dlg.m_bAutoStart = 1;
     AnswerStopQuestion([&] {
         m_Probe.finish = true;
-        WaitInWorker([&] {
-            winlib::PumpWaitingMessages();
-            return dlg.IsModalEnded();
-        });
+        // The worker's close command is waiting once it has detached.
+        EXPECT_TRUE(winlib::WaitForHandlePumping(m_Probe.ended.Handle()));
+        winlib::PumpWaitingMessages();
+        EXPECT_TRUE(dlg.IsModalEnded());
         return IDNO;
     });
     m_Probe.finish = false;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "UpdateTestSupport.h"
+#include "support/MessageWatch.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/resource.h"
@@ -19,48 +20,74 @@
 
 namespace {
 
-struct DialogSearch
+// What the user's thread waits for, seen on the dialog's thread (which the test runs on): the
+// dialog shown, its status "Update finished", its Cancel button disabled (a stop has cleared
+// the running flag) and the dialog destroyed.
+class DialogEvents
 {
-    DWORD pid;
-    HWND found;
+public:
+    DialogEvents()
+        : finished([this](const CWPRETSTRUCT& m) {
+              return m.message == WM_SETTEXT && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDC_DOWNLOAD_STATUS) &&
+                     m.lParam && std::string(reinterpret_cast<const char*>(m.lParam)) == kStatusUpdateFinished;
+          }),
+          cancelDisabled([this](const CWPRETSTRUCT& m) {
+              return m.message == WM_ENABLE && !m.wParam && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDCANCEL);
+          }),
+          destroyed([this](const CWPRETSTRUCT& m) { return m.message == WM_DESTROY && m_Dialog && m.hwnd == m_Dialog; }),
+          m_Shown(CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        s_Current = this;
+        winlib::SetModalShownHook(&Shown);
+    }
+    ~DialogEvents()
+    {
+        winlib::SetModalShownHook(nullptr);
+        s_Current = nullptr;
+        CloseHandle(m_Shown);
+    }
+    DialogEvents(const DialogEvents&) = delete;
+    DialogEvents& operator=(const DialogEvents&) = delete;
+
+    // Before each dialog: nothing has happened yet.
+    void Reset()
+    {
+        m_Dialog = nullptr;
+        ResetEvent(m_Shown);
+        for (MessageWatch* watch : {&finished, &cancelDisabled, &destroyed})
+            watch->Reset();
+    }
+    // The dialog once it is shown, or null when it is not within 10 s.
+    HWND WaitUntilShown() const
+    {
+        return WaitForSingleObject(m_Shown, 10000) == WAIT_OBJECT_0 ? m_Dialog.load() : nullptr;
+    }
+
+    MessageWatch finished;
+    MessageWatch cancelDisabled;
+    MessageWatch destroyed;
+
+private:
+    static void Shown(CDialog* dialog)
+    {
+        s_Current->m_Dialog = dialog->m_hWnd;
+        SetEvent(s_Current->m_Shown);
+    }
+
+    static DialogEvents* s_Current;
+    std::atomic<HWND> m_Dialog{nullptr};
+    HANDLE m_Shown;
 };
 
-BOOL CALLBACK FindDialogWindow(HWND h, LPARAM p)
-{
-    DialogSearch* s = reinterpret_cast<DialogSearch*>(p);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char title[64] = {0};
-    GetWindowTextA(h, title, sizeof title);
-    if (pid == s->pid && std::string(title) == "Download" && IsWindowVisible(h))
-    {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindDownloadDialog()
-{
-    DialogSearch search = {GetCurrentProcessId(), nullptr};
-    EnumWindows(&FindDialogWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+DialogEvents* DialogEvents::s_Current = nullptr;
 
 // Plays the user on a thread of its own while the dialog runs modally on the test's thread.
 class UserAtTheDialog
 {
 public:
-    explicit UserAtTheDialog(std::function<void(HWND)> actions)
-        : m_Thread([actions] {
-              HWND dialog = nullptr;
-              for (int i = 0; i < 500 && !dialog; ++i)
-              {
-                  dialog = FindDownloadDialog();
-                  if (!dialog)
-                      Sleep(20);
-              }
-              if (dialog)
+    UserAtTheDialog(const DialogEvents& events, std::function<void(HWND)> actions)
+        : m_Thread([&events, actions] {
+              if (HWND dialog = events.WaitUntilShown())
                   actions(dialog);
           })
     {
@@ -95,18 +122,16 @@ void StartDateRange(HWND dialog, int startDay, int endDay, bool replace)
 class HeldDailyAnswer
 {
 public:
-    HeldDailyAnswer(UpdateServer& srv, int section, DWORD afterAnswerMs = 0)
+    HeldDailyAnswer(UpdateServer& srv, int section)
         : m_Srv(srv),
           m_Started(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
           m_Answered(CreateEventA(nullptr, TRUE, FALSE, nullptr))
     {
-        m_Srv.script->dailyHook = [this, section, afterAnswerMs](int at) {
+        m_Srv.script->dailyHook = [this, section](int at) {
             if (at != section)
                 return;
             SetEvent(m_Started);
             WaitForSingleObject(m_Answered, 10000);
-            if (afterAnswerMs)
-                Sleep(afterAnswerMs);
         };
     }
     ~HeldDailyAnswer()
@@ -120,7 +145,7 @@ public:
 
     // The user's side: waits until the answer is held.
     void WaitUntilHeld() { WaitForSingleObject(m_Started, 10000); }
-    // The stop question's side: lets the answer go on.
+    // Lets the answer go on.
     void Release() { SetEvent(m_Answered); }
 
 private:
@@ -147,9 +172,10 @@ protected:
         dlg.m_bAutoStart = autoStart ? 1 : 0;
         for (size_t i = 0; i < dirs.size(); ++i)
             dlg.AddDirectory(static_cast<int>(i));
+        events.Reset();
         if (!user)
             return dlg.DoModal();
-        UserAtTheDialog at(user);
+        UserAtTheDialog at(events, user);
         return dlg.DoModal();
     }
 
@@ -164,6 +190,7 @@ protected:
     UpdateServer srv;
     TestFolder tmp{"updw_"};
     const int32_t today;
+    DialogEvents events;
 };
 
 TEST_F(DownloadDialogRunTest, DirectoriesAreFilledMergedAndReplacedThroughTheDialog)
@@ -199,17 +226,19 @@ TEST_F(DownloadDialogRunTest, StopDuringTheAnswerLeavesEveryFileAsItWas)
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("stop"), FORMAT_ASCII_COMMA, OleOf(today - 200), 3)};
     ASSERT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 200, today - 100, false); }));
 
-    HeldDailyAnswer hold(srv, 2, 300);   // the flag is cleared right after the answer
+    HeldDailyAnswer hold(srv, 2);
     std::atomic<int> questions{0};
     winlib::ScopedMessageBoxAnswerer yes([&](const winlib::MessageBoxRequest& r) {
         ++questions;
         EXPECT_EQ("Stop update process?", r.text);
-        hold.Release();
         return IDYES;
     });
     INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
         hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        // The answer goes on once the stop has cleared the flag (and disabled Cancel).
+        EXPECT_TRUE(events.cancelDisabled.Wait());
+        hold.Release();
     });
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ(1, questions.load());
@@ -232,8 +261,7 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
         SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
         hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        for (int i = 0; i < 500 && StatusText(d) != kStatusUpdateFinished; ++i)
-            Sleep(20);
+        events.finished.Wait();
         finalStatus = StatusText(d);
         progressPos = SendDlgItemMessageA(d, IDC_DOWNLOAD_PROGRESS, PBM_GETPOS, 0, 0);
         progressEnd = SendDlgItemMessageA(d, IDC_DOWNLOAD_PROGRESS, PBM_GETRANGE, FALSE, 0);
@@ -261,9 +289,8 @@ TEST_F(DownloadDialogRunTest, DeclinedStopInAnAutomaticRunStillClosesWithOk)
     INT_PTR result = RunDialog(dirs, true, [&](HWND d) {
         hold.WaitUntilHeld();
         PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        for (int i = 0; i < 500 && IsWindow(d); ++i)
-            Sleep(20);
-        if (IsWindow(d))
+        const HANDLE ends[2] = {events.destroyed.Event(), events.finished.Event()};
+        if (WaitForMultipleObjects(2, ends, FALSE, 10000) != WAIT_OBJECT_0)
         {
             // Left open with "Update finished": close it so that the test ends.
             stayedOpen = true;
@@ -308,8 +335,9 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
     dlg.AddDirectory(1);
     EXPECT_EQ(1, dlg.m_nDirectories);
     std::string finalStatus;
+    events.Reset();
     {
-        UserAtTheDialog at([&](HWND d) {
+        UserAtTheDialog at(events, [&](HWND d) {
             SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
             hold.WaitUntilHeld();
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

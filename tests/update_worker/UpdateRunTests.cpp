@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "UpdateTestSupport.h"
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -148,7 +149,7 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
             CExportDirectory d;
             d.Init(format);
             ASSERT_TRUE(d.Open(dirs[0].path, format, 10));
-            d.LookupSymbols();   // MetaStock masters keep no server ids
+            LookupDirectorySymbols(d);   // MetaStock masters keep no server ids
             ExportSymbolInfo manual;
             std::strcpy(manual.symbol, "OWN");
             d.AddSymbol(&manual);
@@ -175,16 +176,20 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
 }
 
 // A MetaStock master keeps no server ids; when the lookup fails, the catalog's instruments
-// are recognised by their symbol texts: nothing is added twice, nothing removed.
+// are recognised by their symbol texts: nothing is added twice, nothing removed. The run
+// reports the failed lookup: the symbols without ids could not be asked for.
 TEST_F(UpdateRunTest, FailedLookupNeitherDuplicatesNorRemovesSymbols)
 {
     srv.script->catalogs[13] = Instruments(1301, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("lk"), FORMAT_METASTOCK, OleOf(today - 20), 13)};
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(0, report.connectionErrors);
     srv.lookupFails = true;
     srv.script->catalogs[13] = Instruments(1302, 3);
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
     srv.lookupFails = false;
+    EXPECT_EQ(1, report.connectionErrors);
+    EXPECT_TRUE(progress.Saw(kStatusConnectionError));
     EXPECT_EQ((std::vector<int>{1301, 1302, 1303, 1304}), DirectoryIds(dirs[0]));
     ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 25, today - 1); });
 }
@@ -273,12 +278,11 @@ TEST_F(UpdateRunTest, StopDuringCatalogListEndsTheRun)
 
     srv.script->catalogs[5] = Instruments(502, 4);
     srv.script->catalogRecordsPerBlock = 1;
+    // Cleared before the second block goes out: the client tests the flag before each block
+    // and each record, so the list cannot reach its end.
     srv.script->catalogHook = [this](int block) {
         if (block == 1)
-        {
             running.store(0);
-            Sleep(300);   // the client tests the flag before the next block
-        }
     };
     EXPECT_EQ(UPDATE_RUN_STOPPED, Run(dirs, UPDATE_KIND_NORMAL));
     srv.script->catalogHook = nullptr;
@@ -351,12 +355,10 @@ TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
     srv.script->catalogs[2] = Instruments(801, 5);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("sa"), FORMAT_ASCII_COMMA, OleOf(today - 200), 2)};
     ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+    // Cleared before the fourth section goes out, so the answer cannot reach its end.
     srv.script->dailyHook = [this](int section) {
         if (section == 3)
-        {
             running.store(0);
-            Sleep(300);
-        }
     };
     Run(dirs, UPDATE_KIND_NORMAL);
     srv.script->dailyHook = nullptr;

@@ -33,7 +33,7 @@ Instrument MakeInstrument(uint32_t id, int64_t sinCode, const char* symbol, cons
     for (int i = 0; i < 5; ++i)
         in.choices[i] = float(10 * (i + 1));
     in.choiceIndex = 3.0f;
-    in.row41 = 2500000.0;
+    in.optionalDouble = 2500000.0;
     return in;
 }
 

@@ -8,8 +8,9 @@
 
 namespace synth {
 
-// One instrument record in the wire order the client's reader expects, rows 1 to 42; every
-// record carries the optional rows so that records can follow each other in one block.
+// One instrument record in the wire order the client's reader expects, fields numbered in that
+// order; every record carries the optional groups so that records can follow each other in one
+// block.
 void WriteInstrumentRecord(fake::WireWriter& w, const Instrument& in)
 {
     w.Long64(1000000 + in.id);            // 1 SInCode

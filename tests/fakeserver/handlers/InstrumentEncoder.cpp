@@ -44,7 +44,7 @@ void EncodeInstrument(WireWriter& out, const Instrument& in)
     out.LongCompress(in.quoteValue).LongCompress(23);             // 22, 23
     out.Double(24.5).Long(25);                                    // 24, 25
     out.Float(26.0f).FloatZero().Float(-26.0f);                   // 26
-    out.Byte(27).Long(28).String(in.text29).Long(30);             // 27 .. 30
+    out.Byte(27).Long(28).String(in.middleText).Long(30);             // 27 .. 30
     out.Float(31.0f).Short(32).Long(33);                          // 31 .. 33
     for (float choice : in.choices)                               // 34
         FloatField(out, choice);
@@ -57,10 +57,10 @@ void EncodeInstrument(WireWriter& out, const Instrument& in)
         out.LongCompress(40);                                     // 40
     if (in.optionalGroups >= 2)                                   // 41
     {
-        if (in.row41 == 0.0)
+        if (in.optionalDouble == 0.0)
             out.DoubleZero();
         else
-            out.Double(in.row41);
+            out.Double(in.optionalDouble);
     }
     if (in.optionalGroups >= 3)                                   // 42
     {

@@ -21,11 +21,11 @@ struct Instrument
     std::string isin;
     std::string name;
     std::string currency = "EUR";
-    // Texts the client receives and does not use (rows 6, 8, 9 and 29).
+    // Texts the client receives and does not use.
     std::string text2 = "T2";
     std::string text3 = "T3";
     std::string text6 = "T6";
-    std::string text29 = "T29";
+    std::string middleText = "T29";
     float lastPrice = 0;
     int32_t tick1Integer = 0;
     int32_t tick1Volume = 0;
@@ -38,12 +38,12 @@ struct Instrument
     float tick3Price = 0;
     int32_t tick3Volume = 0;
     int32_t tick3Integer = 0;
-    // Rows 34 and 35 of the record: five values and the 1-based index of the chosen one.
+    // Five values and the 1-based index of the chosen one.
     float choices[5] = {0, 0, 0, 0, 0};
     float choiceIndex = 0;
-    // How many of the three trailing optional groups (rows 40, 41, 42) are sent: 0 to 3.
+    // How many of the three trailing optional groups are sent: 0 to 3.
     int optionalGroups = 3;
-    double row41 = 0;
+    double optionalDouble = 0;   // the second optional group
 };
 
 // Appends one instrument record in the client's wire order.

@@ -1,2 +1,0 @@
-// CCriticalSection is header-only; this unit keeps the one-pair-per-concept layout.
-#include "winlib/CriticalSection.h"
