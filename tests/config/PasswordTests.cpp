@@ -3,6 +3,7 @@
 #include "ConfigTestFolder.h"
 
 #include "NVXZenbar/ui/ConfigStore.h"
+#include "filelib/FileReplace.h"
 #include "NVXZenbar/ui/PasswordStore.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ TEST(PasswordStore, FailedStoreWriteNeverEmptiesTheStoredPassword)
     ASSERT_TRUE(config.Problems().empty());
     const std::vector<unsigned char> user = FileBytes(folder.File(CONFIG_USER_FILE));
 
-    const std::string blocker = folder.File(PASSWORD_STORE_FILE) + ".new";
+    const std::string blocker = filelib::TemporaryPathFor(folder.File(PASSWORD_STORE_FILE).c_str());
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "beta");
     ASSERT_EQ(1u, config.Problems().size());

@@ -1,0 +1,70 @@
+// Replacing a file atomically: the one writer of the store's masters and price files, the
+// configuration files and the definition-file answer.
+//
+// A kill of the process at any moment leaves the file either as it was or with all of its
+// new contents, never cut or empty:
+//   1. the new contents go into a temporary file beside the target, named "~zk" + the
+//      target's name + ".tmp", opened without sharing;
+//   2. the temporary file is flushed, so that its contents are on the disk before any name
+//      points at them (a power cut then also leaves the old or the new file);
+//   3. the still-open temporary file is renamed over the target in one step, and closed.
+// Nothing touches the target before step 3. The fixed name costs no search for a free name,
+// and the next replace of the same file takes over what a killed one left. A killed replace
+// may leave its temporary file, so the first replace of this process in a folder removes the
+// temporary files found there (an open one of another writer cannot be removed and stays).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace filelib {
+
+// "<folder>~zk<name>.tmp" for "<folder><name>".
+std::string TemporaryPathFor(const char* path);
+
+// One replacement in progress. Begin, Write any number of times, Commit; a replacement that
+// is destroyed or discarded without a successful Commit removes its temporary file and leaves
+// the target as it was.
+class CFileReplacement
+{
+public:
+    CFileReplacement();
+    ~CFileReplacement();
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    // Creates the temporary file for `path`. false when the path is too long, the target is
+    // read-only, or the temporary file cannot be made (another writer of the same file holds
+    // it); *error names the file and the reason.
+    bool Begin(const char* path, std::string* error = nullptr);
+    bool Write(const void* data, size_t size, std::string* error = nullptr);
+    // Flushes and renames the temporary file over the target.
+    bool Commit(std::string* error = nullptr);
+    void Discard();
+
+    bool IsOpen() const { return m_hFile != nullptr; }
+
+private:
+    bool Fail(std::string* error, const char* what, const std::string& path, unsigned long code);
+
+    void* m_hFile;   // the temporary file's handle while open, else null
+    std::string m_Target;
+    std::string m_Temp;
+};
+
+// Replaces (or creates) `path` with exactly `size` bytes of `data`. On failure the old file
+// is untouched and *error (when given) names the file and the Windows error.
+bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error = nullptr);
+
+// Removes the temporary files of killed replaces from a folder (ending with a backslash or
+// not): every file named "~zk*.tmp", which also covers the names that earlier editions made
+// with GetTempFileName. Returns how many were removed.
+int RemoveStrayTemporaries(const char* folder);
+
+// Steps of a replacement, for tests that stop a writer between them.
+enum class ReplaceStep { Created, Wrote, Flushed, Renamed };
+// Called after each step (after each WriteFile for Wrote) in every thread; null for none.
+using ReplaceStepHook = void (*)(ReplaceStep step);
+void SetReplaceStepHook(ReplaceStepHook hook);
+
+}  // namespace filelib
