@@ -376,24 +376,22 @@ int main(int argc, char** argv)
     std::printf("symbols %d, years %d; answers of %.1f MB (full) and %.2f MB (incremental)\n", symbols, years,
                 static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
 
+    // Each update is followed at once by the plain writing of its files, so that both figures
+    // of a ratio are taken under the same load of the machine.
     NVXZenbaroutInfo dirs[2];
     RunFigures fullRuns[2];
+    PlainFigures plainFull[2];
     for (int f = 0; f < 2; ++f)
     {
         dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), formats[f], OleOf(firstDay), 1);
         fullRuns[f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
-    }
-    const double peak = PeakMegabytes();
-
-    double receiveFull = 0.0;
-    const uint64_t receivedFull = ReceivePlain(full.records, fullRuns[0].session, receiveFull);
-    PlainFigures plainFull[2];
-    for (int f = 0; f < 2; ++f)
-    {
         const std::string target = tmp.Sub(f == 0 ? "ms_plain" : "ascii_plain");
         plainFull[f] = WritePlain(dirs[f].path, target);
         RemoveTree(target);
     }
+    const double peak = PeakMegabytes();
+    double receiveFull = 0.0;
+    const uint64_t receivedFull = ReceivePlain(full.records, fullRuns[0].session, receiveFull);
 
     RunFigures incRuns[2];
     PlainFigures plainInc[2];
@@ -421,6 +419,7 @@ int main(int argc, char** argv)
                     FormatName(formats[f]), limit > 0 ? fullRuns[f].seconds / limit : 0.0);
     }
     std::printf("  peak memory of the process after both full updates: %.1f MB\n", peak);
+    std::printf("  (the run's start pause of one second is left out of every update figure)\n");
 
     std::printf("\nincremental update, %lld bars received per format\n", static_cast<long long>(incRuns[0].bars));
     std::printf("  receive the pre-encoded answer, plain recv:  %6.2f s  (%.2f MB)\n", receiveInc,
