@@ -54,13 +54,19 @@ bool IsTemporaryName(const char* name)
 {
     const size_t n = std::strlen(name);
     const size_t p = sizeof(kTempPrefix) - 1, s = sizeof(kTempSuffix) - 1;
-    return n > p + s - 1 && SameTextIgnoringCase(name, kTempPrefix, p) &&
+    return n >= p + s && SameTextIgnoringCase(name, kTempPrefix, p) &&
            SameTextIgnoringCase(name + n - s, kTempSuffix, s);
 }
 
-// The folders this process has already cleaned; a process writes into few of them.
+// The folders this process has already cleaned; a process writes into few of them. Never
+// destroyed, so that a save made by a static destructor still finds it.
 std::mutex g_SweptMutex;
-std::set<std::string> g_Swept;
+
+std::set<std::string>& SweptFolders()
+{
+    static std::set<std::string>* folders = new std::set<std::string>;
+    return *folders;
+}
 
 void SweepOnce(const std::string& folder)
 {
@@ -70,7 +76,7 @@ void SweepOnce(const std::string& folder)
             c = char(c - 'A' + 'a');
     {
         std::lock_guard<std::mutex> lock(g_SweptMutex);
-        if (!g_Swept.insert(key).second)
+        if (!SweptFolders().insert(key).second)
             return;
     }
     RemoveStrayTemporaries(folder.empty() ? ".\\" : folder.c_str());
