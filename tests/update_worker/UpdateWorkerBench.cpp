@@ -13,6 +13,9 @@
 // Incremental update: five new trading days into each file the full update wrote, against
 // receiving that answer plainly, reading every file whole and writing it over again plainly
 // with one flush each.
+//
+// Beside each plain write, the same files are also written through the file layer's atomic
+// replace, to show what keeping every file old-or-new costs by itself.
 #include <windows.h>
 #include <psapi.h>
 
@@ -36,6 +39,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/update/ChartHistory.h"
 #include "NVXZenbar/update/UpdateRun.h"
+#include "filelib/FileReplace.h"
 
 namespace {
 
@@ -273,6 +277,28 @@ PlainFigures WritePlain(const std::string& folder, const std::string& target)
     return f;
 }
 
+// The same pass with the file layer's atomic replace instead of the plain write, to show what
+// the replace itself costs beside a plain write of the same files.
+PlainFigures ReplaceAtomically(const std::string& folder, const std::string& target)
+{
+    PlainFigures f;
+    std::vector<char> bytes;
+    for (const std::string& name : FilesOf(folder))
+    {
+        Clock::time_point t0 = Clock::now();
+        if (!ReadWhole(folder + name, bytes))
+            continue;
+        f.read += Seconds(t0);
+        Clock::time_point t1 = Clock::now();
+        if (!filelib::ReplaceFileContents((target + name).c_str(), bytes.data(), bytes.size()))
+            continue;
+        f.write += Seconds(t1);
+        f.bytes += bytes.size();
+        ++f.files;
+    }
+    return f;
+}
+
 double PeakMegabytes()
 {
     PROCESS_MEMORY_COUNTERS counters;
@@ -381,6 +407,7 @@ int main(int argc, char** argv)
     NVXZenbaroutInfo dirs[2];
     RunFigures fullRuns[2];
     PlainFigures plainFull[2];
+    PlainFigures atomicFull[2];
     for (int f = 0; f < 2; ++f)
     {
         dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), formats[f], OleOf(firstDay), 1);
@@ -388,6 +415,9 @@ int main(int argc, char** argv)
         const std::string target = tmp.Sub(f == 0 ? "ms_plain" : "ascii_plain");
         plainFull[f] = WritePlain(dirs[f].path, target);
         RemoveTree(target);
+        const std::string atomic = tmp.Sub(f == 0 ? "ms_atomic" : "ascii_atomic");
+        atomicFull[f] = ReplaceAtomically(dirs[f].path, atomic);
+        RemoveTree(atomic);
     }
     const double peak = PeakMegabytes();
     double receiveFull = 0.0;
@@ -395,11 +425,13 @@ int main(int argc, char** argv)
 
     RunFigures incRuns[2];
     PlainFigures plainInc[2];
+    PlainFigures atomicInc[2];
     for (int f = 0; f < 2; ++f)
     {
         incRuns[f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
         // The same files read and written over again, as the update reads and replaces them.
         plainInc[f] = WritePlain(dirs[f].path, dirs[f].path);
+        atomicInc[f] = ReplaceAtomically(dirs[f].path, dirs[f].path);
     }
     double receiveInc = 0.0;
     const uint64_t receivedInc = ReceivePlain(incremental.records, incRuns[0].session, receiveInc);
@@ -417,6 +449,9 @@ int main(int argc, char** argv)
                     plainFull[f].write, plainFull[f].files, static_cast<double>(plainFull[f].bytes) / 1e6);
         std::printf("  %-9s ratio update / (receive + write): %5.2f   (goal 2.00 or below)\n",
                     FormatName(formats[f]), limit > 0 ? fullRuns[f].seconds / limit : 0.0);
+        std::printf("  %-9s the same files by atomic replace: %6.2f s  (%.2f x the plain write)\n",
+                    FormatName(formats[f]), atomicFull[f].write,
+                    plainFull[f].write > 0 ? atomicFull[f].write / plainFull[f].write : 0.0);
     }
     std::printf("  peak memory of the process after both full updates: %.1f MB\n", peak);
     std::printf("  (the run's start pause of one second is left out of every update figure)\n");
@@ -434,6 +469,9 @@ int main(int argc, char** argv)
                     plainInc[f].write, plainInc[f].files);
         std::printf("  %-9s ratio update / (receive + read + write): %5.2f   (goal 2.00 or below)\n",
                     FormatName(formats[f]), limit > 0 ? incRuns[f].seconds / limit : 0.0);
+        std::printf("  %-9s the same files by atomic replace: %6.2f s  (%.2f x the plain write)\n",
+                    FormatName(formats[f]), atomicInc[f].write,
+                    plainInc[f].write > 0 ? atomicInc[f].write / plainInc[f].write : 0.0);
     }
     if (daily.LiveAnswers())
         std::printf("\nnote: %d daily request(s) differed from the pre-encoded ones; their answers were "
