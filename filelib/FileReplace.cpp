@@ -10,17 +10,25 @@
 #include <vector>
 
 #include "filelib/FileError.h"
+#include "filelib/FlushBehind.h"
 
 namespace filelib {
 
 namespace {
-
 std::atomic<ReplaceStepHook> g_StepHook{nullptr};
+}  // namespace
 
-void Reached(ReplaceStep step)
+void ReachedReplaceStep(ReplaceStep step)
 {
     if (ReplaceStepHook hook = g_StepHook.load())
         hook(step);
+}
+
+namespace {
+
+void Reached(ReplaceStep step)
+{
+    ReachedReplaceStep(step);
 }
 
 const char kTempPrefix[] = "~zk";
@@ -231,9 +239,8 @@ bool CFileReplacement::Commit(std::string* error)
         return false;
     }
     HANDLE file = (HANDLE)m_hFile;
-    if (!FlushFileBuffers(file))
-        return Fail(error, "Cannot write", m_Temp, GetLastError());
-    Reached(ReplaceStep::Flushed);
+    // A flush of the file's previous contents must not hold it open while it is renamed over.
+    detail::ForgetFlush(m_Target);
     bool unsupported = false;
     if (!RenameOpenFile(file, m_Target, unsupported)) {
         if (!unsupported)
@@ -251,12 +258,14 @@ bool CFileReplacement::Commit(std::string* error)
         }
         m_Temp.clear();
         Reached(ReplaceStep::Renamed);
+        detail::FlushLater(m_Target);
         return true;
     }
     m_Temp.clear();   // the temporary name is gone: it is the target now
     Reached(ReplaceStep::Renamed);
     m_hFile = nullptr;
     CloseHandle(file);
+    detail::FlushLater(m_Target);
     return true;
 }
 
@@ -302,6 +311,11 @@ int RemoveStrayTemporaries(const char* folder)
 void SetReplaceStepHook(ReplaceStepHook hook)
 {
     g_StepHook = hook;
+}
+
+void FlushReplacedFiles()
+{
+    detail::WaitForFlushes();
 }
 
 }  // namespace filelib

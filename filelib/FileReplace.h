@@ -5,13 +5,17 @@
 // new contents, never cut or empty:
 //   1. the new contents go into a temporary file beside the target, named "~zk" + the
 //      target's name + ".tmp", opened without sharing;
-//   2. the temporary file is flushed, so that its contents are on the disk before any name
-//      points at them (a power cut then also leaves the old or the new file);
-//   3. the still-open temporary file is renamed over the target in one step, and closed.
-// Nothing touches the target before step 3. The fixed name costs no search for a free name,
-// and the next replace of the same file takes over what a killed one left. A killed replace
-// may leave its temporary file, so the first replace of this process in a folder removes the
-// temporary files found there (an open one of another writer cannot be removed and stays).
+//   2. the still-open temporary file is renamed over the target in one step, and closed.
+// Nothing touches the target before step 2, and the contents that a killed process wrote stay
+// with the system. The fixed name costs no search for a free name, and the next replace of
+// the same file takes over what a killed one left. A killed replace may leave its temporary
+// file, so the first replace of this process in a folder removes the temporary files found
+// there (an open one of another writer cannot be removed and stays).
+//
+// The flush to the disk, against a power cut, follows behind: a thread of the file layer
+// flushes each replaced file shortly after its replace (and every waiting one before the
+// process ends), so that a run that replaces thousands of files does not wait for the disk
+// once per file. FlushReplacedFiles waits for those flushes.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +42,7 @@ public:
     // it); *error names the file and the reason.
     bool Begin(const char* path, std::string* error = nullptr);
     bool Write(const void* data, size_t size, std::string* error = nullptr);
-    // Flushes and renames the temporary file over the target.
+    // Renames the temporary file over the target; its flush follows behind.
     bool Commit(std::string* error = nullptr);
     void Discard();
 
@@ -61,9 +65,13 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, std::s
 // with GetTempFileName. Returns how many were removed.
 int RemoveStrayTemporaries(const char* folder);
 
-// Steps of a replacement, for tests that stop a writer between them.
-enum class ReplaceStep { Created, Wrote, Flushed, Renamed };
-// Called after each step (after each WriteFile for Wrote) in every thread; null for none.
+// Waits until every file replaced so far in this process has been flushed to the disk.
+void FlushReplacedFiles();
+
+// Steps of a replacement, for tests that stop a writer between them: Created, Wrote (after
+// each WriteFile) and Renamed in the writing thread, Flushed on the flusher's thread.
+enum class ReplaceStep { Created, Wrote, Renamed, Flushed };
+// Called after each step; null for none.
 using ReplaceStepHook = void (*)(ReplaceStep step);
 void SetReplaceStepHook(ReplaceStepHook hook);
 

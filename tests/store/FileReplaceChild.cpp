@@ -2,7 +2,7 @@
 // stops at a chosen step of the replacement (signals an event, then waits to be killed) or
 // replaces the file again and again until it is killed.
 //
-//   file_replace_child stop <path> <step 0..3> <nth time the step is reached> <event> <parent id>
+//   file_replace_child stop <path> <step 0..2> <nth time the step is reached> <event> <parent id>
 //   file_replace_child loop <path> <event> <parent id>
 //
 // The child ends by itself when the parent process (the test) is gone, so that a failed test

@@ -1,6 +1,6 @@
-// The file layer as the store uses it: whole-file reads, atomic replaces, the cleanup of what
-// killed replaces left, and kills of a writer process between the steps of a replace and at
-// random moments.
+// The file layer as the store uses it: whole-file reads, atomic replaces and their flushes
+// behind, the cleanup of what killed replaces left, and kills of a writer process between the
+// steps of a replace and at random moments.
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include "StoreTestFolder.h"
@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <random>
 #include <set>
 #include <string>
@@ -274,6 +275,40 @@ TEST(SafeFileWrite, EmptyFileIsCreatedOnlyWhenMissing)
     EXPECT_NE(std::string::npos, error.find("X.prn"));
 }
 
+namespace {
+std::atomic<int> g_Flushed{0};
+void CountFlushes(filelib::ReplaceStep step)
+{
+    if (step == filelib::ReplaceStep::Flushed)
+        ++g_Flushed;
+}
+}  // namespace
+
+TEST(SafeFileWrite, EveryReplacedFileIsFlushedBehind)
+{
+    // Files replaced one after the other, and one file replaced again and again while its
+    // earlier flushes may still be waiting or running: every replace succeeds, the last
+    // contents win, and once the flushes are waited for, each file was flushed at least once.
+    StoreTestFolder folder;
+    g_Flushed = 0;
+    filelib::SetReplaceStepHook(CountFlushes);
+    const std::string bulk(150000, 'q');
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(WriteFileReplacing(folder.File("f" + std::to_string(i) + ".DAT").c_str(), bulk.data(), bulk.size()));
+    const std::string again = folder.File("MASTER");
+    for (int i = 0; i < 50; ++i) {
+        const std::string contents = "version " + std::to_string(i);
+        ASSERT_TRUE(WriteFileReplacing(again.c_str(), contents.data(), contents.size())) << i;
+    }
+    filelib::FlushReplacedFiles();
+    filelib::SetReplaceStepHook(nullptr);
+    EXPECT_GE(g_Flushed.load(), 101);
+    EXPECT_LE(g_Flushed.load(), 150);
+    EXPECT_EQ("version 49", ReadFileBytes(again));
+    EXPECT_EQ(bulk, ReadFileBytes(folder.File("f99.DAT")));
+    EXPECT_EQ(101u, OtherNames(folder).size());
+}
+
 TEST(SafeFileWriteKill, KillBetweenTheStepsLeavesTheOldOrTheNewFile)
 {
     // The writer replaces 100000 bytes of 'O' with 300000 bytes of 'N', written in three
@@ -286,9 +321,8 @@ TEST(SafeFileWriteKill, KillBetweenTheStepsLeavesTheOldOrTheNewFile)
     } cases[] = {
         {filelib::ReplaceStep::Created, 1, false},
         {filelib::ReplaceStep::Wrote, 1, false},   // a third of the contents written
-        {filelib::ReplaceStep::Wrote, 3, false},   // all written, not flushed
-        {filelib::ReplaceStep::Flushed, 1, false},
-        {filelib::ReplaceStep::Renamed, 1, true},  // renamed, not yet closed
+        {filelib::ReplaceStep::Wrote, 3, false},   // all written
+        {filelib::ReplaceStep::Renamed, 1, true},  // renamed, not yet closed nor flushed
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -4,11 +4,12 @@
 //   update_worker_bench [symbols=2000] [years=20]
 //
 // Full update: every symbol of a linked catalog with `years` of daily bars, once into a
-// MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge and
-// save; the start pause of a run is left out). The fake server sends an answer encoded before
-// the clock starts, so the figure is the client's own work. The limit of the same work is
-// receiving that same pre-encoded answer with plain 64-KB recv calls, plus writing the files the
-// update produced with one plain WriteFile and one FlushFileBuffers each.
+// MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge,
+// save, and the flushes of the saved files, which follow behind the saves; the start pause of
+// a run is left out). The fake server sends an answer encoded before the clock starts, so the
+// figure is the client's own work. The limit of the same work is receiving that same
+// pre-encoded answer with plain 64-KB recv calls, plus writing the files the update produced
+// with one plain WriteFile and one FlushFileBuffers each.
 //
 // Incremental update: five new trading days into each file the full update wrote, against
 // receiving that answer plainly, reading every file whole and writing it over again plainly
@@ -278,7 +279,8 @@ PlainFigures WritePlain(const std::string& folder, const std::string& target)
 }
 
 // The same pass with the file layer's atomic replace instead of the plain write, to show what
-// the replace itself costs beside a plain write of the same files.
+// the replace itself costs beside a plain write of the same files; the flushes that follow
+// the replaces are waited for at the end and counted.
 PlainFigures ReplaceAtomically(const std::string& folder, const std::string& target)
 {
     PlainFigures f;
@@ -296,6 +298,9 @@ PlainFigures ReplaceAtomically(const std::string& folder, const std::string& tar
         f.bytes += bytes.size();
         ++f.files;
     }
+    Clock::time_point t2 = Clock::now();
+    filelib::FlushReplacedFiles();
+    f.write += Seconds(t2);
     return f;
 }
 
@@ -331,6 +336,8 @@ RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t start
     run.SetStartPause(0);
     Clock::time_point t0 = Clock::now();
     run.Run();
+    // The files' flushes follow behind the replaces; they are part of the update's work.
+    filelib::FlushReplacedFiles();
     RunFigures f;
     f.seconds = Seconds(t0);
     f.bars = run.Report().daily.bars;
