@@ -239,7 +239,7 @@ bool CFileReplacement::Commit(std::string* error)
         return false;
     }
     HANDLE file = (HANDLE)m_hFile;
-    // A flush of the file's previous contents must not hold it open while it is renamed over.
+    // The file's previous contents need no flush of their own any more.
     detail::ForgetFlush(m_Target);
     bool unsupported = false;
     if (!RenameOpenFile(file, m_Target, unsupported)) {
@@ -315,7 +315,7 @@ void SetReplaceStepHook(ReplaceStepHook hook)
 
 void FlushReplacedFiles()
 {
-    detail::WaitForFlushes();
+    detail::FlushWaiting();
 }
 
 }  // namespace filelib

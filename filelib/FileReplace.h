@@ -12,10 +12,10 @@
 // file, so the first replace of this process in a folder removes the temporary files found
 // there (an open one of another writer cannot be removed and stays).
 //
-// The flush to the disk, against a power cut, follows behind: a thread of the file layer
-// flushes each replaced file shortly after its replace (and every waiting one before the
-// process ends), so that a run that replaces thousands of files does not wait for the disk
-// once per file. FlushReplacedFiles waits for those flushes.
+// The flush to the disk, against a power cut, follows behind in batches: each thread notes the
+// files it replaced and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
+// it ends (the main thread: when the process ends), so that a run that replaces thousands of
+// files does not wait for the disk once per file.
 #pragma once
 
 #include <cstddef>
@@ -65,11 +65,11 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, std::s
 // with GetTempFileName. Returns how many were removed.
 int RemoveStrayTemporaries(const char* folder);
 
-// Waits until every file replaced so far in this process has been flushed to the disk.
+// Flushes to the disk every file this thread replaced that still waits for its flush.
 void FlushReplacedFiles();
 
 // Steps of a replacement, for tests that stop a writer between them: Created, Wrote (after
-// each WriteFile) and Renamed in the writing thread, Flushed on the flusher's thread.
+// each WriteFile), Renamed, and Flushed when the batch with the file is flushed.
 enum class ReplaceStep { Created, Wrote, Renamed, Flushed };
 // Called after each step; null for none.
 using ReplaceStepHook = void (*)(ReplaceStep step);

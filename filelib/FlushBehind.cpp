@@ -2,11 +2,7 @@
 
 #include <windows.h>
 
-#include <condition_variable>
-#include <cstdlib>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <vector>
 
 #include "filelib/FileReplace.h"
 
@@ -18,21 +14,28 @@ namespace detail {
 
 namespace {
 
-// Most files that may wait for their flush; a writer ahead by more waits for the flusher.
-const size_t kMaxWaiting = 64;
+// Most files that wait for their flush in one thread.
+const size_t kBatch = 64;
 
-std::string KeyOf(const std::string& path)
+bool SamePath(const std::string& a, const std::string& b)
 {
-    std::string key = path;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return key;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
 }
 
-// Opens the file again only to flush it; it shares everything, so that readers and writers of
-// the file are not kept out meanwhile. A file that is gone or held by another program is left
-// as the system keeps it.
+// Opens the file again only to flush it, sharing everything so that readers and writers of the
+// file are kept out as little as possible. A file that is gone or held by another program is
+// left to the system.
 void FlushNow(const std::string& path)
 {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -44,99 +47,71 @@ void FlushNow(const std::string& path)
     ReachedReplaceStep(ReplaceStep::Flushed);
 }
 
-struct Flusher
-{
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<std::string> waiting;   // paths, in the order they were replaced
-    std::string busyKey;               // the file being flushed now, or empty
-    bool started = false;
-    bool stopped = false;              // the process is ending: flushes are made at once
-    std::thread thread;
-};
+// This thread's waiting files. The pointers are trivially destroyed, so they can still be read
+// after the list itself was flushed and freed at the end of the thread (a static destructor
+// that saves a file then flushes it at once).
+thread_local std::vector<std::string>* t_waiting = nullptr;
+thread_local bool t_ended = false;
 
-// Never destroyed: saves made by static destructors after the flusher stopped still use it.
-Flusher& TheFlusher()
+void FlushList()
 {
-    static Flusher* flusher = new Flusher;
-    return *flusher;
-}
-
-void Run()
-{
-    Flusher& f = TheFlusher();
-    std::unique_lock<std::mutex> lock(f.mutex);
-    for (;;) {
-        f.changed.wait(lock, [&f] { return !f.waiting.empty() || f.stopped; });
-        if (f.waiting.empty())
-            return;
-        const std::string path = f.waiting.front();
-        f.waiting.pop_front();
-        f.busyKey = KeyOf(path);
-        lock.unlock();
+    if (!t_waiting)
+        return;
+    // Taken out first, so that a flush that replaces again cannot change the list under it.
+    std::vector<std::string> batch;
+    batch.swap(*t_waiting);
+    for (const std::string& path : batch)
         FlushNow(path);
-        lock.lock();
-        f.busyKey.clear();
-        f.changed.notify_all();
-    }
 }
 
-// At the end of the process every waiting file is flushed before the process goes.
-void StopAtExit()
+// Flushes and frees the list when the thread ends (for the main thread: when the process ends).
+struct EndOfThread
 {
-    Flusher& f = TheFlusher();
+    ~EndOfThread()
     {
-        std::lock_guard<std::mutex> lock(f.mutex);
-        f.stopped = true;
+        FlushList();
+        delete t_waiting;
+        t_waiting = nullptr;
+        t_ended = true;
     }
-    f.changed.notify_all();
-    if (f.thread.joinable())
-        f.thread.join();
-}
+};
+thread_local EndOfThread t_endOfThread;
 
 }  // namespace
 
 void FlushLater(const std::string& path)
 {
-    Flusher& f = TheFlusher();
-    std::unique_lock<std::mutex> lock(f.mutex);
-    if (f.stopped) {
-        lock.unlock();
+    if (t_ended) {
         FlushNow(path);
         return;
     }
-    if (!f.started) {
-        try {
-            f.thread = std::thread(Run);
-        } catch (...) {
-            lock.unlock();
-            FlushNow(path);   // no thread to be had: the flush is made here
-            return;
-        }
-        f.started = true;
-        std::atexit(StopAtExit);
+    if (!t_waiting) {
+        (void)&t_endOfThread;   // makes sure the list is flushed when the thread ends
+        t_waiting = new std::vector<std::string>;
+        t_waiting->reserve(kBatch);
     }
-    f.changed.wait(lock, [&f] { return f.waiting.size() < kMaxWaiting; });
-    f.waiting.push_back(path);
-    f.changed.notify_all();
+    t_waiting->push_back(path);
+    if (t_waiting->size() >= kBatch)
+        FlushList();
 }
 
 void ForgetFlush(const std::string& path)
 {
-    Flusher& f = TheFlusher();
-    const std::string key = KeyOf(path);
-    std::unique_lock<std::mutex> lock(f.mutex);
-    for (auto it = f.waiting.begin(); it != f.waiting.end();)
-        it = KeyOf(*it) == key ? f.waiting.erase(it) : it + 1;
-    f.changed.notify_all();
-    f.changed.wait(lock, [&f, &key] { return f.busyKey != key; });
+    if (!t_waiting)
+        return;
+    std::vector<std::string>& list = *t_waiting;
+    for (size_t i = 0; i < list.size();) {
+        if (SamePath(list[i], path)) {
+            list.erase(list.begin() + (std::ptrdiff_t)i);
+            continue;
+        }
+        ++i;
+    }
 }
 
-void WaitForFlushes()
+void FlushWaiting()
 {
-    Flusher& f = TheFlusher();
-    std::unique_lock<std::mutex> lock(f.mutex);
-    f.changed.wait(lock, [&f] { return f.waiting.empty() && f.busyKey.empty(); });
+    FlushList();
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
-// The file layer's background flusher: a replaced file is flushed to the disk by a thread of
-// its own shortly after the replace, so that a run that replaces thousands of files does not
-// wait for the disk once per file. Internal to the file layer (FileReplace.cpp uses it).
+// The flushes of replaced files, made in batches behind the replaces: a thread that replaces
+// thousands of files does not wait for the disk once per file. Each thread keeps its own list
+// of replaced files that still wait for their flush, so that a flush never reopens a file that
+// another thread of the process is working on. Internal to the file layer (FileReplace.cpp).
 #pragma once
 
 #include <string>
@@ -8,18 +9,15 @@
 namespace filelib {
 namespace detail {
 
-// Hands a replaced file to the flusher. Waits while many files are still waiting, so memory
-// stays bounded; flushes at once when the flusher has already stopped (at the end of the
-// process).
+// Notes a file this thread has just replaced. Once 64 files wait, they are flushed at once;
+// a thread that has already ended its list (during the end of the process) flushes at once.
 void FlushLater(const std::string& path);
 
-// The file is about to be replaced again: a flush still waiting for it is dropped (its old
-// contents go anyway), and one in progress is waited for, so that the flusher never holds the
-// file open while the rename needs it.
+// The file is about to be replaced again: a flush still waiting for its old contents is dropped.
 void ForgetFlush(const std::string& path);
 
-// Waits until every file handed so far is flushed.
-void WaitForFlushes();
+// Flushes every file this thread replaced that is still waiting.
+void FlushWaiting();
 
 }  // namespace detail
 }  // namespace filelib

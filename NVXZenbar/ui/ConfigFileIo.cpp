@@ -21,6 +21,8 @@ bool ReplaceFileWith(const std::string& path, const void* data, size_t size, std
 {
     if (!filelib::ReplaceFileContents(path.c_str(), data, size, &error))
         return false;
+    // The configuration is the user's work: it goes to the disk at once, not with a later batch.
+    filelib::FlushReplacedFiles();
     // Earlier saves wrote "<file>.new" first; one that was killed left it behind.
     DeleteFileA((path + ".new").c_str());
     return true;
