@@ -86,5 +86,9 @@ int CSearchRequest::ExchangeFile(const char* inputFile, const char* outputFile)
             return 0;
         received += take;
     }
-    return output.Commit() ? 1 : 0;
+    if (!output.Commit())
+        return 0;
+    // A single file the user asked for: to the disk now rather than with a later batch.
+    filelib::FlushReplacedFiles();
+    return 1;
 }
