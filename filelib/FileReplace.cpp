@@ -31,8 +31,12 @@ void Reached(ReplaceStep step)
     ReachedReplaceStep(step);
 }
 
+// Temporary files of earlier forms, "~zk" + a name + ".tmp" beside the target (also the
+// GetTempFileName names of earlier editions), are still cleaned up.
 const char kTempPrefix[] = "~zk";
 const char kTempSuffix[] = ".tmp";
+// The folder of the temporary files, inside the target's folder.
+const char kTempFolder[] = "~zk.tmp";
 
 // Length of the folder part of a path, its last separator included.
 size_t FolderLength(const std::string& path)
@@ -142,15 +146,21 @@ bool RenameOpenFile(HANDLE file, const std::string& target, bool& unsupported)
 
 }  // namespace
 
+std::string TemporaryFolderFor(const char* path)
+{
+    const std::string p = path;
+    return p.substr(0, FolderLength(p)) + kTempFolder + "\\";
+}
+
 std::string TemporaryPathFor(const char* path)
 {
     const std::string p = path;
     const size_t folder = FolderLength(p);
-    std::string temp = p.substr(0, folder) + kTempPrefix + p.substr(folder) + kTempSuffix;
+    std::string temp = TemporaryFolderFor(path) + p.substr(folder);
     if (temp.size() < MAX_PATH)
         return temp;
-    // A name too long for the prefix and suffix gets a short name of its own instead, still
-    // the same for every replace of that file.
+    // A name too long for the temporary folder gets a short name of its own instead, still the
+    // same for every replace of that file.
     uint32_t hash = 2166136261u;
     for (size_t i = folder; i < p.size(); ++i) {
         char c = p[i];
@@ -162,7 +172,7 @@ std::string TemporaryPathFor(const char* path)
     for (int i = 7; i >= 0; --i, hash >>= 4)
         digits[i] = "0123456789abcdef"[hash & 15];
     digits[8] = 0;
-    return p.substr(0, folder) + kTempPrefix + digits + kTempSuffix;
+    return TemporaryFolderFor(path) + digits + kTempSuffix;
 }
 
 CFileReplacement::CFileReplacement() : m_hFile(nullptr) {}
@@ -198,11 +208,29 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
 
     SweepOnce(m_Target.substr(0, folder));
     // No sharing: no other program reads a half-written file, and no cleanup of another
-    // process can remove it while it is being written.
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    // process can remove it while it is being written. The temporary folder is made when it
+    // is missing (also when another writer removed it just now).
+    const std::string tempFolder = TemporaryFolderFor(m_Target.c_str());
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD code = 0;
+    for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        file = CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            break;
+        code = GetLastError();
+        if (code != ERROR_PATH_NOT_FOUND)
+            break;
+        const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
+        if (CreateDirectoryA(folderPath.c_str(), nullptr))
+            SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+        else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            code = GetLastError();
+            break;
+        }
+    }
     if (file == INVALID_HANDLE_VALUE)
-        return Fail(error, "Cannot write", m_Target, GetLastError());
+        return Fail(error, "Cannot write", m_Target, code);
     m_hFile = file;
     m_Temp = temp;
     Reached(ReplaceStep::Created);
@@ -251,21 +279,20 @@ bool CFileReplacement::Commit(std::string* error)
         const bool closed = CloseHandle(file) != 0;
         if (!closed || !MoveFileExA(m_Temp.c_str(), m_Target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
             const DWORD code = GetLastError();
-            DeleteFileA(m_Temp.c_str());
-            m_Temp.clear();
+            Discard();
             SetFileError(error, "Cannot replace", m_Target.c_str(), code);
             return false;
         }
         m_Temp.clear();
         Reached(ReplaceStep::Renamed);
-        detail::FlushLater(m_Target);
+        detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
         return true;
     }
     m_Temp.clear();   // the temporary name is gone: it is the target now
     Reached(ReplaceStep::Renamed);
     m_hFile = nullptr;
     CloseHandle(file);
-    detail::FlushLater(m_Target);
+    detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
     return true;
 }
 
@@ -278,6 +305,9 @@ void CFileReplacement::Discard()
     if (!m_Temp.empty()) {
         DeleteFileA(m_Temp.c_str());
         m_Temp.clear();
+        // Fails, and so leaves the folder, while another temporary file is in it.
+        const std::string folder = TemporaryFolderFor(m_Target.c_str());
+        RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
     }
 }
 
@@ -294,11 +324,23 @@ int RemoveStrayTemporaries(const char* folder)
         base += '\\';
     int removed = 0;
     WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((base + kTempPrefix + "*" + kTempSuffix).c_str(), &found);
+    // Everything in the temporary folder is a temporary file of ours.
+    const std::string tempFolder = base + kTempFolder + "\\";
+    HANDLE find = FindFirstFileA((tempFolder + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                DeleteFileA((tempFolder + found.cFileName).c_str()))
+                ++removed;
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        RemoveDirectoryA((base + kTempFolder).c_str());   // stays while another writer uses it
+    }
+    find = FindFirstFileA((base + kTempPrefix + "*" + kTempSuffix).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
-        return 0;
+        return removed;
     do {
-        // The pattern also matches through short names; only our own long names go.
+        // The pattern also matches through short names; only the long names of our own go.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(found.cFileName))
             continue;
         if (DeleteFileA((base + found.cFileName).c_str()))

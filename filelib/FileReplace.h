@@ -3,19 +3,22 @@
 //
 // A kill of the process at any moment leaves the file either as it was or with all of its
 // new contents, never cut or empty:
-//   1. the new contents go into a temporary file beside the target, named "~zk" + the
-//      target's name + ".tmp", opened without sharing;
+//   1. the new contents go into a temporary file of the same name in the hidden folder
+//      "~zk.tmp" inside the target's folder, opened without sharing;
 //   2. the still-open temporary file is renamed over the target in one step, and closed.
 // Nothing touches the target before step 2, and the contents that a killed process wrote stay
 // with the system. The fixed name costs no search for a free name, and the next replace of
-// the same file takes over what a killed one left. A killed replace may leave its temporary
-// file, so the first replace of this process in a folder removes the temporary files found
-// there (an open one of another writer cannot be removed and stays).
+// the same file takes over what a killed one left. The small folder of its own matters under
+// Wine, which looks a name that does not exist yet up by reading the whole folder: a price
+// folder of thousands of files would be read once per replace. A killed replace may leave its
+// temporary file, so the first replace of this process in a folder removes the temporary
+// files found there (an open one of another writer cannot be removed and stays).
 //
 // The flush to the disk, against a power cut, follows behind in batches: each thread notes the
 // files it replaced and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
 // it ends (the main thread: when the process ends), so that a run that replaces thousands of
-// files does not wait for the disk once per file.
+// files does not wait for the disk once per file. The temporary folder goes with the flush
+// when it is empty.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +26,11 @@
 
 namespace filelib {
 
-// "<folder>~zk<name>.tmp" for "<folder><name>".
+// "<folder>~zk.tmp\<name>" for "<folder><name>" (a short name of its own there when that
+// would be too long).
 std::string TemporaryPathFor(const char* path);
+// "<folder>~zk.tmp\" for "<folder><name>".
+std::string TemporaryFolderFor(const char* path);
 
 // One replacement in progress. Begin, Write any number of times, Commit; a replacement that
 // is destroyed or discarded without a successful Commit removes its temporary file and leaves
@@ -61,8 +67,9 @@ private:
 bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error = nullptr);
 
 // Removes the temporary files of killed replaces from a folder (ending with a backslash or
-// not): every file named "~zk*.tmp", which also covers the names that earlier editions made
-// with GetTempFileName. Returns how many were removed.
+// not): every file in its temporary folder, and every file named "~zk*.tmp" beside the files
+// (the names of earlier editions, also those GetTempFileName made). The temporary folder goes
+// too when nothing else uses it. Returns how many files were removed.
 int RemoveStrayTemporaries(const char* folder);
 
 // Flushes to the disk every file this thread replaced that still waits for its flush.

@@ -50,18 +50,32 @@ void FlushNow(const std::string& path)
 // This thread's waiting files. The pointers are trivially destroyed, so they can still be read
 // after the list itself was flushed and freed at the end of the thread (a static destructor
 // that saves a file then flushes it at once).
-thread_local std::vector<std::string>* t_waiting = nullptr;
+struct Waiting
+{
+    std::vector<std::string> files;
+    std::vector<std::string> tempFolders;   // used since the last flush, each once
+};
+thread_local Waiting* t_waiting = nullptr;
 thread_local bool t_ended = false;
+
+void RemoveIfEmpty(const std::string& folder)
+{
+    // Fails, and so leaves the folder, while it holds a file (of another writer too).
+    RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+}
 
 void FlushList()
 {
     if (!t_waiting)
         return;
     // Taken out first, so that a flush that replaces again cannot change the list under it.
-    std::vector<std::string> batch;
-    batch.swap(*t_waiting);
-    for (const std::string& path : batch)
+    Waiting batch;
+    batch.files.swap(t_waiting->files);
+    batch.tempFolders.swap(t_waiting->tempFolders);
+    for (const std::string& path : batch.files)
         FlushNow(path);
+    for (const std::string& folder : batch.tempFolders)
+        RemoveIfEmpty(folder);
 }
 
 // Flushes and frees the list when the thread ends (for the main thread: when the process ends).
@@ -79,19 +93,25 @@ thread_local EndOfThread t_endOfThread;
 
 }  // namespace
 
-void FlushLater(const std::string& path)
+void FlushLater(const std::string& path, const std::string& tempFolder)
 {
     if (t_ended) {
         FlushNow(path);
+        RemoveIfEmpty(tempFolder);
         return;
     }
     if (!t_waiting) {
         (void)&t_endOfThread;   // makes sure the list is flushed when the thread ends
-        t_waiting = new std::vector<std::string>;
-        t_waiting->reserve(kBatch);
+        t_waiting = new Waiting;
+        t_waiting->files.reserve(kBatch);
     }
-    t_waiting->push_back(path);
-    if (t_waiting->size() >= kBatch)
+    t_waiting->files.push_back(path);
+    bool known = false;
+    for (const std::string& folder : t_waiting->tempFolders)
+        known = known || SamePath(folder, tempFolder);
+    if (!known)
+        t_waiting->tempFolders.push_back(tempFolder);
+    if (t_waiting->files.size() >= kBatch)
         FlushList();
 }
 
@@ -99,7 +119,7 @@ void ForgetFlush(const std::string& path)
 {
     if (!t_waiting)
         return;
-    std::vector<std::string>& list = *t_waiting;
+    std::vector<std::string>& list = t_waiting->files;
     for (size_t i = 0; i < list.size();) {
         if (SamePath(list[i], path)) {
             list.erase(list.begin() + (std::ptrdiff_t)i);

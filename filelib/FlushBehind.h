@@ -9,9 +9,10 @@
 namespace filelib {
 namespace detail {
 
-// Notes a file this thread has just replaced. Once 64 files wait, they are flushed at once;
-// a thread that has already ended its list (during the end of the process) flushes at once.
-void FlushLater(const std::string& path);
+// Notes a file this thread has just replaced, and the temporary folder it came from. Once 64
+// files wait, they are flushed at once and the empty temporary folders removed; a thread that
+// has already ended its list (during the end of the process) does so at once.
+void FlushLater(const std::string& path, const std::string& tempFolder);
 
 // The file is about to be replaced again: a flush still waiting for its old contents is dropped.
 void ForgetFlush(const std::string& path);

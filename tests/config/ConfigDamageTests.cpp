@@ -140,6 +140,7 @@ TEST(ConfigDamage, FailedWriteKeepsTheOldFile)
     const std::vector<unsigned char> before = FileBytes(path);
     // A folder where the new file would be written makes the write fail.
     const std::string temp = filelib::TemporaryPathFor(path.c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
     UserSettings settings;
     InitUserSettings(&settings);
@@ -152,6 +153,7 @@ TEST(ConfigDamage, FailedWriteKeepsTheOldFile)
     EXPECT_NE(std::string::npos, config.Problems()[0].find(CONFIG_DIR_FILE));
     EXPECT_EQ(before, FileBytes(path));
     RemoveDirectoryA(temp.c_str());
+    RemoveDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str());
 }
 
 TEST(ConfigDamage, OverlongListPathIsNotCutButKeepsTheOldFile)

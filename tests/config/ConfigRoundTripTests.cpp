@@ -211,12 +211,15 @@ TEST(ConfigRoundTrip, SaveRemovesWhatAKilledSaveLeft)
     FillSample(state);
     const std::string path = folder.File(CONFIG_DIR_FILE);
     const std::string leftovers[] = {filelib::TemporaryPathFor(path.c_str()), path + ".new",
-                                     filelib::TemporaryPathFor(folder.File("gone.cfg").c_str())};
+                                     filelib::TemporaryPathFor(folder.File("gone.cfg").c_str()),
+                                     folder.File("~zkNVXExpDir.cfg.tmp")};
+    CreateDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str(), nullptr);
     for (const std::string& leftover : leftovers)
         WriteFileBytes(leftover, "half");
     StoreTo(folder, state);
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(PathExists(leftover)) << leftover;
+    EXPECT_FALSE(PathExists(filelib::TemporaryFolderFor(path.c_str())));
     Loaded loaded;
     CConfigStore config;
     LoadFrom(folder, loaded, &config);

@@ -77,12 +77,14 @@ TEST(PasswordStore, FailedStoreWriteNeverEmptiesTheStoredPassword)
     const std::vector<unsigned char> user = FileBytes(folder.File(CONFIG_USER_FILE));
 
     const std::string blocker = filelib::TemporaryPathFor(folder.File(PASSWORD_STORE_FILE).c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(folder.File(PASSWORD_STORE_FILE).c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "beta");
     ASSERT_EQ(1u, config.Problems().size());
     EXPECT_NE(std::string::npos, config.Problems()[0].find(CONFIG_USER_FILE));
     EXPECT_EQ(user, FileBytes(folder.File(CONFIG_USER_FILE)));
     RemoveDirectoryA(blocker.c_str());
+    RemoveDirectoryA(filelib::TemporaryFolderFor(folder.File(PASSWORD_STORE_FILE).c_str()).c_str());
 
     UserSettings loaded = LoadAccount(config);
     EXPECT_STREQ("4711", loaded.account);

@@ -17,9 +17,11 @@
 
 namespace {
 
-// Names in the folder other than `keep`: a failed or finished write leaves no temporary file.
+// Names in the folder other than `keep`: a failed or finished write leaves no temporary file
+// once the writes are flushed (the temporary folder goes with the flush).
 std::set<std::string> OtherNames(const TestFolder& folder, const std::string& keep = "")
 {
+    filelib::FlushReplacedFiles();
     std::set<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(folder.File("*").c_str(), &data);
@@ -217,10 +219,10 @@ TEST(SafeFileWrite, SecondWriterOfTheSameFileFailsWithoutHarm)
 
 TEST(SafeFileWrite, TemporaryNamesStayBesideTheFileAndWithinThePathLimit)
 {
-    EXPECT_EQ("C:\\data\\~zkf1.DAT.tmp", filelib::TemporaryPathFor("C:\\data\\f1.DAT"));
-    EXPECT_EQ("~zkABC.prn.tmp", filelib::TemporaryPathFor("ABC.prn"));
+    EXPECT_EQ("C:\\data\\~zk.tmp\\f1.DAT", filelib::TemporaryPathFor("C:\\data\\f1.DAT"));
+    EXPECT_EQ("~zk.tmp\\ABC.prn", filelib::TemporaryPathFor("ABC.prn"));
 
-    // A name that leaves no room for the prefix and suffix gets a short temporary name.
+    // A name that leaves no room for the temporary folder gets a short temporary name.
     StoreTestFolder folder;
     const std::string path = folder.File(std::string(MAX_PATH - 3 - folder.Path().size(), 'n'));
     ASSERT_LT(path.size(), size_t(MAX_PATH));
@@ -235,29 +237,36 @@ TEST(SafeFileWrite, TemporaryNamesStayBesideTheFileAndWithinThePathLimit)
 TEST(SafeFileWrite, FirstWriteInAFolderRemovesWhatKilledWritesLeft)
 {
     StoreTestFolder folder;
-    // Left by killed replaces: one of this edition and one of the GetTempFileName names that
-    // earlier editions made. The others are not ours and stay.
-    const char* leftovers[] = {"~zkABC.prn.tmp", "~zk1A2B.tmp", "~ZKf7.DAT.TMP"};
+    // Left by killed replaces: in the temporary folder, and beside the files in the forms of
+    // earlier editions (their own names and those of GetTempFileName). The others are not ours
+    // and stay.
+    const std::string tempFolder = folder.File("~zk.tmp\\");
+    ASSERT_TRUE(CreateDirectoryA(tempFolder.c_str(), nullptr));
+    const std::string leftovers[] = {tempFolder + "ABC.prn", tempFolder + "f7.DAT", folder.File("~zkABC.prn.tmp"),
+                                     folder.File("~zk1A2B.tmp"), folder.File("~ZKf7.DAT.TMP")};
     const char* others[] = {"ABC.prn", "notes.tmp", "~zkABC.prn", "zk1.tmp", "~zkkeep.tmpx"};
-    for (const char* name : leftovers)
-        WriteFileBytes(folder.File(name), "half a file");
+    for (const std::string& path : leftovers)
+        WriteFileBytes(path, "half a file");
     for (const char* name : others)
         WriteFileBytes(folder.File(name), "user data");
     CreateDirectoryA(folder.File("~zkfolder.tmp").c_str(), nullptr);
     // A temporary file that another writer still holds open is not touched.
-    HANDLE busy = CreateFileA(folder.File("~zkbusy.prn.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE busy = CreateFileA((tempFolder + "busy.prn").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, busy);
 
     ASSERT_TRUE(WriteFileReplacing(folder.File("XYZ.prn").c_str(), "new", 3));
     CloseHandle(busy);
 
-    std::set<std::string> expected = {"XYZ.prn", "~zkfolder.tmp", "~zkbusy.prn.tmp"};
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(PathExists(path)) << path;
+    std::set<std::string> expected = {"XYZ.prn", "~zkfolder.tmp", "~zk.tmp"};   // the busy one's folder
     for (const char* name : others)
         expected.insert(name);
     EXPECT_EQ(expected, OtherNames(folder));
     EXPECT_EQ("user data", ReadFileBytes(folder.File("ABC.prn")));
     EXPECT_EQ(1, filelib::RemoveStrayTemporaries(folder.Path().c_str()));   // the busy one, now closed
+    EXPECT_FALSE(PathExists(tempFolder));
 }
 
 TEST(SafeFileWrite, EmptyFileIsCreatedOnlyWhenMissing)
