@@ -66,7 +66,7 @@ bool IsTemporaryName(const char* name)
 {
     const size_t n = std::strlen(name);
     const size_t p = sizeof(kTempPrefix) - 1, s = sizeof(kTempSuffix) - 1;
-    return n >= p + s && SameTextIgnoringCase(name, kTempPrefix, p) &&
+    return n > p + s && SameTextIgnoringCase(name, kTempPrefix, p) &&
            SameTextIgnoringCase(name + n - s, kTempSuffix, s);
 }
 
@@ -211,28 +211,40 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     // process can remove it while it is being written. The temporary folder is made when it
     // is missing (also when another writer removed it just now).
     const std::string tempFolder = TemporaryFolderFor(m_Target.c_str());
+    std::string tempPath = temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD code = 0;
     for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        file = CreateFileA(temp.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+        file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             break;
         code = GetLastError();
-        if (code != ERROR_PATH_NOT_FOUND)
+        if (code != ERROR_PATH_NOT_FOUND || tempPath != temp)
             break;
         const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
-        if (CreateDirectoryA(folderPath.c_str(), nullptr))
+        if (CreateDirectoryA(folderPath.c_str(), nullptr)) {
             SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
-        else if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            code = GetLastError();
-            break;
+            continue;
         }
+        code = GetLastError();
+        const DWORD existing = GetFileAttributesA(folderPath.c_str());
+        if (code == ERROR_ALREADY_EXISTS && existing != INVALID_FILE_ATTRIBUTES &&
+            (existing & FILE_ATTRIBUTE_DIRECTORY))
+            continue;   // made by another writer meanwhile
+        if (code == ERROR_PATH_NOT_FOUND)
+            break;      // the target's folder itself is missing
+        // A folder where files may be written but no folder made (or a file of that name): the
+        // temporary file goes beside the target, in the form that the cleanup also knows.
+        const std::string beside = m_Target.substr(0, folder) + kTempPrefix + m_Target.substr(folder) + kTempSuffix;
+        if (beside.size() >= MAX_PATH)
+            break;
+        tempPath = beside;
     }
     if (file == INVALID_HANDLE_VALUE)
         return Fail(error, "Cannot write", m_Target, code);
     m_hFile = file;
-    m_Temp = temp;
+    m_Temp = tempPath;
     Reached(ReplaceStep::Created);
     return true;
 }

@@ -234,6 +234,23 @@ TEST(SafeFileWrite, TemporaryNamesStayBesideTheFileAndWithinThePathLimit)
     EXPECT_EQ(1u, OtherNames(folder).size());
 }
 
+TEST(SafeFileWrite, WithoutItsTemporaryFolderTheTemporaryFileGoesBesideTheTarget)
+{
+    // A file named like the temporary folder stands in for a folder where no folder can be made.
+    StoreTestFolder folder;
+    WriteFileBytes(folder.File("~zk.tmp"), "not a folder");
+    const std::string path = folder.File("f3.DAT");
+    WriteFileBytes(path, "old");
+    filelib::CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(path.c_str()));
+    EXPECT_TRUE(PathExists(folder.File("~zkf3.DAT.tmp")));
+    ASSERT_TRUE(replacement.Write("new", 3));
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ("new", ReadFileBytes(path));
+    EXPECT_EQ((std::set<std::string>{"f3.DAT", "~zk.tmp"}), OtherNames(folder));
+    EXPECT_EQ("not a folder", ReadFileBytes(folder.File("~zk.tmp")));
+}
+
 TEST(SafeFileWrite, FirstWriteInAFolderRemovesWhatKilledWritesLeft)
 {
     StoreTestFolder folder;
