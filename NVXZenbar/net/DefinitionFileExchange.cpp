@@ -1,5 +1,7 @@
 #include "NVXZenbar/net/SearchRequest.h"
 
+#include "filelib/FileReplace.h"
+
 #include <windows.h>
 #include <climits>
 #include <string>
@@ -28,67 +30,6 @@ private:
     HANDLE m_Handle;
 };
 
-// The answer is written into a new file beside the output and replaces the output only once it
-// has arrived whole, so a failed exchange leaves the previous output as it was.
-class PendingOutput
-{
-public:
-    explicit PendingOutput(const char* outputFile) : m_Output(outputFile), m_File(INVALID_HANDLE_VALUE)
-    {
-        std::string folder = m_Output;
-        size_t slash = folder.find_last_of("\\/");
-        folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-        if (folder.empty() || folder.back() == ':')
-            folder += "\\";
-        char temp[MAX_PATH];
-        if (!GetTempFileNameA(folder.c_str(), "zdf", 0, temp))
-            return;
-        m_Temp = temp;
-        m_File = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-    }
-
-    ~PendingOutput()
-    {
-        if (m_File != INVALID_HANDLE_VALUE)
-            CloseHandle(m_File);
-        if (!m_Temp.empty())
-            DeleteFileA(m_Temp.c_str());
-    }
-
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-
-    bool IsOpen() const { return m_File != INVALID_HANDLE_VALUE; }
-
-    bool Write(const void* data, DWORD size)
-    {
-        DWORD written = 0;
-        return WriteFile(m_File, data, size, &written, nullptr) && written == size;
-    }
-
-    // Puts the complete answer in the output's place.
-    bool Commit()
-    {
-        if (!CloseHandle(m_File))
-        {
-            m_File = INVALID_HANDLE_VALUE;
-            return false;
-        }
-        m_File = INVALID_HANDLE_VALUE;
-        if (!MoveFileExA(m_Temp.c_str(), m_Output.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return false;
-        m_Temp.clear();
-        return true;
-    }
-
-private:
-    std::string m_Output;
-    std::string m_Temp;
-    HANDLE m_File;
-};
-
 }  // namespace
 
 int CSearchRequest::ExchangeFile(const char* inputFile, const char* outputFile)
@@ -100,8 +41,10 @@ int CSearchRequest::ExchangeFile(const char* inputFile, const char* outputFile)
     LARGE_INTEGER inputSize;
     if (!GetFileSizeEx(input.Get(), &inputSize) || inputSize.QuadPart > INT32_MAX)
         return 0;   // the length field is a signed 32-bit long
-    PendingOutput output(outputFile);
-    if (!output.IsOpen())
+    // The answer goes through the file layer's atomic writer and replaces the output only once
+    // it has arrived whole, so a failed or killed exchange leaves the previous output as it was.
+    filelib::CFileReplacement output;
+    if (!output.Begin(outputFile))
         return 0;
 
     // The input is sent unchanged: its length, then its content in blocks of 4092 bytes.
@@ -139,9 +82,13 @@ int CSearchRequest::ExchangeFile(const char* inputFile, const char* outputFile)
         int32_t carried = In().GetSize();
         int32_t take = answerLength - received < carried ? answerLength - received : carried;
         In().readBlob(chunk, take);
-        if (!output.Write(chunk, DWORD(take)))
+        if (!output.Write(chunk, size_t(take)))
             return 0;
         received += take;
     }
-    return output.Commit() ? 1 : 0;
+    if (!output.Commit())
+        return 0;
+    // A single file the user asked for: to the disk now rather than with a later batch.
+    filelib::FlushReplacedFiles();
+    return 1;
 }

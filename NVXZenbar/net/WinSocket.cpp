@@ -3,6 +3,7 @@
 #include <ws2tcpip.h>
 
 #include <cstring>
+#include <new>
 
 #include "NVXZenbar/net/ServerConnection.h"
 
@@ -34,7 +35,7 @@ int InitWinSock(int major, int minor)
     return 1;
 }
 
-CWinSocket::CWinSocket() : m_hSocket(INVALID_SOCKET), m_nReceivedBytes(0) {}
+CWinSocket::CWinSocket() : m_hSocket(INVALID_SOCKET), m_nReceivedBytes(0), m_nInputStart(0), m_nInputEnd(0) {}
 
 CWinSocket::~CWinSocket()
 {
@@ -43,6 +44,7 @@ CWinSocket::~CWinSocket()
 
 int CWinSocket::Create(unsigned short localPort, int socketType, const char* localAddress, int reuse)
 {
+    DropInput();
     m_hSocket = socket(AF_INET, socketType, 0);
     if (m_hSocket == INVALID_SOCKET)
         return 0;
@@ -77,6 +79,7 @@ int CWinSocket::Create(unsigned short localPort, int socketType, const char* loc
 
 void CWinSocket::Close()
 {
+    DropInput();
     if (m_hSocket == INVALID_SOCKET)
         return;
     closesocket(m_hSocket);
@@ -135,9 +138,24 @@ int CWinSocket::Receive(void* buffer, int length, int flags)
 {
     char* p = static_cast<char*>(buffer);
     int received = 0;
+    if (length > 0 && m_nInputEnd > m_nInputStart)
+    {
+        int take = m_nInputEnd - m_nInputStart < length ? m_nInputEnd - m_nInputStart : length;
+        std::memcpy(p, m_pInput.get() + m_nInputStart, static_cast<size_t>(take));
+        m_nInputStart += take;
+        received = take;
+        m_nReceivedBytes += static_cast<uint32_t>(take);
+    }
+    if (received < length && !m_pInput && flags == 0)
+        m_pInput.reset(new (std::nothrow) char[kInputBufferSize]);
     while (received < length)
     {
-        int n = recv(m_hSocket, p + received, length - received, flags);
+        const int missing = length - received;
+        // A read as large as the buffer gains nothing from it; other flags than 0 (never
+        // used by this program) must not have their bytes kept for a later plain read.
+        const bool direct = !m_pInput || flags != 0 || missing >= kInputBufferSize;
+        int n = direct ? recv(m_hSocket, p + received, missing, flags)
+                       : recv(m_hSocket, m_pInput.get(), kInputBufferSize, 0);
         if (n == 0)
         {
             WSASetLastError(WSAECONNABORTED);
@@ -145,8 +163,16 @@ int CWinSocket::Receive(void* buffer, int length, int flags)
         }
         if (n == SOCKET_ERROR)
             return 0;
-        received += n;
-        m_nReceivedBytes += static_cast<uint32_t>(n);
+        int take = n;
+        if (!direct)
+        {
+            take = n < missing ? n : missing;
+            std::memcpy(p + received, m_pInput.get(), static_cast<size_t>(take));
+            m_nInputStart = take;
+            m_nInputEnd = n;
+        }
+        received += take;
+        m_nReceivedBytes += static_cast<uint32_t>(take);
     }
     return 1;
 }

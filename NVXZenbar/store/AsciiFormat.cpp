@@ -80,12 +80,72 @@ void ASCIIFORMAT::ApplyPreset(int formatCode)
 
 namespace {
 
-// Calendar parts of an OLE date; zeros when the platform cannot convert it.
+// Calendar parts of an OLE date; zeros when it names no date.
 void DateParts(double date, int& year, int& month, int& day, int& hour, int& minute, int& second)
 {
-    if (!OleDateToParts(date, year, month, day, hour, minute, second))
+    if (!SplitOleDate(date, year, month, day, hour, minute, second))
         year = month = day = hour = minute = second = 0;
 }
+
+// Builds a column's text as printf's "%d", "%2d" and "%02d" would, without its cost: a line
+// format writes several numbers per bar. Emit copies it into the caller's room the way
+// snprintf does (cut to fit, always ended by a NUL) and returns the full length.
+class ColumnText
+{
+public:
+    ColumnText() : m_n(0) {}
+    // value with at least `width` characters, padded in front with `pad` ('0' after the sign).
+    ColumnText& Number(long value, int width = 0, char pad = ' ')
+    {
+        char digits[24];
+        int count = 0;
+        unsigned long magnitude = value < 0 ? 0ul - (unsigned long)value : (unsigned long)value;
+        do {
+            digits[count++] = (char)('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        int fill = width - count - (value < 0 ? 1 : 0);
+        if (pad != '0')
+            for (; fill > 0; --fill)
+                Put(' ');
+        if (value < 0)
+            Put('-');
+        for (; fill > 0; --fill)
+            Put('0');
+        while (count > 0)
+            Put(digits[--count]);
+        return *this;
+    }
+    ColumnText& Char(char c)
+    {
+        Put(c);
+        return *this;
+    }
+    // Separator `c` unless it is 0 (no separator).
+    ColumnText& Separator(char c)
+    {
+        if (c)
+            Put(c);
+        return *this;
+    }
+    int Emit(char* out, size_t room) const
+    {
+        const size_t copied = m_n < room ? m_n : room - 1;
+        std::memcpy(out, m_text, copied);
+        out[copied] = 0;
+        return (int)m_n;
+    }
+
+private:
+    void Put(char c)
+    {
+        if (m_n < sizeof(m_text))
+            m_text[m_n] = c;
+        ++m_n;
+    }
+    char m_text[64];
+    size_t m_n;
+};
 
 const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
                          1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -212,38 +272,44 @@ size_t FormatColumn(const ASCIIFORMAT& fmt, const ASCIICOLINFO& col, const ASCII
         break;
     case ASCIIFMT_YYYYMMDD:
         if (isDate)
-            n = ds ? std::snprintf(out, room, "%4d%c%02d%c%02d", y, ds, mo, ds, d)
-                   : std::snprintf(out, room, "%4d%02d%02d", y, mo, d);
+            n = ColumnText().Number(y, 4).Separator(ds).Number(mo, 2, '0').Separator(ds).Number(d, 2, '0').Emit(out, room);
         break;
     case ASCIIFMT_DDMMYYYY:
         if (isDate)
-            n = ds ? std::snprintf(out, room, "%02d%c%02d%c%4d", d, ds, mo, ds, y)
-                   : std::snprintf(out, room, "%02d%02d%4d", d, mo, y);
+            n = ColumnText().Number(d, 2, '0').Separator(ds).Number(mo, 2, '0').Separator(ds).Number(y, 4).Emit(out, room);
         break;
     case ASCIIFMT_MMDDYYYY:
         if (isDate)
-            n = ds ? std::snprintf(out, room, "%02d%c%02d%c%4d", mo, ds, d, ds, y)
-                   : std::snprintf(out, room, "%02d%02d%4d", mo, d, y);
+            n = ColumnText().Number(mo, 2, '0').Separator(ds).Number(d, 2, '0').Separator(ds).Number(y, 4).Emit(out, room);
         break;
     case ASCIIFMT_YYMMDD:
         if (isDate)
-            n = ds ? std::snprintf(out, room, "%02d%c%02d%c%02d", y % 100, ds, mo, ds, d)
-                   : std::snprintf(out, room, "%02d%02d%02d", y % 100, mo, d);
+            n = ColumnText()
+                    .Number(y % 100, 2, '0')
+                    .Separator(ds)
+                    .Number(mo, 2, '0')
+                    .Separator(ds)
+                    .Number(d, 2, '0')
+                    .Emit(out, room);
         break;
     case ASCIIFMT_DDMMYY:
         if (isDate)
-            n = ds ? std::snprintf(out, room, "%02d%c%02d%c%02d", d, ds, mo, ds, y % 100)
-                   : std::snprintf(out, room, "%02d%02d%02d", d, mo, y % 100);
+            n = ColumnText()
+                    .Number(d, 2, '0')
+                    .Separator(ds)
+                    .Number(mo, 2, '0')
+                    .Separator(ds)
+                    .Number(y % 100, 2, '0')
+                    .Emit(out, room);
         break;
     case ASCIIFMT_HHMMSS:
         if (isDate)
-            n = ts ? std::snprintf(out, room, "%02d%c%02d%c%02d", h, ts, mi, ts, s)
-                   : std::snprintf(out, room, "%02d%02d%02d", h, mi, s);
+            n = ColumnText().Number(h, 2, '0').Separator(ts).Number(mi, 2, '0').Separator(ts).Number(s, 2, '0').Emit(out, room);
         break;
     case ASCIIFMT_HHMM:
     case ASCIIFMT_HHMM2:
         if (isDate)
-            n = ts ? std::snprintf(out, room, "%02d%c%02d", h, ts, mi) : std::snprintf(out, room, "%02d%02d", h, mi);
+            n = ColumnText().Number(h, 2, '0').Separator(ts).Number(mi, 2, '0').Emit(out, room);
         break;
     case ASCIIFMT_PRICE:
         if (col.kind != ASCIICOL_TEXT) {
@@ -259,7 +325,7 @@ size_t FormatColumn(const ASCIIFORMAT& fmt, const ASCIICOLINFO& col, const ASCII
         break;
     case ASCIIFMT_INTEGER:
         if (col.kind != ASCIICOL_TEXT)
-            n = std::snprintf(out, room, "%d", (int)number);
+            n = ColumnText().Number((int)number).Emit(out, room);
         break;
     default:
         break;

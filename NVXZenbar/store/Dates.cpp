@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -245,6 +246,34 @@ void MbfToDate(YmdDate& out, const uint8_t in[4])
     else if (year < 1970 || year > 2037)
         return;  // names no year: never moved into another century
     out.Set(year, (v / 100) % 100, v % 100);
+}
+
+bool SplitOleDate(double oleDate, int& year, int& month, int& day, int& hour, int& minute, int& second)
+{
+    // 1 January 100 and 31 December 9999, the range of OLE dates.
+    if (!(oleDate > -657435.0 && oleDate < 2958466.0))
+        return false;
+    const double whole = oleDate < 0.0 ? std::ceil(oleDate) : std::floor(oleDate);
+    int dayNumber = (int)whole + OLE_DATE_DAY_OFFSET;
+    const double seconds = std::fabs(oleDate - whole) * 86400.0;
+    int s = (int)seconds;
+    if (seconds - s > 0.5)
+        ++s;
+    if (s >= 86400) {
+        s -= 86400;
+        ++dayNumber;
+    }
+    DayMonthYear date;
+    DayNumberToDate(date, dayNumber);
+    if (date.year < 100 || date.year > 9999)
+        return false;
+    year = date.year;
+    month = date.month;
+    day = date.day;
+    hour = s / 3600;
+    minute = s / 60 % 60;
+    second = s % 60;
+    return true;
 }
 
 void OleDateToYmd(YmdDate& out, double oleDate)

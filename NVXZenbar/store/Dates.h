@@ -63,6 +63,12 @@ COleDateTime DayNumberToOleDate(int dayNumber, int seconds);
 // Day number of the date part; INVALID_DAY_NUMBER for an invalid date/time.
 int OleDateToDayNumber(const COleDateTime& date);
 
+// Calendar parts of an OLE date by the store's own day arithmetic: the same parts as the
+// platform's conversion (VariantTimeToSystemTime: the whole days counted toward zero, the
+// fraction's absolute value as the time of day, rounded to the nearest second), without its
+// cost, for writers that convert every bar. false outside the years 100..9999.
+bool SplitOleDate(double oleDate, int& year, int& month, int& day, int& hour, int& minute, int& second);
+
 // MetaStock date value of a YmdDate as an MBF single (4 zero bytes for null or 0).
 void DateToMbf(const YmdDate* date, uint8_t out[4]);
 // YmdDate of an MBF date value; 0 for zero bytes or a value that names no date.

@@ -4,70 +4,27 @@
 
 #include <cstring>
 
+#include "filelib/FileReplace.h"
+#include "filelib/WholeFile.h"
+
 ReadFileResult ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    bytes.clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return ReadFileResult::Missing;
-    LARGE_INTEGER size;
-    ReadFileResult result = ReadFileResult::Failed;
     // The files are small images; anything near the 32-bit range is not one of ours.
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 0 && size.QuadPart < 0x40000000) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        size_t done = 0;
-        result = ReadFileResult::Read;
-        while (done < bytes.size()) {
-            DWORD got = 0;
-            DWORD want = static_cast<DWORD>(bytes.size() - done);
-            if (!ReadFile(file, bytes.data() + done, want, &got, nullptr)) {
-                result = ReadFileResult::Failed;
-                break;
-            }
-            if (got == 0)
-                break;
-            done += got;
-        }
-        bytes.resize(done);
+    switch (filelib::ReadWholeFile(path.c_str(), bytes, nullptr, 0x3FFFFFFF)) {
+    case filelib::ReadResult::Read: return ReadFileResult::Read;
+    case filelib::ReadResult::NotOpened: return ReadFileResult::Missing;
+    default: return ReadFileResult::Failed;
     }
-    CloseHandle(file);
-    if (result != ReadFileResult::Read)
-        bytes.clear();
-    return result;
 }
 
 bool ReplaceFileWith(const std::string& path, const void* data, size_t size, std::string& error)
 {
-    const std::string temp = path + ".new";
-    HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = "Cannot create " + temp;
+    if (!filelib::ReplaceFileContents(path.c_str(), data, size, &error))
         return false;
-    }
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < size) {
-        DWORD put = 0;
-        DWORD want = static_cast<DWORD>(size - done > 0x100000 ? 0x100000 : size - done);
-        ok = WriteFile(file, bytes + done, want, &put, nullptr) && put == want;
-        done += put;
-    }
-    ok = ok && FlushFileBuffers(file);
-    if (!CloseHandle(file))
-        ok = false;
-    if (!ok) {
-        DeleteFileA(temp.c_str());
-        error = "Cannot write " + temp;
-        return false;
-    }
-    if (!MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temp.c_str());
-        error = "Cannot replace " + path;
-        return false;
-    }
+    // The configuration is the user's work: it goes to the disk at once, not with a later batch.
+    filelib::FlushReplacedFiles();
+    // Earlier saves wrote "<file>.new" first; one that was killed left it behind.
+    DeleteFileA((path + ".new").c_str());
     return true;
 }
 

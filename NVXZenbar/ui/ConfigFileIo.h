@@ -10,11 +10,13 @@
 
 enum class ReadFileResult { Read, Missing, Failed };
 
-// Reads the whole file. Missing: it does not exist or cannot be opened (skipped silently).
+// Reads the whole file through the file layer's one reader. Missing: it does not exist or
+// cannot be opened (skipped silently).
 ReadFileResult ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 
-// Writes the bytes into a new file beside `path` and then puts it in place of `path`.
-// On failure the old file keeps its content and `error` names the step.
+// Replaces `path` with the bytes through the file layer's one atomic writer (a kill at any
+// moment leaves the old or the new file). On failure the old file keeps its content and
+// `error` names the file and the reason.
 bool ReplaceFileWith(const std::string& path, const void* data, size_t size, std::string& error);
 inline bool ReplaceFileWith(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
 {

@@ -11,6 +11,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateProgress.h"
+#include "filelib/PlainFile.h"
 
 namespace {
 
@@ -120,10 +121,12 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
             continue;
         }
         ++stats.added;
+        // A new ASCII symbol starts with an empty data file. It is created plainly: an empty
+        // file is all or nothing by itself, and one that is already there keeps its bytes.
+        // MetaStock data files are written only once bars arrive.
         CExportDataFile file;
-        file.LoadBars(directory.m_directory, &directory.m_symbols.back(), format);
-        if (file.LoadStatus() != DATAFILE_UNREADABLE)
-            file.SaveBars(0);
+        if (FileNamedBySymbol(format) && file.MakeFileName(directory.m_directory, &directory.m_symbols.back(), format))
+            filelib::CreateEmptyFileIfMissing(file.m_fileName);
     }
 
     // Removing: entries whose server id the catalog no longer lists; entries without an id

@@ -3,6 +3,7 @@
 #include "ConfigTestFolder.h"
 
 #include "NVXZenbar/ui/ConfigStore.h"
+#include "filelib/FileReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,9 @@ TEST(ConfigDamage, FailedWriteKeepsTheOldFile)
     const std::string path = folder.File(CONFIG_DIR_FILE);
     const std::vector<unsigned char> before = FileBytes(path);
     // A folder where the new file would be written makes the write fail.
-    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+    const std::string temp = filelib::TemporaryPathFor(path.c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str(), nullptr);
+    ASSERT_TRUE(CreateDirectoryA(temp.c_str(), nullptr));
     UserSettings settings;
     InitUserSettings(&settings);
     std::vector<NVXZenbaroutInfo> none;
@@ -232,7 +235,8 @@ TEST(ConfigDamage, FailedWriteKeepsTheOldFile)
     ASSERT_EQ(1u, config.Problems().size());
     EXPECT_NE(std::string::npos, config.Problems()[0].find(CONFIG_DIR_FILE));
     EXPECT_EQ(before, FileBytes(path));
-    RemoveDirectoryA((path + ".new").c_str());
+    RemoveDirectoryA(temp.c_str());
+    RemoveDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str());
 }
 
 TEST(ConfigDamage, OverlongListPathIsNotCutButKeepsTheOldFile)

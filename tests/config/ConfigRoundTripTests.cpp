@@ -4,6 +4,7 @@
 
 #include "NVXZenbar/ui/ConfigStore.h"
 #include "NVXZenbar/ui/PasswordStore.h"
+#include "filelib/FileReplace.h"
 
 #include <gtest/gtest.h>
 
@@ -190,11 +191,40 @@ TEST(ConfigRoundTrip, SaveLeavesNoTemporaryFiles)
     FillSample(state);
     StoreTo(folder, state);
     StoreTo(folder, state);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder.Path() + "*.new").c_str(), &found);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, find);
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
+    for (const char* pattern : {"*.new", "~zk*"}) {
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((folder.Path() + pattern).c_str(), &found);
+        EXPECT_EQ(INVALID_HANDLE_VALUE, find) << pattern;
+        if (find != INVALID_HANDLE_VALUE)
+            FindClose(find);
+    }
+}
+
+TEST(ConfigRoundTrip, SaveRemovesWhatAKilledSaveLeft)
+{
+    // A save killed before its rename leaves its temporary file (also of a file no save
+    // writes any more); earlier editions left "<file>.new". The next save takes them away
+    // and writes the files whole.
+    ConfigTestFolder folder;
+    ASSERT_TRUE(CreateDirectoryA(folder.Path().c_str(), nullptr));
+    Loaded state;
+    FillSample(state);
+    const std::string path = folder.File(CONFIG_DIR_FILE);
+    const std::string leftovers[] = {filelib::TemporaryPathFor(path.c_str()), path + ".new",
+                                     filelib::TemporaryPathFor(folder.File("gone.cfg").c_str()),
+                                     folder.File("~zkNVXExpDir.cfg.tmp")};
+    CreateDirectoryA(filelib::TemporaryFolderFor(path.c_str()).c_str(), nullptr);
+    for (const std::string& leftover : leftovers)
+        WriteFileBytes(leftover, "half");
+    StoreTo(folder, state);
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(PathExists(leftover)) << leftover;
+    EXPECT_FALSE(PathExists(filelib::TemporaryFolderFor(path.c_str())));
+    Loaded loaded;
+    CConfigStore config;
+    LoadFrom(folder, loaded, &config);
+    EXPECT_TRUE(config.Problems().empty());
+    EXPECT_EQ(state.directories.size(), loaded.directories.size());
 }
 
 namespace {

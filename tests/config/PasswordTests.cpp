@@ -3,6 +3,7 @@
 #include "ConfigTestFolder.h"
 
 #include "NVXZenbar/ui/ConfigStore.h"
+#include "filelib/FileReplace.h"
 #include "NVXZenbar/ui/PasswordStore.h"
 
 #include <gtest/gtest.h>
@@ -83,13 +84,15 @@ TEST(PasswordStore, FailedStoreWriteNeverEmptiesTheStoredPassword)
     ASSERT_TRUE(config.Problems().empty());
     const std::vector<unsigned char> user = FileBytes(folder.File(CONFIG_USER_FILE));
 
-    const std::string blocker = folder.File(PASSWORD_STORE_FILE) + ".new";
+    const std::string blocker = filelib::TemporaryPathFor(folder.File(PASSWORD_STORE_FILE).c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(folder.File(PASSWORD_STORE_FILE).c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "beta");
     ASSERT_EQ(1u, config.Problems().size());
     EXPECT_NE(std::string::npos, config.Problems()[0].find(CONFIG_USER_FILE));
     EXPECT_EQ(user, FileBytes(folder.File(CONFIG_USER_FILE)));
     RemoveDirectoryA(blocker.c_str());
+    RemoveDirectoryA(filelib::TemporaryFolderFor(folder.File(PASSWORD_STORE_FILE).c_str()).c_str());
 
     UserSettings loaded = LoadAccount(config);
     EXPECT_STREQ("4711", loaded.account);
@@ -187,7 +190,8 @@ TEST(PasswordStore, SaveCutShortLeavesTheOldOrTheNewPair)
     StoreAccount(config, "4711", "alpha");
 
     // Cut after the store was written, before the record was replaced.
-    const std::string blocker = folder.File(CONFIG_USER_FILE) + ".new";
+    const std::string blocker = filelib::TemporaryPathFor(folder.File(CONFIG_USER_FILE).c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(folder.File(CONFIG_USER_FILE).c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "beta");
     EXPECT_EQ(1u, config.Problems().size());
@@ -212,6 +216,7 @@ TEST(PasswordStore, SaveCutShortLeavesTheOldOrTheNewPair)
     EXPECT_STREQ("beta", LoadAccount(config).password);
 
     // A new password for the same account cut short after the store: the new pair.
+    CreateDirectoryA(filelib::TemporaryFolderFor(folder.File(CONFIG_USER_FILE).c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "gamma");
     RemoveDirectoryA(blocker.c_str());
@@ -235,7 +240,8 @@ TEST(PasswordStore, FirstFormStoreServesTheRecordsAccountUntilTheNextChange)
     EXPECT_EQ(store, FileBytes(folder.File(PASSWORD_STORE_FILE)));
 
     // A change of both, cut short before the record: the old pair still loads.
-    const std::string blocker = folder.File(CONFIG_USER_FILE) + ".new";
+    const std::string blocker = filelib::TemporaryPathFor(folder.File(CONFIG_USER_FILE).c_str());
+    CreateDirectoryA(filelib::TemporaryFolderFor(folder.File(CONFIG_USER_FILE).c_str()).c_str(), nullptr);
     ASSERT_TRUE(CreateDirectoryA(blocker.c_str(), nullptr));
     StoreAccount(config, "4712", "beta");
     RemoveDirectoryA(blocker.c_str());

@@ -2,8 +2,10 @@
 // blocks, NK blocks, end-of-list status, unframed values, failures of the connection.
 #include <winsock2.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,148 @@ TEST_F(RequestTest, UnframedValues)
     EXPECT_TRUE(req.readServerDatum());
     EXPECT_FALSE(req.readServerDatum());   // true only for exactly 1
     EXPECT_FALSE(req.readServerDatum());
+}
+
+// ---- buffered input: one recv serves many blocks, each read takes only its own bytes
+
+// The bytes of a block of n payload bytes whose byte i is (seed + i) & 0xFF.
+std::vector<uint8_t> PatternBlock(int n, int seed)
+{
+    std::vector<uint8_t> b = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    for (int i = 0; i < n; ++i)
+        b.push_back(uint8_t(seed + i));
+    return b;
+}
+
+TEST_F(RequestTest, BlockBoundariesInsideOneBufferedRead)
+{
+    // 60 blocks of assorted sizes (about 150 KB) sent in one piece, so that block headers
+    // and payloads cross the end of the 64-KB input buffer at arbitrary places; an NK block,
+    // an unframed long and the end of the list follow in the same piece.
+    std::vector<int> sizes;
+    for (int i = 0; i < 60; ++i)
+        sizes.push_back(i % 3 == 0 ? 4092 : 1 + (i * 977) % 4092);
+    Serve(4, [&sizes](FakeSession& s) {
+        s.SendStatus(1);
+        std::vector<uint8_t> all;
+        for (size_t i = 0; i < sizes.size(); ++i)
+        {
+            std::vector<uint8_t> b = PatternBlock(sizes[i], int(i));
+            all.insert(all.end(), b.begin(), b.end());
+        }
+        const uint8_t tail[] = {7, 0, 0, 2, 0xAB, 0xCD,   // NK block: tag 7, 2 bytes
+                                0xFF, 0xFF, 0xFF, 0xF6,   // unframed long -10
+                                0, 0, 0, 0};              // end of the list
+        all.insert(all.end(), tail, tail + sizeof(tail));
+        s.SendRaw(all.data(), all.size());
+    });
+    CChartRequest req;
+    req.Open(&socket, &running);
+    req.writeHeader(Command::ChartDaily, 1);
+    uint32_t expectedCount = 1;   // the status byte
+    for (size_t i = 0; i < sizes.size(); ++i)
+    {
+        ASSERT_EQ(req.readBlock(), 1) << i;
+        ASSERT_EQ(req.In().GetSize(), sizes[i]) << i;
+        std::vector<uint8_t> payload(size_t(sizes[i]));
+        req.In().readBlob(payload.data(), sizes[i]);
+        for (int k = 0; k < sizes[i]; ++k)
+            ASSERT_EQ(payload[size_t(k)], uint8_t(int(i) + k)) << "block " << i << " byte " << k;
+        // Nothing of the next block is readable as part of this one.
+        EXPECT_FALSE(req.In().HasData());
+        EXPECT_STREAM_FAILURE(req.In().readByte(), "readByte");
+        expectedCount += 4 + uint32_t(sizes[i]);
+        // Only the bytes handed out count as received, not those waiting in the buffer.
+        EXPECT_EQ(socket.GetReceivedBytes(), expectedCount) << i;
+    }
+    unsigned char tag = 0;
+    ASSERT_EQ(req.readBlockNK(tag), 1);
+    EXPECT_EQ(tag, 7);
+    EXPECT_EQ(req.In().readShort(), int16_t(0xABCD));
+    EXPECT_EQ(req.readLong(), -10);
+    EXPECT_EQ(req.readBlock(), 0);
+    EXPECT_EQ(socket.GetBufferedBytes(), 0);
+}
+
+TEST_F(RequestTest, PeerCloseMidBlockAfterBufferedBlocks)
+{
+    // Two whole blocks and the start of a third arrive together, then the server closes:
+    // the whole blocks are read from the buffer, and only the cut one fails.
+    Serve(121, [](FakeSession& s) {
+        s.SendStatus(1);
+        std::vector<uint8_t> all = PatternBlock(300, 1);
+        std::vector<uint8_t> second = PatternBlock(5, 2);
+        std::vector<uint8_t> cut = PatternBlock(100, 3);
+        all.insert(all.end(), second.begin(), second.end());
+        all.insert(all.end(), cut.begin(), cut.begin() + 4 + 40);
+        s.SendRaw(all.data(), all.size());
+        s.Close();
+    });
+    CSearchRequest req;
+    req.Open(&socket, &running);
+    req.writeHeader(Command::SymbolSearch, 1);
+    ASSERT_EQ(req.readBlock(), 1);
+    EXPECT_EQ(req.In().GetSize(), 300);
+    ASSERT_EQ(req.readBlock(), 1);
+    EXPECT_EQ(req.In().GetSize(), 5);
+    EXPECT_EQ(req.In().readByte(), 2);
+    CaughtIOException e = CatchIO([&] { req.readBlock(); });
+    EXPECT_TRUE(e.thrown);
+    EXPECT_EQ(e.code, WSAECONNABORTED);
+    EXPECT_EQ(e.text, "readBlock Receive Data Grund: Socketfehler: 10053 WSAECONNABORTED");
+    // The bytes of the cut block that did arrive are counted too.
+    EXPECT_EQ(socket.GetReceivedBytes(), 1u + 304u + 9u + 44u);
+}
+
+TEST_F(RequestTest, TimeOutAfterTheBufferedBlocksRunOut)
+{
+    // The blocks that arrived are read at once; the receive time-out applies only to the
+    // read that needs bytes the server has not sent.
+    SetRequestTimeOut(300);
+    Serve(11, [](FakeSession& s) {
+        s.SendStatus(1);
+        std::vector<uint8_t> all = PatternBlock(10, 0);
+        std::vector<uint8_t> second = PatternBlock(20, 0);
+        all.insert(all.end(), second.begin(), second.end());
+        s.SendRaw(all.data(), all.size());
+        s.Stall(15000);
+    });
+    CKatalogRequest req;
+    req.Open(&socket, &running);
+    req.writeHeader(Command::KatalogContent, 1);
+    ASSERT_EQ(req.readBlock(), 1);
+    ASSERT_EQ(req.readBlock(), 1);
+    EXPECT_EQ(req.In().GetSize(), 20);
+    CaughtIOException e = CatchIO([&] { req.readBlock(); });
+    EXPECT_TRUE(e.thrown);
+    EXPECT_EQ(e.code, WSAETIMEDOUT);
+    EXPECT_EQ(e.text, "readBlock Receive Size Grund: Socketfehler: 10060 WSAETIMEDOUT");
+}
+
+TEST_F(RequestTest, TimeOutCountsForEachWaitNotForTheWholeBlock)
+{
+    // A payload that trickles in, each piece well within the time-out but all of them
+    // together taking longer than it, is read whole.
+    SetRequestTimeOut(1200);
+    Serve(121, [](FakeSession& s) {
+        s.SendStatus(1);
+        std::vector<uint8_t> block = PatternBlock(40, 5);
+        s.SendRaw(block.data(), 14);
+        for (size_t sent = 14; sent < block.size(); sent += 10)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            s.SendRaw(block.data() + sent, 10);
+        }
+    });
+    CSearchRequest req;
+    req.Open(&socket, &running);
+    req.writeHeader(Command::SymbolSearch, 1);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(req.readBlock(), 1);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1200));
+    std::vector<uint8_t> payload(40);
+    req.In().readBlob(payload.data(), 40);
+    EXPECT_EQ(payload[39], uint8_t(5 + 39));
 }
 
 // ---- failures of the connection

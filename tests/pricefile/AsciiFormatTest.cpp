@@ -241,6 +241,90 @@ TEST(AsciiFormat, FastPriceDigitsAreThoseOfPrintf)
     }
 }
 
+TEST(AsciiFormat, DateTimeAndIntegerColumnsAreThoseOfPrintf)
+{
+    // Every date and time column form, with and without separators, and the integer column,
+    // against the printf patterns the line formats are defined by; the dates span the years
+    // the files can hold and the volumes their sign and size.
+    struct Form {
+        int kind, format;
+        const char* withSeparator;
+        const char* without;
+        char order[3];   // y, m, d / h, i, s in the pattern's order
+    };
+    const Form forms[] = {
+        {ASCIICOL_DATE, ASCIIFMT_YYYYMMDD, "%4d%c%02d%c%02d", "%4d%02d%02d", {'y', 'm', 'd'}},
+        {ASCIICOL_DATE, ASCIIFMT_DDMMYYYY, "%02d%c%02d%c%4d", "%02d%02d%4d", {'d', 'm', 'y'}},
+        {ASCIICOL_DATE, ASCIIFMT_MMDDYYYY, "%02d%c%02d%c%4d", "%02d%02d%4d", {'m', 'd', 'y'}},
+        {ASCIICOL_DATE, ASCIIFMT_YYMMDD, "%02d%c%02d%c%02d", "%02d%02d%02d", {'Y', 'm', 'd'}},
+        {ASCIICOL_DATE, ASCIIFMT_DDMMYY, "%02d%c%02d%c%02d", "%02d%02d%02d", {'d', 'm', 'Y'}},
+        {ASCIICOL_TIME, ASCIIFMT_HHMMSS, "%02d%c%02d%c%02d", "%02d%02d%02d", {'h', 'i', 's'}},
+        {ASCIICOL_TIME, ASCIIFMT_HHMM, "%02d%c%02d", "%02d%02d", {'h', 'i', 0}},
+        {ASCIICOL_TIME, ASCIIFMT_HHMM2, "%02d%c%02d", "%02d%02d", {'h', 'i', 0}},
+    };
+    uint32_t seed = 4242;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const int day = Ole(1950, 1, 1) + (int)(seed % 36500);
+        const int seconds = (int)((seed >> 8) % 86400);
+        ASCIIRECORD r = SampleRecord(DayNumberToOleDate(day + OLE_DATE_DAY_OFFSET, seconds).GetValue());
+        const int volumes[] = {0, 7, -7, 1200, -2147483647 - 1, 2147483647, (int)seed};
+        r.volume = volumes[i % 7];
+        int y, mo, d, h, mi, s;
+        ASSERT_TRUE(OleDateToParts(r.date, y, mo, d, h, mi, s));
+        for (const Form& form : forms) {
+            for (char separator : {'\0', '/', '-'}) {
+                ASCIIFORMAT f;
+                f.Reset();
+                f.dateSeparator = separator;
+                f.timeSeparator = separator ? ':' : 0;
+                f.AddColumn(form.kind, form.format);
+                f.AddColumn(ASCIICOL_VOLUME, ASCIIFMT_INTEGER);
+                int v[3] = {0, 0, 0};
+                for (int k = 0; k < 3; ++k) {
+                    switch (form.order[k]) {
+                    case 'y': v[k] = y; break;
+                    case 'Y': v[k] = y % 100; break;
+                    case 'm': v[k] = mo; break;
+                    case 'd': v[k] = d; break;
+                    case 'h': v[k] = h; break;
+                    case 'i': v[k] = mi; break;
+                    case 's': v[k] = s; break;
+                    default: break;
+                    }
+                }
+                const char sep = form.kind == ASCIICOL_TIME ? f.timeSeparator : f.dateSeparator;
+                char expected[80];
+                int n = sep ? std::snprintf(expected, sizeof(expected), form.withSeparator, v[0], sep, v[1], sep, v[2])
+                            : std::snprintf(expected, sizeof(expected), form.without, v[0], v[1], v[2]);
+                std::snprintf(expected + n, sizeof(expected) - n, ",%d\r\n", r.volume);
+                char line[260];
+                f.FormatLine(line, &r);
+                ASSERT_STREQ(expected, line) << "format " << form.format << " separator " << (int)separator;
+            }
+        }
+    }
+}
+
+TEST(AsciiFormat, NumbersCutAtTheEndOfTheLineAsPrintfCutsThem)
+{
+    // Many integer columns overflow the 260-character line: the last one is cut exactly where
+    // snprintf would cut it, and the line still ends with CR LF.
+    ASCIIFORMAT f;
+    f.Reset();
+    for (int i = 0; i < 30; ++i)
+        f.AddColumn(ASCIICOL_VOLUME, ASCIIFMT_INTEGER);
+    ASCIIRECORD r = SampleRecord(Ole(2005, 1, 2));
+    r.volume = -2147483647;
+    std::string full;
+    for (int i = 0; i < 30; ++i)
+        full += (i ? "," : "") + std::to_string(r.volume);
+    char line[260];
+    const int n = f.FormatLine(line, &r);
+    EXPECT_EQ(259, n);
+    EXPECT_EQ(full.substr(0, 257) + "\r\n", std::string(line));
+}
+
 TEST(AsciiFormat, FastDecimalReadingIsThatOfStrtod)
 {
     const char* texts[] = {"10.500", "0.1", "-3.25", "+7", "1.", ".5", "000123.4500", "999999999999999",

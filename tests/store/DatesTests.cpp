@@ -208,6 +208,40 @@ TEST(OleDates, ToDayNumber)
     EXPECT_EQ(-1, bad.GetYear());
 }
 
+TEST(OleDates, SplitGivesThePartsOfThePlatformConversion)
+{
+    // Every day of years 100 to 9999 at midnight, every seventh one also at times of day built
+    // the way the store builds them, and values with fractions that are no whole second and
+    // negative fractions (the time counts from the day toward zero).
+    auto same = [](double ole) {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        int py = 0, pmo = 0, pd = 0, ph = 0, pmi = 0, ps = 0;
+        const bool split = SplitOleDate(ole, y, mo, d, h, mi, s);
+        const bool platform = OleDateToParts(ole, py, pmo, pd, ph, pmi, ps);
+        if (split != platform)
+            return ::testing::AssertionFailure() << ole << ": " << split << " vs " << platform;
+        if (split && (y != py || mo != pmo || d != pd || h != ph || mi != pmi || s != ps))
+            return ::testing::AssertionFailure() << ole << ": " << y << "-" << mo << "-" << d << " " << h << ":"
+                                                 << mi << ":" << s << " vs " << py << "-" << pmo << "-" << pd
+                                                 << " " << ph << ":" << pmi << ":" << ps;
+        return ::testing::AssertionSuccess();
+    };
+    const int first = Day(1, 1, 100), last = Day(31, 12, 9999);
+    const int times[] = {1, 59, 3600, 34200, 43199, 86399};
+    for (int day = first; day <= last; ++day) {
+        ASSERT_TRUE(same(double(day - OLE_DATE_DAY_OFFSET)));
+        if (day % 7 == 0) {
+            for (int t : times) {
+                ASSERT_TRUE(same(DayNumberToOleDate(day, t).GetValue())) << day << " " << t;
+            }
+        }
+    }
+    const double others[] = {-0.25, -1.5, -1.75, -657434.0, -657434.5, -657435.0, 2958465.999, 2958466.0,
+                             38354.3, 38354.999999, 38354.0000001, 1e300, -1e300};
+    for (double ole : others)
+        EXPECT_TRUE(same(ole));
+}
+
 TEST(OleDates, DateClassRefusesWhatIsNoDate)
 {
     COleDateTime t;

@@ -1,3 +1,6 @@
+// The file layer as the store uses it: whole-file reads, atomic replaces and their flushes
+// behind, the cleanup of what killed replaces left, and kills of a writer process between the
+// steps of a replace and at random moments.
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include "StoreTestFolder.h"
@@ -6,23 +9,78 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace {
 
-// Files in the folder other than `keep`: a failed or finished write leaves no temporary file.
-int OtherFiles(const StoreTestFolder& folder, const std::string& keep)
+// Names in the folder other than `keep`: a failed or finished write leaves no temporary file
+// once the writes are flushed (the temporary folder goes with the flush).
+std::set<std::string> OtherNames(const TestFolder& folder, const std::string& keep = "")
 {
-    int count = 0;
+    filelib::FlushReplacedFiles();
+    std::set<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(folder.File("*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE)
-        return 0;
+        return names;
     do {
         const std::string name = data.cFileName;
         if (name != "." && name != ".." && name != keep)
-            ++count;
+            names.insert(name);
     } while (FindNextFileA(find, &data));
     FindClose(find);
-    return count;
+    return names;
+}
+
+int OtherFiles(const TestFolder& folder, const std::string& keep)
+{
+    return static_cast<int>(OtherNames(folder, keep).size());
+}
+
+// The writer process beside this test program (FileReplaceChild.cpp), killed when the test
+// is done with it.
+class WriterProcess
+{
+public:
+    // Starts the child with the arguments and waits until it sets the event it was given.
+    bool StartAndWait(const std::string& arguments, HANDLE event)
+    {
+        char self[MAX_PATH];
+        GetModuleFileNameA(nullptr, self, MAX_PATH);
+        std::string exe = self;
+        exe = exe.substr(0, exe.find_last_of("\\/") + 1) + "file_replace_child.exe";
+        std::string command = "\"" + exe + "\" " + arguments + " " + std::to_string(GetCurrentProcessId());
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_Info))
+            return false;
+        CloseHandle(m_Info.hThread);
+        const HANDLE waits[2] = {event, m_Info.hProcess};
+        return WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    void Kill()
+    {
+        if (!m_Info.hProcess)
+            return;
+        TerminateProcess(m_Info.hProcess, 9);
+        WaitForSingleObject(m_Info.hProcess, 30000);
+        CloseHandle(m_Info.hProcess);
+        m_Info.hProcess = nullptr;
+    }
+    ~WriterProcess() { Kill(); }
+
+private:
+    PROCESS_INFORMATION m_Info = {};
+};
+
+std::string EventName(const char* what, int n)
+{
+    return std::string("zelk-store-tests-") + what + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(n);
 }
 
 } // namespace
@@ -89,4 +147,260 @@ TEST(SafeFileWrite, MissingFolderAndFile)
     EXPECT_NE(std::string::npos, error.find("missing.bin"));
     EXPECT_FALSE(FileExists(folder.File("missing.bin").c_str()));
     EXPECT_FALSE(FileExists(folder.Path().c_str()));
+}
+
+TEST(SafeFileWrite, ReaderTellsMissingFromUnreadable)
+{
+    StoreTestFolder folder;
+    WriteFileBytes(folder.File("ten.bin"), "0123456789");
+    const struct {
+        const char* name;
+        uint64_t maxSize;
+        filelib::ReadResult result;
+        const char* contents;
+    } cases[] = {
+        {"ten.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::Read, "0123456789"},
+        {"ten.bin", 10, filelib::ReadResult::Read, "0123456789"},
+        {"ten.bin", 9, filelib::ReadResult::Failed, ""},
+        {"missing.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::NotOpened, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> bytes = {1, 2, 3};
+        std::string error;
+        EXPECT_EQ(c.result, filelib::ReadWholeFile(folder.File(c.name).c_str(), bytes, &error, c.maxSize))
+            << c.name << " " << c.maxSize;
+        EXPECT_EQ(std::string(c.contents), std::string(bytes.begin(), bytes.end())) << c.name;
+        EXPECT_EQ(c.result == filelib::ReadResult::Read, error.empty()) << error;
+    }
+}
+
+TEST(SafeFileWrite, StreamedReplacementCommitsWholeOrNotAtAll)
+{
+    StoreTestFolder folder;
+    const std::string path = folder.File("answer.txt");
+    WriteFileBytes(path, "old answer");
+    {
+        filelib::CFileReplacement replacement;
+        ASSERT_TRUE(replacement.Begin(path.c_str()));
+        ASSERT_TRUE(replacement.Write("part one, ", 10));
+        EXPECT_EQ("old answer", ReadFileBytes(path));   // nothing reaches the file before Commit
+    }   // dropped without Commit: the temporary file goes, the file stays
+    EXPECT_EQ("old answer", ReadFileBytes(path));
+    EXPECT_EQ(0, OtherFiles(folder, "answer.txt"));
+
+    filelib::CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(path.c_str()));
+    ASSERT_TRUE(replacement.Write("part one, ", 10));
+    ASSERT_TRUE(replacement.Write("part two", 8));
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_FALSE(replacement.IsOpen());
+    EXPECT_EQ("part one, part two", ReadFileBytes(path));
+    EXPECT_EQ(0, OtherFiles(folder, "answer.txt"));
+}
+
+TEST(SafeFileWrite, SecondWriterOfTheSameFileFailsWithoutHarm)
+{
+    // Both writers use the one temporary name of the file: the second cannot take it while the
+    // first holds it, and the first finishes as if alone.
+    StoreTestFolder folder;
+    const std::string path = folder.File("f1.DAT");
+    WriteFileBytes(path, "old");
+    filelib::CFileReplacement first;
+    ASSERT_TRUE(first.Begin(path.c_str()));
+    ASSERT_TRUE(first.Write("first", 5));
+    std::string error;
+    EXPECT_FALSE(WriteFileReplacing(path.c_str(), "second", 6, &error));
+    EXPECT_NE(std::string::npos, error.find("f1.DAT")) << error;
+    EXPECT_EQ("old", ReadFileBytes(path));
+    ASSERT_TRUE(first.Commit());
+    EXPECT_EQ("first", ReadFileBytes(path));
+    EXPECT_EQ(0, OtherFiles(folder, "f1.DAT"));
+}
+
+TEST(SafeFileWrite, TemporaryNamesStayBesideTheFileAndWithinThePathLimit)
+{
+    EXPECT_EQ("C:\\data\\~zk.tmp\\f1.DAT", filelib::TemporaryPathFor("C:\\data\\f1.DAT"));
+    EXPECT_EQ("~zk.tmp\\ABC.prn", filelib::TemporaryPathFor("ABC.prn"));
+
+    // A name that leaves no room for the temporary folder gets a short temporary name.
+    StoreTestFolder folder;
+    const std::string path = folder.File(std::string(MAX_PATH - 3 - folder.Path().size(), 'n'));
+    ASSERT_LT(path.size(), size_t(MAX_PATH));
+    const std::string temp = filelib::TemporaryPathFor(path.c_str());
+    EXPECT_LT(temp.size(), size_t(MAX_PATH));
+    EXPECT_EQ(folder.Path(), temp.substr(0, folder.Path().size()));
+    ASSERT_TRUE(WriteFileReplacing(path.c_str(), "long", 4));
+    EXPECT_EQ("long", ReadFileBytes(path));
+    EXPECT_EQ(1u, OtherNames(folder).size());
+}
+
+TEST(SafeFileWrite, WithoutItsTemporaryFolderTheTemporaryFileGoesBesideTheTarget)
+{
+    // A file named like the temporary folder stands in for a folder where no folder can be made.
+    StoreTestFolder folder;
+    WriteFileBytes(folder.File("~zk.tmp"), "not a folder");
+    const std::string path = folder.File("f3.DAT");
+    WriteFileBytes(path, "old");
+    filelib::CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(path.c_str()));
+    EXPECT_TRUE(PathExists(folder.File("~zkf3.DAT.tmp")));
+    ASSERT_TRUE(replacement.Write("new", 3));
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ("new", ReadFileBytes(path));
+    EXPECT_EQ((std::set<std::string>{"f3.DAT", "~zk.tmp"}), OtherNames(folder));
+    EXPECT_EQ("not a folder", ReadFileBytes(folder.File("~zk.tmp")));
+}
+
+TEST(SafeFileWrite, FirstWriteInAFolderRemovesWhatKilledWritesLeft)
+{
+    StoreTestFolder folder;
+    // Left by killed replaces: in the temporary folder, and beside the files in the forms of
+    // earlier editions (their own names and those of GetTempFileName). The others are not ours
+    // and stay.
+    const std::string tempFolder = folder.File("~zk.tmp\\");
+    ASSERT_TRUE(CreateDirectoryA(tempFolder.c_str(), nullptr));
+    const std::string leftovers[] = {tempFolder + "ABC.prn", tempFolder + "f7.DAT", folder.File("~zkABC.prn.tmp"),
+                                     folder.File("~zk1A2B.tmp"), folder.File("~ZKf7.DAT.TMP")};
+    const char* others[] = {"ABC.prn", "notes.tmp", "~zkABC.prn", "zk1.tmp", "~zkkeep.tmpx"};
+    for (const std::string& path : leftovers)
+        WriteFileBytes(path, "half a file");
+    for (const char* name : others)
+        WriteFileBytes(folder.File(name), "user data");
+    CreateDirectoryA(folder.File("~zkfolder.tmp").c_str(), nullptr);
+    // A temporary file that another writer still holds open is not touched.
+    HANDLE busy = CreateFileA((tempFolder + "busy.prn").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, busy);
+
+    ASSERT_TRUE(WriteFileReplacing(folder.File("XYZ.prn").c_str(), "new", 3));
+    CloseHandle(busy);
+
+    for (const std::string& path : leftovers)
+        EXPECT_FALSE(PathExists(path)) << path;
+    std::set<std::string> expected = {"XYZ.prn", "~zkfolder.tmp", "~zk.tmp"};   // the busy one's folder
+    for (const char* name : others)
+        expected.insert(name);
+    EXPECT_EQ(expected, OtherNames(folder));
+    EXPECT_EQ("user data", ReadFileBytes(folder.File("ABC.prn")));
+    EXPECT_EQ(1, filelib::RemoveStrayTemporaries(folder.Path().c_str()));   // the busy one, now closed
+    EXPECT_FALSE(PathExists(tempFolder));
+}
+
+TEST(SafeFileWrite, EmptyFileIsCreatedOnlyWhenMissing)
+{
+    StoreTestFolder folder;
+    const std::string fresh = folder.File("NEW.prn"), existing = folder.File("OLD.prn");
+    WriteFileBytes(existing, "050102,1,2,3,4,5\r\n");
+    EXPECT_TRUE(filelib::CreateEmptyFileIfMissing(fresh.c_str()));
+    EXPECT_TRUE(FileExists(fresh.c_str()));
+    EXPECT_EQ("", ReadFileBytes(fresh));
+    EXPECT_TRUE(filelib::CreateEmptyFileIfMissing(existing.c_str()));
+    EXPECT_EQ("050102,1,2,3,4,5\r\n", ReadFileBytes(existing));
+    std::string error;
+    EXPECT_FALSE(filelib::CreateEmptyFileIfMissing(folder.File("none\\X.prn").c_str(), &error));
+    EXPECT_NE(std::string::npos, error.find("X.prn"));
+}
+
+namespace {
+std::atomic<int> g_Flushed{0};
+void CountFlushes(filelib::ReplaceStep step)
+{
+    if (step == filelib::ReplaceStep::Flushed)
+        ++g_Flushed;
+}
+}  // namespace
+
+TEST(SafeFileWrite, EveryReplacedFileIsFlushedBehind)
+{
+    // Files replaced one after the other, and one file replaced again and again while its
+    // earlier flushes may still be waiting or running: every replace succeeds, the last
+    // contents win, and once the flushes are waited for, each file was flushed at least once.
+    StoreTestFolder folder;
+    g_Flushed = 0;
+    filelib::SetReplaceStepHook(CountFlushes);
+    const std::string bulk(150000, 'q');
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(WriteFileReplacing(folder.File("f" + std::to_string(i) + ".DAT").c_str(), bulk.data(), bulk.size()));
+    const std::string again = folder.File("MASTER");
+    for (int i = 0; i < 50; ++i) {
+        const std::string contents = "version " + std::to_string(i);
+        ASSERT_TRUE(WriteFileReplacing(again.c_str(), contents.data(), contents.size())) << i;
+    }
+    filelib::FlushReplacedFiles();
+    filelib::SetReplaceStepHook(nullptr);
+    EXPECT_GE(g_Flushed.load(), 101);
+    EXPECT_LE(g_Flushed.load(), 150);
+    EXPECT_EQ("version 49", ReadFileBytes(again));
+    EXPECT_EQ(bulk, ReadFileBytes(folder.File("f99.DAT")));
+    EXPECT_EQ(101u, OtherNames(folder).size());
+}
+
+TEST(SafeFileWriteKill, KillBetweenTheStepsLeavesTheOldOrTheNewFile)
+{
+    // The writer replaces 100000 bytes of 'O' with 300000 bytes of 'N', written in three
+    // pieces, and is killed after one of its steps.
+    const std::string oldContents(100000, 'O'), newContents(300000, 'N');
+    const struct {
+        filelib::ReplaceStep step;
+        int nth;
+        bool renamed;
+    } cases[] = {
+        {filelib::ReplaceStep::Created, 1, false},
+        {filelib::ReplaceStep::Wrote, 1, false},   // a third of the contents written
+        {filelib::ReplaceStep::Wrote, 3, false},   // all written
+        {filelib::ReplaceStep::Renamed, 1, true},  // renamed, not yet closed nor flushed
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        StoreTestFolder folder;
+        const std::string path = folder.File("f1.DAT");
+        WriteFileBytes(path, oldContents);
+        const std::string name = EventName("step", ++n);
+        HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+        ASSERT_NE(nullptr, event);
+        {
+            WriterProcess writer;
+            const std::string args = "stop \"" + path + "\" " + std::to_string(static_cast<int>(c.step)) + " " +
+                                     std::to_string(c.nth) + " " + name;
+            ASSERT_TRUE(writer.StartAndWait(args, event)) << n;
+            writer.Kill();
+        }
+        CloseHandle(event);
+        EXPECT_EQ(c.renamed ? newContents : oldContents, ReadFileBytes(path)) << "case " << n;
+
+        // The next writer in the folder (this process, the first time here) takes away what
+        // the killed one left.
+        ASSERT_TRUE(WriteFileReplacing(folder.File("other.bin").c_str(), "x", 1));
+        EXPECT_EQ((std::set<std::string>{"f1.DAT", "other.bin"}), OtherNames(folder)) << "case " << n;
+        EXPECT_EQ(c.renamed ? newContents : oldContents, ReadFileBytes(path)) << "case " << n;
+    }
+}
+
+TEST(SafeFileWriteKill, KillsAtRandomMomentsLeaveTheOldOrTheNewFile)
+{
+    // The writer replaces the file again and again, alternating a short and a long contents;
+    // whenever it is killed, the file holds one of the two whole.
+    const std::string small(1000, 'a'), large(200000, 'b');
+    std::mt19937 random(20240611u);
+    std::uniform_int_distribution<int> delay(0, 40);
+    for (int trial = 1; trial <= 12; ++trial) {
+        StoreTestFolder folder;
+        const std::string path = folder.File("ABC.prn");
+        const std::string name = EventName("loop", trial);
+        HANDLE started = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+        ASSERT_NE(nullptr, started);
+        {
+            WriterProcess writer;
+            ASSERT_TRUE(writer.StartAndWait("loop \"" + path + "\" " + name, started)) << trial;
+            // The moment of the kill is the point of the test, so it is left to chance.
+            Sleep(static_cast<DWORD>(delay(random)));
+            writer.Kill();
+        }
+        CloseHandle(started);
+        const std::string contents = ReadFileBytes(path);
+        EXPECT_TRUE(contents == small || contents == large)
+            << "trial " << trial << ": " << contents.size() << " bytes";
+        ASSERT_TRUE(WriteFileReplacing(folder.File("other.bin").c_str(), "x", 1));
+        EXPECT_EQ((std::set<std::string>{"ABC.prn", "other.bin"}), OtherNames(folder)) << "trial " << trial;
+    }
 }

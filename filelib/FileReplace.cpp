@@ -1,0 +1,375 @@
+#include "filelib/FileReplace.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "filelib/FileError.h"
+#include "filelib/FlushBehind.h"
+
+namespace filelib {
+
+namespace {
+std::atomic<ReplaceStepHook> g_StepHook{nullptr};
+}  // namespace
+
+void ReachedReplaceStep(ReplaceStep step)
+{
+    if (ReplaceStepHook hook = g_StepHook.load())
+        hook(step);
+}
+
+namespace {
+
+void Reached(ReplaceStep step)
+{
+    ReachedReplaceStep(step);
+}
+
+// Temporary files of earlier forms, "~zk" + a name + ".tmp" beside the target (also the
+// GetTempFileName names of earlier editions), are still cleaned up.
+const char kTempPrefix[] = "~zk";
+const char kTempSuffix[] = ".tmp";
+// The folder of the temporary files, inside the target's folder.
+const char kTempFolder[] = "~zk.tmp";
+
+// Length of the folder part of a path, its last separator included.
+size_t FolderLength(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos)
+        return slash + 1;
+    // "C:name" names a file in the drive's current folder.
+    return path.size() >= 2 && path[1] == ':' ? 2 : 0;
+}
+
+bool SameTextIgnoringCase(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool IsTemporaryName(const char* name)
+{
+    const size_t n = std::strlen(name);
+    const size_t p = sizeof(kTempPrefix) - 1, s = sizeof(kTempSuffix) - 1;
+    return n > p + s && SameTextIgnoringCase(name, kTempPrefix, p) &&
+           SameTextIgnoringCase(name + n - s, kTempSuffix, s);
+}
+
+// The folders this process has already cleaned; a process writes into few of them. Never
+// destroyed, so that a save made by a static destructor still finds it.
+std::mutex g_SweptMutex;
+
+std::set<std::string>& SweptFolders()
+{
+    static std::set<std::string>* folders = new std::set<std::string>;
+    return *folders;
+}
+
+void SweepOnce(const std::string& folder)
+{
+    std::string key = folder;
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    {
+        std::lock_guard<std::mutex> lock(g_SweptMutex);
+        if (!SweptFolders().insert(key).second)
+            return;
+    }
+    RemoveStrayTemporaries(folder.empty() ? ".\\" : folder.c_str());
+}
+
+// The NT form of a path ("\??\C:\...", "\??\UNC\server\share\..."), which a rename through
+// the file's handle needs; empty when the path has no such form here.
+std::wstring NtPathOf(const std::string& path)
+{
+    char full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    if (n == 0 || n >= sizeof(full))
+        return std::wstring();
+    const int wide = MultiByteToWideChar(CP_ACP, 0, full, (int)n, nullptr, 0);
+    if (wide <= 0)
+        return std::wstring();
+    std::wstring w((size_t)wide, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, full, (int)n, &w[0], wide);
+    if (w.size() >= 3 && w[1] == L':' && w[2] == L'\\')
+        return L"\\??\\" + w;
+    if (w.compare(0, 4, L"\\\\?\\") == 0)
+        return L"\\??\\" + w.substr(4);
+    if (w.compare(0, 2, L"\\\\") == 0 && w.compare(0, 4, L"\\\\.\\") != 0)
+        return L"\\??\\UNC\\" + w.substr(2);
+    return std::wstring();
+}
+
+// Renames the open file over `target` without closing it first. false with the Windows
+// error when the rename failed, and `unsupported` when this form of rename is not available,
+// so that the caller may rename by name instead.
+bool RenameOpenFile(HANDLE file, const std::string& target, bool& unsupported)
+{
+    unsupported = false;
+    const std::wstring name = NtPathOf(target);
+    if (name.empty()) {
+        unsupported = true;
+        return false;
+    }
+    const size_t bytes = name.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = TRUE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = (DWORD)bytes;
+    std::memcpy(info->FileName, name.data(), bytes);
+    if (SetFileInformationByHandle(file, FileRenameInfo, info, (DWORD)buffer.size()))
+        return true;
+    const DWORD code = GetLastError();
+    unsupported = code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+                  code == ERROR_INVALID_FUNCTION || code == ERROR_CALL_NOT_IMPLEMENTED ||
+                  code == ERROR_INVALID_NAME || code == ERROR_NOT_SAME_DEVICE;
+    SetLastError(code);
+    return false;
+}
+
+}  // namespace
+
+std::string TemporaryFolderFor(const char* path)
+{
+    const std::string p = path;
+    return p.substr(0, FolderLength(p)) + kTempFolder + "\\";
+}
+
+std::string TemporaryPathFor(const char* path)
+{
+    const std::string p = path;
+    const size_t folder = FolderLength(p);
+    std::string temp = TemporaryFolderFor(path) + p.substr(folder);
+    if (temp.size() < MAX_PATH)
+        return temp;
+    // A name too long for the temporary folder gets a short name of its own instead, still the
+    // same for every replace of that file.
+    uint32_t hash = 2166136261u;
+    for (size_t i = folder; i < p.size(); ++i) {
+        char c = p[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        hash = (hash ^ (unsigned char)c) * 16777619u;
+    }
+    char digits[9];
+    for (int i = 7; i >= 0; --i, hash >>= 4)
+        digits[i] = "0123456789abcdef"[hash & 15];
+    digits[8] = 0;
+    return TemporaryFolderFor(path) + digits + kTempSuffix;
+}
+
+CFileReplacement::CFileReplacement() : m_hFile(nullptr) {}
+
+CFileReplacement::~CFileReplacement()
+{
+    Discard();
+}
+
+bool CFileReplacement::Fail(std::string* error, const char* what, const std::string& path, unsigned long code)
+{
+    SetFileError(error, what, path.c_str(), code);
+    Discard();
+    return false;
+}
+
+bool CFileReplacement::Begin(const char* path, std::string* error)
+{
+    Discard();
+    m_Target = path ? path : "";
+    const size_t folder = FolderLength(m_Target);
+    const std::string temp = TemporaryPathFor(m_Target.c_str());
+    if (m_Target.size() == folder || m_Target.size() >= MAX_PATH || temp.size() >= MAX_PATH) {
+        if (error)
+            *error = "Cannot write \"" + m_Target + "\": the path is too long or names no file";
+        return false;
+    }
+    // A read-only file is the user's word that it must not change; a rename over it would
+    // not always honour that.
+    const DWORD attributes = GetFileAttributesA(m_Target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return Fail(error, "Cannot replace the read-only file", m_Target, ERROR_ACCESS_DENIED);
+
+    SweepOnce(m_Target.substr(0, folder));
+    // No sharing: no other program reads a half-written file, and no cleanup of another
+    // process can remove it while it is being written. The temporary folder is made when it
+    // is missing (also when another writer removed it just now).
+    const std::string tempFolder = TemporaryFolderFor(m_Target.c_str());
+    std::string tempPath = temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    DWORD code = 0;
+    for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE)
+            break;
+        code = GetLastError();
+        if (code != ERROR_PATH_NOT_FOUND || tempPath != temp)
+            break;
+        const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
+        if (CreateDirectoryA(folderPath.c_str(), nullptr)) {
+            SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+            continue;
+        }
+        code = GetLastError();
+        const DWORD existing = GetFileAttributesA(folderPath.c_str());
+        if (code == ERROR_ALREADY_EXISTS && existing != INVALID_FILE_ATTRIBUTES &&
+            (existing & FILE_ATTRIBUTE_DIRECTORY))
+            continue;   // made by another writer meanwhile
+        if (code == ERROR_PATH_NOT_FOUND)
+            break;      // the target's folder itself is missing
+        // A folder where files may be written but no folder made (or a file of that name): the
+        // temporary file goes beside the target, in the form that the cleanup also knows.
+        const std::string beside = m_Target.substr(0, folder) + kTempPrefix + m_Target.substr(folder) + kTempSuffix;
+        if (beside.size() >= MAX_PATH)
+            break;
+        tempPath = beside;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return Fail(error, "Cannot write", m_Target, code);
+    m_hFile = file;
+    m_Temp = tempPath;
+    Reached(ReplaceStep::Created);
+    return true;
+}
+
+bool CFileReplacement::Write(const void* data, size_t size, std::string* error)
+{
+    if (!m_hFile) {
+        if (error)
+            *error = "Cannot write \"" + m_Target + "\": the file is not open";
+        return false;
+    }
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const DWORD chunk = size > 0x10000000 ? 0x10000000 : (DWORD)size;
+        DWORD written = 0;
+        if (!WriteFile((HANDLE)m_hFile, p, chunk, &written, nullptr) || written != chunk) {
+            const DWORD code = GetLastError();
+            return Fail(error, "Cannot write", m_Temp, code ? code : ERROR_DISK_FULL);
+        }
+        Reached(ReplaceStep::Wrote);
+        p += chunk;
+        size -= chunk;
+    }
+    return true;
+}
+
+bool CFileReplacement::Commit(std::string* error)
+{
+    if (!m_hFile) {
+        if (error)
+            *error = "Cannot write \"" + m_Target + "\": the file is not open";
+        return false;
+    }
+    HANDLE file = (HANDLE)m_hFile;
+    // The file's previous contents need no flush of their own any more.
+    detail::ForgetFlush(m_Target);
+    bool unsupported = false;
+    if (!RenameOpenFile(file, m_Target, unsupported)) {
+        if (!unsupported)
+            return Fail(error, "Cannot replace", m_Target, GetLastError());
+        // Renaming by name needs the file closed first; should anything take the temporary
+        // file in that moment, the rename fails and the old file stays.
+        m_hFile = nullptr;
+        const bool closed = CloseHandle(file) != 0;
+        if (!closed || !MoveFileExA(m_Temp.c_str(), m_Target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            const DWORD code = GetLastError();
+            Discard();
+            SetFileError(error, "Cannot replace", m_Target.c_str(), code);
+            return false;
+        }
+        m_Temp.clear();
+        Reached(ReplaceStep::Renamed);
+        detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
+        return true;
+    }
+    m_Temp.clear();   // the temporary name is gone: it is the target now
+    Reached(ReplaceStep::Renamed);
+    m_hFile = nullptr;
+    CloseHandle(file);
+    detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
+    return true;
+}
+
+void CFileReplacement::Discard()
+{
+    if (m_hFile) {
+        CloseHandle((HANDLE)m_hFile);
+        m_hFile = nullptr;
+    }
+    if (!m_Temp.empty()) {
+        DeleteFileA(m_Temp.c_str());
+        m_Temp.clear();
+        // Fails, and so leaves the folder, while another temporary file is in it.
+        const std::string folder = TemporaryFolderFor(m_Target.c_str());
+        RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+    }
+}
+
+bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error)
+{
+    CFileReplacement replacement;
+    return replacement.Begin(path, error) && replacement.Write(data, size, error) && replacement.Commit(error);
+}
+
+int RemoveStrayTemporaries(const char* folder)
+{
+    std::string base = folder ? folder : "";
+    if (!base.empty() && base.back() != '\\' && base.back() != '/' && base.back() != ':')
+        base += '\\';
+    int removed = 0;
+    WIN32_FIND_DATAA found;
+    // Everything in the temporary folder is a temporary file of ours.
+    const std::string tempFolder = base + kTempFolder + "\\";
+    HANDLE find = FindFirstFileA((tempFolder + "*").c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                DeleteFileA((tempFolder + found.cFileName).c_str()))
+                ++removed;
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        RemoveDirectoryA((base + kTempFolder).c_str());   // stays while another writer uses it
+    }
+    find = FindFirstFileA((base + kTempPrefix + "*" + kTempSuffix).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return removed;
+    do {
+        // The pattern also matches through short names; only the long names of our own go.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(found.cFileName))
+            continue;
+        if (DeleteFileA((base + found.cFileName).c_str()))
+            ++removed;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return removed;
+}
+
+void SetReplaceStepHook(ReplaceStepHook hook)
+{
+    g_StepHook = hook;
+}
+
+void FlushReplacedFiles()
+{
+    detail::FlushWaiting();
+}
+
+}  // namespace filelib

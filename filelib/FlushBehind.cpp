@@ -1,0 +1,138 @@
+#include "filelib/FlushBehind.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "filelib/FileReplace.h"
+
+namespace filelib {
+
+void ReachedReplaceStep(ReplaceStep step);
+
+namespace detail {
+
+namespace {
+
+// Most files that wait for their flush in one thread.
+const size_t kBatch = 64;
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Opens the file again only to flush it, sharing everything so that readers and writers of the
+// file are kept out as little as possible. A file that is gone or held by another program is
+// left to the system.
+void FlushNow(const std::string& path)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        FlushFileBuffers(file);
+        CloseHandle(file);
+    }
+    ReachedReplaceStep(ReplaceStep::Flushed);
+}
+
+// This thread's waiting files. The pointers are trivially destroyed, so they can still be read
+// after the list itself was flushed and freed at the end of the thread (a static destructor
+// that saves a file then flushes it at once).
+struct Waiting
+{
+    std::vector<std::string> files;
+    std::vector<std::string> tempFolders;   // used since the last flush, each once
+};
+thread_local Waiting* t_waiting = nullptr;
+thread_local bool t_ended = false;
+
+void RemoveIfEmpty(const std::string& folder)
+{
+    // Fails, and so leaves the folder, while it holds a file (of another writer too).
+    RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+}
+
+void FlushList()
+{
+    if (!t_waiting)
+        return;
+    // Taken out first, so that a flush that replaces again cannot change the list under it.
+    Waiting batch;
+    batch.files.swap(t_waiting->files);
+    batch.tempFolders.swap(t_waiting->tempFolders);
+    for (const std::string& path : batch.files)
+        FlushNow(path);
+    for (const std::string& folder : batch.tempFolders)
+        RemoveIfEmpty(folder);
+}
+
+// Flushes and frees the list when the thread ends (for the main thread: when the process ends).
+struct EndOfThread
+{
+    ~EndOfThread()
+    {
+        FlushList();
+        delete t_waiting;
+        t_waiting = nullptr;
+        t_ended = true;
+    }
+};
+thread_local EndOfThread t_endOfThread;
+
+}  // namespace
+
+void FlushLater(const std::string& path, const std::string& tempFolder)
+{
+    if (t_ended) {
+        FlushNow(path);
+        RemoveIfEmpty(tempFolder);
+        return;
+    }
+    if (!t_waiting) {
+        (void)&t_endOfThread;   // makes sure the list is flushed when the thread ends
+        t_waiting = new Waiting;
+        t_waiting->files.reserve(kBatch);
+    }
+    t_waiting->files.push_back(path);
+    bool known = false;
+    for (const std::string& folder : t_waiting->tempFolders)
+        known = known || SamePath(folder, tempFolder);
+    if (!known)
+        t_waiting->tempFolders.push_back(tempFolder);
+    if (t_waiting->files.size() >= kBatch)
+        FlushList();
+}
+
+void ForgetFlush(const std::string& path)
+{
+    if (!t_waiting)
+        return;
+    std::vector<std::string>& list = t_waiting->files;
+    for (size_t i = 0; i < list.size();) {
+        if (SamePath(list[i], path)) {
+            list.erase(list.begin() + (std::ptrdiff_t)i);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void FlushWaiting()
+{
+    FlushList();
+}
+
+}  // namespace detail
+}  // namespace filelib

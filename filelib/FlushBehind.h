@@ -1,0 +1,24 @@
+// The flushes of replaced files, made in batches behind the replaces: a thread that replaces
+// thousands of files does not wait for the disk once per file. Each thread keeps its own list
+// of replaced files that still wait for their flush, so that a flush never reopens a file that
+// another thread of the process is working on. Internal to the file layer (FileReplace.cpp).
+#pragma once
+
+#include <string>
+
+namespace filelib {
+namespace detail {
+
+// Notes a file this thread has just replaced, and the temporary folder it came from. Once 64
+// files wait, they are flushed at once and the empty temporary folders removed; a thread that
+// has already ended its list (during the end of the process) does so at once.
+void FlushLater(const std::string& path, const std::string& tempFolder);
+
+// The file is about to be replaced again: a flush still waiting for its old contents is dropped.
+void ForgetFlush(const std::string& path);
+
+// Flushes every file this thread replaced that is still waiting.
+void FlushWaiting();
+
+}  // namespace detail
+}  // namespace filelib
