@@ -46,8 +46,22 @@ int OtherFiles(const TestFolder& folder, const std::string& keep)
 class WriterProcess
 {
 public:
-    // Starts the child with the arguments and waits until it sets the event it was given.
+    // Starts the child with the arguments and waits until it sets the event it was given. A
+    // child that ends before it reached its first step (Wine may lose a process start in a
+    // prefix that is still settling) is started again, twice at most.
     bool StartAndWait(const std::string& arguments, HANDLE event)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            if (StartOnceAndWait(arguments, event))
+                return true;
+            if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+                return false;
+            Kill();
+        }
+        return false;
+    }
+    bool StartOnceAndWait(const std::string& arguments, HANDLE event)
     {
         char self[MAX_PATH];
         GetModuleFileNameA(nullptr, self, MAX_PATH);
