@@ -29,7 +29,7 @@ public:
     DialogEvents()
         : finished([this](const CWPRETSTRUCT& m) {
               return m.message == WM_SETTEXT && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDC_DOWNLOAD_STATUS) &&
-                     m.lParam && std::string(reinterpret_cast<const char*>(m.lParam)) == kStatusUpdateFinished;
+                     m.lParam && std::string(reinterpret_cast<const char*>(m.lParam)).rfind(kStatusUpdateFinished, 0) == 0;
           }),
           cancelDisabled([this](const CWPRETSTRUCT& m) {
               return m.message == WM_ENABLE && !m.wParam && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDCANCEL);
@@ -341,8 +341,7 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
             SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
             hold.WaitUntilHeld();
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-            for (int i = 0; i < 500 && StatusText(d).compare(0, 15, kStatusUpdateFinished) != 0; ++i)
-                Sleep(20);
+            events.finished.Wait();
             finalStatus = StatusText(d);
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
