@@ -2,7 +2,7 @@
 // raw 728-byte images of the directory's ExportSymbolInfo entries.
 #include "NVXZenbar/store/ExportDirectory.h"
 
-#include "NVXZenbar/store/DamagedCopy.h"
+#include "filelib/DamagedCopy.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include <windows.h>
@@ -100,7 +100,7 @@ int CExportDirectory::LoadAsciiMaster()
     // the file is kept aside before a save writes it without them.
     const size_t expected = sizeof(header) + (size_t)header.count * sizeof(ExportSymbolInfo);
     if (contents.size() > expected) {
-        const std::string copy = KeepDamagedFileCopy(m_masterPath);
+        const std::string copy = filelib::KeepDamagedFileCopy(m_masterPath);
         std::snprintf(detail, sizeof(detail), "%u bytes after its last entry were ignored",
                       (unsigned)(contents.size() - expected));
         m_lastError = std::string("The symbol list \"") + m_masterPath + "\" is damaged: " + detail +

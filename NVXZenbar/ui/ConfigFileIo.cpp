@@ -28,20 +28,6 @@ bool ReplaceFileWith(const std::string& path, const void* data, size_t size, std
     return true;
 }
 
-std::string KeepDamagedCopy(const std::string& path)
-{
-    for (int n = 1; n < 100; ++n) {
-        std::string copy = path + ".damaged";
-        if (n > 1)
-            copy += "-" + std::to_string(n);
-        if (CopyFileA(path.c_str(), copy.c_str(), TRUE))
-            return copy;
-        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return std::string();
-    }
-    return std::string();
-}
-
 size_t ConfigReader::ReadSome(void* out, size_t size)
 {
     size_t n = size < Remaining() ? size : Remaining();

@@ -23,10 +23,6 @@ inline bool ReplaceFileWith(const std::string& path, const std::vector<unsigned 
     return ReplaceFileWith(path, bytes.data(), bytes.size(), error);
 }
 
-// Copies a refused file to "<path>.damaged" (or "<path>.damaged-N" when that exists) so the
-// next save cannot take the only copy of the user's data. Returns the copy's path, or "" on failure.
-std::string KeepDamagedCopy(const std::string& path);
-
 // Sequential reads over a file image; every read is checked against the end.
 class ConfigReader
 {

@@ -2,6 +2,8 @@
 
 #include "NVXZenbar/ui/PasswordStore.h"
 
+#include "filelib/DamagedCopy.h"
+
 #include <windows.h>
 #include <shlobj.h>
 
@@ -118,7 +120,7 @@ void CConfigStore::ReadPartly(FileKind kind, const char* fileName, const std::st
 void CConfigStore::KeepAside(FileKind kind, const char* fileName, std::string message)
 {
     const std::string path = PathOf(fileName);
-    const std::string copy = KeepDamagedCopy(path);
+    const std::string copy = filelib::KeepDamagedFileCopy(path);
     if (!copy.empty()) {
         message += " Its content was kept in " + copy + ".";
     } else {

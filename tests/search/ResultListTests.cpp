@@ -101,8 +101,9 @@ TEST(ResultList, SortsByEachColumnThroughItsIndex)
             EXPECT_EQ(column, host.m_List.m_sortColumn) << name;
             EXPECT_EQ(c.direction, host.m_List.m_sortDirection) << name;
             EXPECT_EQ(column, host.m_List.m_header.GetSortColumn()) << name;
-            if (column >= 0)
+            if (column >= 0) {
                 EXPECT_EQ(c.direction, host.m_List.m_header.GetSortDirection()) << name;
+            }
             // The records themselves never move.
             EXPECT_STREQ("beta", host.m_Records[0].sym.name) << name;
         });

@@ -1,13 +1,15 @@
-#include "NVXZenbar/store/DamagedCopy.h"
+#include "filelib/DamagedCopy.h"
 
 #include <windows.h>
 
-#include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/WholeFile.h"
+
+namespace filelib {
 
 std::string KeepDamagedFileCopy(const std::string& path)
 {
     std::string original;
-    if (!ReadWholeFile(path.c_str(), original))
+    if (ReadWholeFile(path.c_str(), original) != ReadResult::Read)
         return std::string();
     for (int n = 1; n < 100; ++n) {
         std::string copy = path + ".damaged";
@@ -20,8 +22,10 @@ std::string KeepDamagedFileCopy(const std::string& path)
             return std::string();
         // The same damage seen again by a later load needs no second copy.
         std::string earlier;
-        if (ReadWholeFile(copy.c_str(), earlier) && earlier == original)
+        if (ReadWholeFile(copy.c_str(), earlier) == ReadResult::Read && earlier == original)
             return copy;
     }
     return std::string();
 }
+
+}  // namespace filelib
