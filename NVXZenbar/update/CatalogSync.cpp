@@ -71,6 +71,28 @@ void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result)
     result.complete = ended && result.status == 0 && request.IsRunning();
 }
 
+namespace {
+
+// Whether an entry's data file already has the name of this symbol's. File names do not tell
+// "ab" from "AB", so neither may this test: two instruments must never share one file.
+bool FileNameTaken(const CExportDirectory& directory, const char* symbol)
+{
+    for (const ExportSymbolInfo& e : directory.m_symbols)
+        if (_strnicmp(e.symbol, symbol, sizeof e.symbol) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CreateEmptyDataFiles(const std::vector<std::string>& paths)
+{
+    // Created plainly: an empty file is all or nothing by itself, and one that is already
+    // there (the bars of this run, or a file of another program) keeps its bytes.
+    for (const std::string& path : paths)
+        filelib::CreateEmptyFileIfMissing(path.c_str());
+}
+
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
                       const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats)
 {
@@ -99,7 +121,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         // files are named by symbol) a text another entry already uses.
         size_t len = std::strlen(r.symbol);
         if (r.id == 0 || len == 0 || len > EXPORT_SYMBOL_LEN || !IsSafeFileTitle(r.symbol) ||
-            (FileNamedBySymbol(format) && directory.FindSymbol(r.symbol) >= 0))
+            (FileNamedBySymbol(format) && FileNameTaken(directory, r.symbol)))
         {
             ++stats.skippedRecords;
             continue;
@@ -121,12 +143,12 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
             continue;
         }
         ++stats.added;
-        // A new ASCII symbol starts with an empty data file. It is created plainly: an empty
-        // file is all or nothing by itself, and one that is already there keeps its bytes.
-        // MetaStock data files are written only once bars arrive.
+        // A new ASCII symbol starts with an empty data file, made by CreateEmptyDataFiles once
+        // the run knows which of them its bars did not write. MetaStock data files are written
+        // only once bars arrive.
         CExportDataFile file;
         if (FileNamedBySymbol(format) && file.MakeFileName(directory.m_directory, &directory.m_symbols.back(), format))
-            filelib::CreateEmptyFileIfMissing(file.m_fileName);
+            stats.emptyFiles.push_back(file.m_fileName);
     }
 
     // Removing: entries whose server id the catalog no longer lists; entries without an id

@@ -43,6 +43,8 @@ struct CatalogSyncStats
     bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
     int32_t listStatus = 0;       // that status
     std::string openError;        // why the directory did not open
+    // The data files of the new symbols that start empty (ASCII formats), still to be made.
+    std::vector<std::string> emptyFiles;
 };
 
 // Sends the catalog-content request (command 11) for catalog id on an opened request whose
@@ -52,11 +54,15 @@ void SendCatalogContentRequest(CKatalogRequest& request, int32_t catalogId);
 void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result);
 
 // Applies a complete, non-empty catalog list to an open directory: adds the new instruments
-// (creating their data files) and removes the entries whose server id the list does not hold
+// (noting in stats.emptyFiles the data files they start with) and removes the entries whose server id the list does not hold
 // (entries without a server id stay). Writes the master; the data files of removed entries
 // are deleted only once the master no longer lists them.
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
                       const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats);
+
+// Makes each of these files that does not exist yet as an empty file; an update run does so
+// at its end, so that the files its bars wrote are not made twice.
+void CreateEmptyDataFiles(const std::vector<std::string>& paths);
 
 // The catalog part of an update run for one directory: open it, refresh the server ids of
 // formats 4 and 17 (a lookup that does not give them counts as a connection failure), fetch

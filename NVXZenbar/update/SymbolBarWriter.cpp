@@ -24,7 +24,8 @@ CSymbolBarWriter::CSymbolBarWriter(const std::vector<NVXZenbaroutInfo>& director
                                    const RunningFlag& running, IUpdateProgress& progress,
                                    int replace, CExportDataFile* dataEditorFile)
     : m_Directories(directories), m_Running(running), m_Progress(progress), m_bReplace(replace),
-      m_pDataEditorFile(dataEditorFile), m_nCurrent(-1), m_bDirectoryOpen(false)
+      m_pDataEditorFile(dataEditorFile), m_nCurrent(-1), m_bDirectoryOpen(false),
+      m_Jobs(CSymbolFileJobs::DefaultThreads()), m_pQueue(nullptr)
 {
 }
 
@@ -38,6 +39,7 @@ void CSymbolBarWriter::SaveOpenDirectory()
 
 void CSymbolBarWriter::SwitchDirectory(int index)
 {
+    FinishJobs();
     SaveOpenDirectory();
     m_pDirectory.reset(new CExportDirectory());
     m_pDirectory->Init(FORMAT_ASCII_COMMA);
@@ -67,6 +69,13 @@ void CSymbolBarWriter::Skip(const UpdateDirSymbolInfo& queued, const std::string
     skip.symbol.assign(queued.symbol.symbol, strnlen(queued.symbol.symbol, sizeof(queued.symbol.symbol)));
     skip.reason = reason;
     m_Stats.skips.push_back(skip);
+}
+
+void CSymbolBarWriter::SkipInOrder(const UpdateDirSymbolInfo& queued, const std::string& reason)
+{
+    // The symbols before it that are still being worked on are noted first.
+    FinishJobs();
+    Skip(queued, reason);
 }
 
 int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued) const
@@ -110,7 +119,7 @@ void CSymbolBarWriter::WriteEditorSymbol(PeriodeArray& bars)
     ++m_Stats.written;
 }
 
-void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArray& bars)
+void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, PeriodeArray& bars)
 {
     if (!m_bDirectoryOpen)
     {
@@ -121,11 +130,11 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
     if (index < 0)
     {
         ++m_Stats.missingEntry;
-        Skip(queued, "it is no longer listed in its directory");
+        SkipInOrder(queued, "it is no longer listed in its directory");
         return;
     }
     const int format = m_Directories[queued.directoryIndex].format;
-    ExportSymbolInfo& entry = m_pDirectory->m_symbols[index];
+    const ExportSymbolInfo& entry = m_pDirectory->m_symbols[index];
     if (DailyUpdateLeavesEntry(entry, format))
     {
         // Its file holds records that received daily bars must not be merged into.
@@ -133,45 +142,63 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArr
         return;
     }
 
-    CExportDataFile file;
-    file.LoadBars(m_pDirectory->m_directory, &entry, format);
-    if (file.LoadStatus() == DATAFILE_UNREADABLE)
+    std::unique_ptr<SymbolFileJob> job(new SymbolFileJob);
+    job->queueIndex = queueIndex;
+    job->entryIndex = index;
+    job->folder = m_pDirectory->m_directory;
+    job->entry = entry;
+    job->format = format;
+    job->replace = m_bReplace != 0;
+    job->bars.swap(bars);
+    CExportDataFile naming;
+    if (naming.MakeFileName(job->folder.c_str(), &job->entry, format))
+        job->fileKey = naming.m_fileName;
+    for (char& c : job->fileKey)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    // The same file queued twice is merged twice, one after the other.
+    if (m_Jobs.IsOut(job->fileKey))
+        FinishJobs();
+    if (m_Jobs.Outstanding() >= m_Jobs.Capacity())
+        FinishJob(m_Jobs.TakeOldest());
+    m_Jobs.Submit(std::move(job));
+}
+
+void CSymbolBarWriter::FinishJob(std::unique_ptr<SymbolFileJob> job)
+{
+    const UpdateDirSymbolInfo& queued = (*m_pQueue)[job->queueIndex];
+    if (job->keptOnEmptyReplace)
+        ++m_Stats.keptOnEmptyReplace;
+    switch (job->outcome)
     {
-        // A file that cannot be read is left alone rather than overwritten.
+    case SymbolFileJob::Unreadable:
         ++m_Stats.failed;
-        Skip(queued, "its data file cannot be read (" + file.LastError() + ")");
+        Skip(queued, "its data file cannot be read (" + job->error + ")");
         return;
-    }
-    bool force = false;
-    if (m_bReplace && !bars.empty())
-    {
-        for (PERIODE& b : bars)
-            b.changed = 1;
-        file.m_bars = bars;
-        force = true;
-    }
-    else
-    {
-        // Also a replacement that brought no bars: the stored history stays.
-        if (m_bReplace)
-            ++m_Stats.keptOnEmptyReplace;
-        file.MergeBars(&bars);
-    }
-    if (!file.SaveBars(force ? 1 : 0))
-    {
-        // The file keeps its previous bars, so the entry keeps its previous dates.
+    case SymbolFileJob::NotWritten:
         ++m_Stats.failed;
-        Skip(queued, "its data file cannot be written (" + file.LastError() + ")");
+        Skip(queued, "its data file cannot be written (" + job->error + ")");
         return;
+    case SymbolFileJob::Written:
+        break;
     }
-    SetEntryDatesFromBars(entry, file.m_bars);
+    ExportSymbolInfo& entry = m_pDirectory->m_symbols[job->entryIndex];
+    entry.firstDate = job->firstDate;
+    entry.lastDate = job->lastDate;
     ++m_Stats.written;
+}
+
+void CSymbolBarWriter::FinishJobs()
+{
+    while (m_Jobs.Outstanding() > 0)
+        FinishJob(m_Jobs.TakeOldest());
 }
 
 void CSymbolBarWriter::WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue,
                                   std::vector<JAHRESCHARTARRAY>& charts, CBarSpool& spool,
                                   int& progressCounter)
 {
+    m_pQueue = &queue;
     PeriodeArray bars;
     for (size_t i = 0; i < queue.size() && i < charts.size(); ++i)
     {
@@ -188,22 +215,25 @@ void CSymbolBarWriter::WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue,
         if (!chart.received)
         {
             ++m_Stats.notReceived;
-            Skip(queued, "no history arrived for it");
+            SkipInOrder(queued, "no history arrived for it");
             continue;
         }
         if (!spool.Read(chart.spoolOffset, static_cast<size_t>(chart.barCount), bars))
         {
             ++m_Stats.failed;
-            Skip(queued, "its received bars could not be read back");
+            SkipInOrder(queued, "its received bars could not be read back");
             chart.written = 1;
             continue;
         }
         if (queued.directoryIndex == -1)
             WriteEditorSymbol(bars);
         else
-            WriteSymbol(queued, bars);
+            WriteSymbol(queued, i, bars);
         chart.written = 1;
         bars.clear();
     }
+    // Also after a stop: what was handed out is finished and goes into the master.
+    FinishJobs();
     SaveOpenDirectory();
+    m_pQueue = nullptr;
 }

@@ -13,6 +13,7 @@
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/store/Periode.h"
 #include "NVXZenbar/update/JahresChartArray.h"
+#include "NVXZenbar/update/SymbolFileJobs.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
 class CBarSpool;
@@ -58,8 +59,14 @@ private:
     void SwitchDirectory(int index);
     void SaveOpenDirectory();
     void WriteEditorSymbol(PeriodeArray& bars);
-    void WriteSymbol(const UpdateDirSymbolInfo& queued, PeriodeArray& bars);
+    // Hands the symbol's file work to the jobs (its bars are taken); the result is applied to
+    // the directory in queue order by FinishJob.
+    void WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, PeriodeArray& bars);
+    void FinishJob(std::unique_ptr<SymbolFileJob> job);
+    // Applies every job handed out; before the master is saved and before a skip is noted.
+    void FinishJobs();
     void Skip(const UpdateDirSymbolInfo& queued, const std::string& reason);
+    void SkipInOrder(const UpdateDirSymbolInfo& queued, const std::string& reason);
     int FindEntry(const ExportSymbolInfo& queued) const;
 
     const std::vector<NVXZenbaroutInfo>& m_Directories;
@@ -71,6 +78,8 @@ private:
     int m_nCurrent;          // directory index open in m_pDirectory, -1 for none
     bool m_bDirectoryOpen;   // the open succeeded
     BarWriteStats m_Stats;
+    CSymbolFileJobs m_Jobs;
+    const std::vector<UpdateDirSymbolInfo>* m_pQueue;   // the queue WriteQueue works on
 };
 
 // The entry's first and last date from the first and last bar (0.0 without bars).

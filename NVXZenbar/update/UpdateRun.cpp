@@ -34,10 +34,15 @@ UpdateRunResult CUpdateRun::Run()
     // Catalogs and queues.
     SyncCatalogs();
     if (!m_Running.load())
+    {
+        CreateEmptyDataFiles(m_EmptyFiles);
         return UPDATE_RUN_STOPPED;
+    }
 
     // The history.
     RunHistory();
+    // The new symbols' files that no bars wrote start empty.
+    CreateEmptyDataFiles(m_EmptyFiles);
     return UPDATE_RUN_FINISHED;
 }
 
@@ -71,6 +76,7 @@ void CUpdateRun::SyncCatalogs()
         if (stats.applied)
             ++m_Report.catalogsApplied;
         m_Report.symbolsAdded += stats.added;
+        m_EmptyFiles.insert(m_EmptyFiles.end(), stats.emptyFiles.begin(), stats.emptyFiles.end());
         m_Report.symbolsRemoved += stats.removed;
     }
 }

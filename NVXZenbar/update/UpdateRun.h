@@ -99,4 +99,5 @@ private:
     unsigned m_nStartPause;
     std::function<int(const char*, const char*)> m_AccountCheck;
     UpdateRunReport m_Report;
+    std::vector<std::string> m_EmptyFiles;   // of the symbols the catalogs added
 };

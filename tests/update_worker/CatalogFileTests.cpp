@@ -1,6 +1,6 @@
 // The data files the catalog synchronisation makes for new symbols: an empty file for an
-// ASCII symbol, created plainly and never over a file that is already there; none for a
-// MetaStock symbol, whose file comes with its first bars.
+// ASCII symbol, created plainly at the end of the run and never over a file that is already
+// there; none for a MetaStock symbol, whose file comes with its first bars.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,12 +16,12 @@
 
 namespace {
 
-CatalogInstrument Record(int32_t id)
+CatalogInstrument Record(int32_t id, const char* symbol = nullptr)
 {
     CatalogInstrument r;
     std::memset(&r, 0, sizeof(r));
     r.id = id;
-    std::strcpy(r.symbol, ("Z" + std::to_string(id)).c_str());
+    std::strcpy(r.symbol, symbol ? symbol : ("Z" + std::to_string(id)).c_str());
     std::strcpy(r.name, "Synthetic");
     return r;
 }
@@ -43,6 +43,8 @@ TEST(CatalogFiles, NewAsciiSymbolsGetAnEmptyFileAndKeepAnExistingOne)
     CatalogSyncStats stats;
     ApplyCatalogList(directory, info, {Record(1), Record(2)}, stats);
     EXPECT_EQ(2, stats.added);
+    EXPECT_FALSE(PathExists(folder + "Z1.prn"));   // made once the run knows it is needed
+    CreateEmptyDataFiles(stats.emptyFiles);
     EXPECT_TRUE(PathExists(folder + "Z1.prn"));
     EXPECT_EQ("", ReadFileBytes(folder + "Z1.prn"));
     EXPECT_EQ(kept, ReadFileBytes(folder + "Z2.prn"));
@@ -59,6 +61,7 @@ TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
     CatalogSyncStats stats;
     ApplyCatalogList(directory, info, {Record(1)}, stats);
     EXPECT_EQ(1, stats.added);
+    EXPECT_TRUE(stats.emptyFiles.empty());
     for (const char* pattern : {"*.DAT", "*.MWD"})
     {
         WIN32_FIND_DATAA found;
@@ -67,4 +70,23 @@ TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
         if (find != INVALID_HANDLE_VALUE)
             FindClose(find);
     }
+}
+
+// File names do not tell case apart: a second instrument whose symbol differs only in case
+// would share the first one's file, so it is not taken over.
+TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)
+{
+    TestFolder tmp{"catfile_"};
+    const std::string folder = tmp.Sub("case");
+    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_ASCII_COMMA, OleOf(730000), 5);
+    CExportDirectory directory;
+    directory.Init(FORMAT_ASCII_COMMA);
+    ASSERT_TRUE(directory.Open(info.path, info.format, info.interval));
+    CatalogSyncStats stats;
+    ApplyCatalogList(directory, info, {Record(1, "QQ"), Record(2, "qq"), Record(3, "Qr")}, stats);
+    EXPECT_EQ(2, stats.added);
+    EXPECT_EQ(1, stats.skippedRecords);
+    ASSERT_EQ(2u, directory.m_symbols.size());
+    EXPECT_STREQ("QQ", directory.m_symbols[0].symbol);
+    EXPECT_STREQ("Qr", directory.m_symbols[1].symbol);
 }

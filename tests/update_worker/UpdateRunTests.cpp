@@ -12,6 +12,7 @@
 
 #include "UpdateTestSupport.h"
 #include "NVXZenbar/net/SymbolLookup.h"
+#include "NVXZenbar/store/BarMerge.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -366,6 +367,85 @@ TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
     // What a stop leaves is left on purpose, not skipped.
     EXPECT_FALSE(report.outcome.Incomplete());
     ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, today - 100); });
+}
+
+// The new ASCII symbols of a catalog whose bars do not come (a dropped answer, a stop) still
+// get their empty data file; those the run wrote keep their bars.
+TEST_F(UpdateRunTest, NewAsciiSymbolsWithoutBarsGetAnEmptyFile)
+{
+    struct Case
+    {
+        const char* name;
+        int drop;         // sections sent before the connection drops; -1 for none
+        int stopAt;       // section before which the run is stopped; -1 for none
+        int withBars;     // how many of the four symbols end with bars
+    } cases[] = {
+        {"dropped answer", 2, -1, 1},   // the section a failure interrupts is discarded
+        {"stopped answer", -1, 1, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        srv.script->catalogs[9] = Instruments(901, 4);
+        srv.script->dailyFaults = synth::ChartAnswerFaults();
+        srv.script->dailyFaults.dropAfterSections = c.drop;
+        srv.script->dailyHook = [this, c](int section) {
+            if (section == c.stopAt)
+                running.store(0);
+        };
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeDirectory(tmp.Sub("ne" + std::to_string(n++)), FORMAT_ASCII_COMMA, OleOf(today - 100), 9)};
+        Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 100, today - 50);
+        srv.script->dailyHook = nullptr;
+        srv.script->dailyFaults = synth::ChartAnswerFaults();
+        int withBars = 0;
+        for (int id = 901; id <= 904; ++id)
+        {
+            const std::string path = std::string(dirs[0].path) + "Z" + std::to_string(id) + ".prn";
+            ASSERT_TRUE(PathExists(path)) << path;
+            withBars += ReadFileBytes(path).empty() ? 0 : 1;
+        }
+        EXPECT_EQ(c.withBars, withBars);
+    }
+}
+
+// Two entries of another program's master that name one file (their symbols differ only in
+// case) are merged into it one after the other: neither write is lost or refused.
+TEST_F(UpdateRunTest, EntriesNamingOneFileAreWrittenOneAfterTheOther)
+{
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("one"), FORMAT_ASCII_COMMA, OleOf(today - 40), 0)};
+    {
+        CExportDirectory d;
+        d.Init(FORMAT_ASCII_COMMA);
+        ASSERT_TRUE(d.Open(dirs[0].path, dirs[0].format, dirs[0].interval));
+        for (int id : {1601, 1602, 1603})
+        {
+            ExportSymbolInfo e;
+            e.Clear();
+            std::strcpy(e.symbol, id == 1603 ? "QR" : id == 1601 ? "QQ" : "qq");
+            e.id = id;
+            e.firstDate = e.lastDate = OleOf(today - 40);
+            e.period = PERIOD_DAILY;
+            e.fieldCount = DEFAULT_FIELD_COUNT;
+            ASSERT_TRUE(d.AddSymbol(&e));
+        }
+        ASSERT_TRUE(d.Save());
+    }
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+    EXPECT_EQ(3, report.dailyWrite.written);
+    EXPECT_FALSE(report.outcome.Incomplete());
+    // The shared file holds the bars of both, those of the entry written last where both have
+    // a bar.
+    PeriodeArray expected = ExpectedDaily(1601, today - 40, today - 1);
+    PeriodeArray second = ExpectedDaily(1602, today - 40, today - 1);
+    MergePeriodes(expected, &second);
+    CExportDataFile file;
+    ExportSymbolInfo shared;
+    shared.Clear();
+    std::strcpy(shared.symbol, "QQ");
+    file.LoadBars(dirs[0].path, &shared, FORMAT_ASCII_COMMA);
+    EXPECT_TRUE(SameBars(expected, file.m_bars));
 }
 
 // Replacing with an answer that holds no bars keeps the stored history; sections beyond the

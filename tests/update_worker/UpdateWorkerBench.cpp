@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "UpdateTestSupport.h"
@@ -39,6 +40,7 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/update/ChartHistory.h"
+#include "NVXZenbar/update/SymbolFileJobs.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "filelib/FileReplace.h"
 
@@ -408,6 +410,9 @@ int main(int argc, char** argv)
 
     std::printf("symbols %d, years %d; answers of %.1f MB (full) and %.2f MB (incremental)\n", symbols, years,
                 static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
+    // The limits below are one thread's plain work; the update's file work runs on this many.
+    std::printf("the update reads and writes the symbols' files on %d threads beside its own (%u cores)\n",
+                CSymbolFileJobs::DefaultThreads(), std::thread::hardware_concurrency());
 
     // Each update is followed at once by the plain writing of its files, so that both figures
     // of a ratio are taken under the same load of the machine.
