@@ -63,6 +63,12 @@ inline bool IsKeptAsIs(const ExportSymbolInfo& entry)
     return entry.keptAsIs != 0;
 }
 
+// The entry of a symbol new to a directory, made for an instrument of the data server: daily
+// bars with the field count of new entries, and the two dates. Texts longer than their fields
+// are cut, so a caller that must not cut a symbol checks its length first.
+ExportSymbolInfo NewInstrumentEntry(int32_t id, const char* symbol, const char* name, double firstDate,
+                                    double lastDate, int16_t interval);
+
 static_assert(offsetof(ExportSymbolInfo, keptAsIs) == 723, "kept-as-is mark at 723");
 static_assert(sizeof(ExportSymbolInfo) == 728, "ExportSymbolInfo is 728 bytes");
 static_assert(offsetof(ExportSymbolInfo, id) == 12, "id at 12");

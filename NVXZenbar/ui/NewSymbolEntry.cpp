@@ -3,16 +3,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 
-#include <cstring>
-
 namespace {
-
-void CopyText(char* field, size_t size, const std::string& text)
-{
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(field, text.data(), n);
-    field[n] = 0;
-}
 
 bool HoldsId(const CExportDirectory& directory, int32_t id)
 {
@@ -45,16 +36,8 @@ NewSymbolResult AddNewSymbol(CExportDirectory& directory, const NewSymbol& symbo
         return NEW_SYMBOL_REFUSED;
     }
 
-    ExportSymbolInfo entry;
-    entry.Clear();
-    CopyText(entry.symbol, sizeof entry.symbol, symbol.symbol);
-    CopyText(entry.name, sizeof entry.name, symbol.name);
-    entry.id = symbol.id;
-    entry.firstDate = symbol.firstDate;
-    entry.lastDate = symbol.lastDate;
-    entry.period = PERIOD_DAILY;
-    entry.interval = symbol.interval;
-    entry.fieldCount = DEFAULT_FIELD_COUNT;
+    ExportSymbolInfo entry = NewInstrumentEntry(symbol.id, symbol.symbol.c_str(), symbol.name.c_str(),
+                                                symbol.firstDate, symbol.lastDate, symbol.interval);
 
     const int32_t modifiedBefore = directory.m_modified;
     const size_t before = directory.m_symbols.size();

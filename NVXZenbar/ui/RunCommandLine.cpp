@@ -51,32 +51,35 @@ void CNVXZenbarDlg::RunCommandLine()
         return;
     }
 
-    std::unique_ptr<CDownloadProgressDlg> update = MakeUpdateDialog(choice.directories, choice.mode, true);
-    CDownloadProgressDlg& dialog = *update;
-    if (choice.realtime)
-        dialog.m_bAutoStartRealtime = 1;
-
-    if (dialog.m_nDirectories == 0)
+    if (!choice.knownSwitch || choice.directories.empty())
     {
-        std::string why;
-        if (!choice.knownSwitch)
-            why = Quoted(command) + " is not a command of this program.";
-        else if (choice.directories.empty())
-            why = "No export directory matches " + Quoted(command) +
-                  (argument.empty() ? std::string() : " " + Quoted(argument)) + ".";
-        else
-        {
-            ReportOutcome(dialog.m_RunOutcome);
-            why = "The export directories of " + Quoted(command) + " cannot be opened.";
-        }
+        const std::string why = !choice.knownSwitch
+                                    ? Quoted(command) + " is not a command of this program."
+                                    : "No export directory matches " + Quoted(command) +
+                                          (argument.empty() ? std::string() : " " + Quoted(argument)) + ".";
         SetCommandLineResult(ZELK_EXIT_NOTHING_TO_UPDATE, why + " Nothing was updated.");
         OnCancel();
         return;
     }
 
+    std::unique_ptr<CDownloadProgressDlg> update = MakeUpdateDialog(choice.directories, choice.mode, true);
+    CDownloadProgressDlg& dialog = *update;
+    if (choice.realtime)
+        dialog.m_bAutoStartRealtime = 1;
+
     if (RunChildDialog(dialog) != IDOK)
     {
         SetCommandLineResult(ZELK_EXIT_UPDATE_CANCELLED, "The update was cancelled.");
+        return;
+    }
+
+    // The update dialog opened the directories before its run: none of them could be.
+    if (dialog.m_nDirectories == 0)
+    {
+        ReportOutcome(dialog.m_RunOutcome);
+        SetCommandLineResult(ZELK_EXIT_NOTHING_TO_UPDATE, "The export directories of " + Quoted(command) +
+                                                              " cannot be opened. Nothing was updated.");
+        OnCancel();
         return;
     }
 

@@ -126,16 +126,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
             ++stats.skippedRecords;
             continue;
         }
-        ExportSymbolInfo entry;
-        entry.Clear();
-        CopyText(entry.symbol, sizeof entry.symbol, r.symbol);
-        CopyText(entry.name, sizeof entry.name, r.name);
-        entry.id = r.id;
-        entry.firstDate = info.startDate;
-        entry.lastDate = info.startDate;
-        entry.period = PERIOD_DAILY;
-        entry.interval = info.interval;
-        entry.fieldCount = DEFAULT_FIELD_COUNT;
+        ExportSymbolInfo entry = NewInstrumentEntry(r.id, r.symbol, r.name, info.startDate, info.startDate, info.interval);
         size_t before = directory.m_symbols.size();
         if (!directory.AddSymbol(&entry) || directory.m_symbols.size() == before)
         {

@@ -19,6 +19,9 @@ namespace {
 const char kReplaceToolTip[] =
     "All historical data will be deleted and replaced with the data of the requested date range!";
 
+// Posted by the count of the added directories: wParam the directories, lParam the symbols.
+const UINT kDirectoriesCountedMessage = WM_APP + 0x131;
+
 std::mutex g_testWorkerLock;
 std::function<void(CDownloadProgressDlg&)> g_testWorker;
 
@@ -49,6 +52,7 @@ WL_BEGIN_MESSAGE_MAP(CDownloadProgressDlg, CDialogEx)
     WL_ON_BN_CLICKED(IDC_DOWNLOAD_DATE_RANGE, OnBnClickedDateRangeUpdate)
     WL_ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
     WL_ON_BN_CLICKED(IDC_DOWNLOAD_HIDDEN, OnBnClickedHidden)
+    WL_ON_MESSAGE(kDirectoriesCountedMessage, OnDirectoriesCounted)
 WL_END_MESSAGE_MAP()
 
 UINT DataUpdateThread(void* param)
@@ -61,6 +65,7 @@ UINT DataUpdateThread(void* param)
     }
     try
     {
+        dialog->FinishCounting();
         if (testWorker)
             testWorker(*dialog);
         else
@@ -99,12 +104,15 @@ CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZe
       m_nEndDay(0),
       m_bNormal(0),
       m_bNormalRealtime(0),
-      m_hWorkerThread(nullptr)
+      m_hWorkerThread(nullptr),
+      m_pCountThread(nullptr),
+      m_bCountStop(0)
 {
 }
 
 CDownloadProgressDlg::~CDownloadProgressDlg()
 {
+    m_bCountStop = 1;
     // DoModal returns only after the worker has detached; should it not have, the run is
     // stopped and waited for, as the worker works on this object.
     if (m_pWorkerThread.load())
@@ -114,27 +122,45 @@ CDownloadProgressDlg::~CDownloadProgressDlg()
     }
     if (m_hWorkerThread)
         CloseHandle(m_hWorkerThread);
+    // The count reads the table: it stops after the directory it is opening.
+    if (m_pCountThread)
+    {
+        WaitForSingleObject(m_pCountThread->m_hThread, INFINITE);
+        delete m_pCountThread;
+    }
 }
 
 void CDownloadProgressDlg::AddDirectory(int index)
 {
     if (index < 0 || index >= (int)m_Directories.size())
         ThrowInvalidArgException();
-    const NVXZenbaroutInfo& info = m_Directories[index];
-    CExportDirectory directory;
-    directory.Init(5);
-    if (!directory.Open(info.path, info.format, info.interval))
+    // Opening a master may take long (many symbols, a network folder): it is left to the count.
+    m_DirectoriesToCount.push_back(index);
+}
+
+void CDownloadProgressDlg::CountAddedDirectories()
+{
+    size_t counted = 0;
+    for (; counted < m_DirectoriesToCount.size() && !m_bCountStop.load(); ++counted)
     {
-        const std::string& why = directory.LastError();
-        m_RunOutcome.SkipDirectory(index, info.path,
-                                   "its master cannot be read" + (why.empty() ? std::string() : " (" + why + ")"));
-        return;
+        const int index = m_DirectoriesToCount[counted];
+        const NVXZenbaroutInfo& info = m_Directories[index];
+        CExportDirectory directory;
+        directory.Init(5);
+        if (!directory.Open(info.path, info.format, info.interval))
+        {
+            const std::string& why = directory.LastError();
+            m_RunOutcome.SkipDirectory(index, info.path,
+                                       "its master cannot be read" + (why.empty() ? std::string() : " (" + why + ")"));
+            continue;
+        }
+        ++m_nDirectories;
+        m_nDailySymbols += directory.GetSymbolCount();
+        m_CatalogMap[index] = info.catalogId;
+        // Only counted here: the directory object is discarded without writing its master.
+        directory.m_modified = 0;
     }
-    ++m_nDirectories;
-    m_nDailySymbols += directory.GetSymbolCount();
-    m_CatalogMap[index] = info.catalogId;
-    // Only counted here: the directory object is discarded without writing its master.
-    directory.m_modified = 0;
+    m_DirectoriesToCount.erase(m_DirectoriesToCount.begin(), m_DirectoriesToCount.begin() + counted);
 }
 
 INT_PTR CDownloadProgressDlg::SetDataEditorSymbol(CExportDataFile* file)
@@ -192,8 +218,8 @@ BOOL CDownloadProgressDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
 
-    m_DirectoryCount.SetWindowText(winlib::FormatString("%ld", (long)m_nDirectories));
-    m_SymbolCount.SetWindowText(winlib::FormatString("%ld", (long)(m_nDailySymbols + m_nIntradaySymbols)));
+    // The counts, at once or once the added directories have been opened.
+    StartCounting();
 
     // Checked before it takes the focus: focusing an unchecked automatic radio button would
     // click it and change the enabled state of the date fields.
@@ -204,8 +230,6 @@ BOOL CDownloadProgressDlg::OnInitDialog()
 
     if (const char* text = ModeText(m_nMode))
         m_Title.SetWindowText(text);
-    if (m_nMode == UPDATE_MODE_DATA_EDITOR)
-        m_SymbolCount.SetWindowText("1");
 
     m_bRunning = 0;
 
@@ -322,6 +346,74 @@ void CDownloadProgressDlg::OnBnClickedHidden()
     if (m_pWorkerThread.load())
         return;
     CDialogEx::OnOK();
+}
+
+LRESULT CDownloadProgressDlg::OnDirectoriesCounted(WPARAM directories, LPARAM symbols)
+{
+    ShowCounts(static_cast<int>(directories), static_cast<int>(symbols));
+    return 0;
+}
+
+UINT CDownloadProgressDlg::CountThread(void* param)
+{
+    CDownloadProgressDlg* dialog = static_cast<CDownloadProgressDlg*>(param);
+    dialog->CountAddedDirectories();
+    if (!dialog->m_bCountStop.load())
+        dialog->PostCounts();
+    return 0;
+}
+
+void CDownloadProgressDlg::StartCounting()
+{
+    // A count that still runs posts its counts when it is over.
+    if (m_pCountThread && WaitForSingleObject(m_pCountThread->m_hThread, 0) != WAIT_OBJECT_0)
+        return;
+    if (m_DirectoriesToCount.empty())
+    {
+        ShowCounts(m_nDirectories, m_nDailySymbols + m_nIntradaySymbols);
+        return;
+    }
+    // The fields stay empty until the count is known.
+    m_DirectoryCount.SetWindowText("");
+    m_SymbolCount.SetWindowText("");
+    if (m_pCountThread)
+    {
+        delete m_pCountThread;
+        m_pCountThread = nullptr;
+    }
+    // Suspended until it is kept: the dialog waits for it and deletes it.
+    CWinThread* thread = BeginWorkerThread(&CountThread, this, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
+    if (!thread)
+        return;   // the worker counts at its start
+    thread->m_bAutoDelete = FALSE;
+    m_pCountThread = thread;
+    thread->ResumeThread();
+}
+
+void CDownloadProgressDlg::FinishCounting()
+{
+    if (m_pCountThread)
+        WaitForSingleObject(m_pCountThread->m_hThread, INFINITE);
+    if (m_DirectoriesToCount.empty())
+        return;
+    CountAddedDirectories();
+    PostCounts();
+}
+
+void CDownloadProgressDlg::PostCounts()
+{
+    ::PostMessageA(GetSafeHwnd(), kDirectoriesCountedMessage, static_cast<WPARAM>(m_nDirectories),
+                   static_cast<LPARAM>(m_nDailySymbols + m_nIntradaySymbols));
+}
+
+void CDownloadProgressDlg::ShowCounts(int directories, int symbols)
+{
+    m_DirectoryCount.SetWindowText(winlib::FormatString("%ld", (long)directories));
+    // The data editor's dialog counts its one symbol.
+    if (m_nMode == UPDATE_MODE_DATA_EDITOR)
+        m_SymbolCount.SetWindowText("1");
+    else
+        m_SymbolCount.SetWindowText(winlib::FormatString("%ld", (long)symbols));
 }
 
 void CDownloadProgressDlg::WaitForWorker()

@@ -1,7 +1,8 @@
 // CDownloadProgressDlg: the modal "Download" dialog (template 131) through which every update of
 // price files runs. The caller hands it a copy of the directory table, the account, the mode and
-// the start flags and adds the directories (or the data editor's symbol); the dialog lets the
-// user choose the update kind and the date range, starts one worker thread (DataUpdateThread,
+// the start flags and adds the directories (or the data editor's symbol); once shown, the
+// dialog opens the added directories on a thread of its own to count them. It lets the user
+// choose the update kind and the date range, starts one worker thread (DataUpdateThread,
 // running RunDataUpdate), shows the worker's status text and progress, and handles the stop
 // question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN and with Cancel when the
 // user stops the update or closes an idle dialog.
@@ -11,6 +12,10 @@
 // the worker's last access to the dialog object: it reads m_bCancelAsked and m_bAutoStart and
 // the window handle first, clears the slot, then posts the close command (or has set "Update
 // finished" before clearing). After a stop it clears the slot without posting anything.
+//
+// The count (CountAddedDirectories) writes m_nDirectories, m_nDailySymbols, m_CatalogMap and
+// the skipped directories of m_RunOutcome; the worker waits for it to end before it starts,
+// and the user-interface thread learns the counts from the count's posted message.
 #pragma once
 
 #include <atomic>
@@ -42,9 +47,15 @@ public:
     CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZenbaroutInfo>& directories);
     ~CDownloadProgressDlg() override;
 
-    // Adds directory `index` of m_Directories to the update when it can be opened. An index
-    // outside the table raises CInvalidArgException.
+    // Adds directory `index` of m_Directories to the update; it is counted, or recorded as
+    // skipped when its master cannot be read, by CountAddedDirectories. An index outside the
+    // table raises CInvalidArgException.
     void AddDirectory(int index);
+    // Opens each directory added since the last count: one that opens adds one directory and
+    // its symbols to the counts and its catalog link to m_CatalogMap; one that does not is
+    // skipped. Reads only files: the shown dialog runs it on a thread of its own, and the
+    // worker at its start when that thread could not run it.
+    void CountAddedDirectories();
     // The download of the symbol data editor's symbol: looks its server id up when it has none,
     // queues it (an intraday format's file in the intraday queue, every other in the daily
     // one), runs the dialog and returns the DoModal result. The worker merges the received
@@ -82,7 +93,7 @@ public:
     // connection errors it met (a run that ended on an exception counts one).
     int m_nRunResult = -1;
     int m_nRunConnectionErrors = 0;
-    // What was left undone: the directories AddDirectory could not open, then what the
+    // What was left undone: the added directories that could not be opened, then what the
     // worker skipped; its summary is the worker's last status.
     UpdateRunOutcome m_RunOutcome;
 
@@ -115,11 +126,21 @@ protected:
     void OnBnClickedDateRangeUpdate();
     void OnBnClickedCancel();
     void OnBnClickedHidden();
+    LRESULT OnDirectoriesCounted(WPARAM directories, LPARAM symbols);
 
     WL_DECLARE_MESSAGE_MAP()
 
 private:
     friend UINT DataUpdateThread(void* dialog);
+
+    // The thread that counts the added directories while the dialog is shown.
+    static UINT CountThread(void* dialog);
+    void StartCounting();
+    // The worker's first step: the count is over (run here when its thread could not start).
+    void FinishCounting();
+    // Posts the counts to the dialog, for 1003 and 1004.
+    void PostCounts();
+    void ShowCounts(int directories, int symbols);
 
     // Waits for the attached worker on the dialog's own handle of it, dispatching messages.
     void WaitForWorker();
@@ -128,6 +149,12 @@ private:
     // A handle of the worker thread owned by the dialog: the thread object deletes itself
     // when the thread ends, so the dialog never waits through it.
     HANDLE m_hWorkerThread;
+
+    // The indexes AddDirectory took since the last count; the counting thread, owned by the
+    // dialog (null when none was started); its stop request, set when the dialog is destroyed.
+    std::vector<int> m_DirectoriesToCount;
+    CWinThread* m_pCountThread;
+    std::atomic<int> m_bCountStop;
 
     // ---- worker: private member functions of the update run ----
     // (declared and defined by the update worker; keep this block for them)

@@ -409,6 +409,8 @@ TEST_F(MainDialogTest, UpdateAllDirectoriesWritesThePriceFiles)
 
         bool downloadEnded = false;
         OnNextDialog(&dialog, [&](DialogDriver& download) {
+            // The update dialog counts its directories once it is shown.
+            EXPECT_TRUE(download.PumpUntil([&] { return !download.Text(1003).empty(); }));
             EXPECT_EQ(download.Text(1003), "2");
             EXPECT_EQ(download.Text(1004), "3");
             EXPECT_TRUE(download.Click(IDOK));
@@ -461,6 +463,7 @@ TEST_F(MainDialogTest, SelectedDirectoriesAndTheActiveListUpdateOnlyTheirOwnDire
             SCOPED_TRACE(k.button);
             std::string directories, symbols;
             OnNextDialog(&dialog, [&](DialogDriver& download) {
+                EXPECT_TRUE(download.PumpUntil([&] { return !download.Text(1003).empty(); }));
                 directories = download.Text(1003);
                 symbols = download.Text(1004);
                 download.Click(IDOK);

@@ -48,6 +48,8 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
         ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
             EXPECT_EQ("Download", WindowText(d.Window()));
             EXPECT_EQ(c.title, d.Text(IDC_DOWNLOAD_TITLE));
+            // The directories are counted once the dialog is shown, off its thread.
+            EXPECT_TRUE(d.PumpUntil([&] { return !d.Text(IDC_DOWNLOAD_DIR_COUNT).empty(); }));
             EXPECT_EQ("2", d.Text(IDC_DOWNLOAD_DIR_COUNT));
             EXPECT_EQ("5", d.Text(IDC_DOWNLOAD_SYMBOL_COUNT));
             EXPECT_TRUE(d.Checked(IDC_DOWNLOAD_NORMAL));
@@ -119,12 +121,22 @@ TEST_F(DownloadDialogTest, DirectoriesAreCountedWhenTheyOpenAndMappedOncePerInde
     dlg.AddDirectory(1);
     dlg.AddDirectory(2);
     dlg.AddDirectory(2);
+    EXPECT_EQ(0, dlg.m_nDirectories) << "adding opens nothing";
+    dlg.CountAddedDirectories();
     EXPECT_EQ(3, dlg.m_nDirectories);
     EXPECT_EQ(4, dlg.m_nDailySymbols);
     ASSERT_EQ(2u, dlg.m_CatalogMap.size());
     EXPECT_EQ(0, dlg.m_CatalogMap[0]);
     EXPECT_EQ(77, dlg.m_CatalogMap[2]);
     EXPECT_TRUE(dlg.m_DailyQueue.empty()) << "the worker queues the symbols";
+    // The folder without a master is the one skipped; a second count adds nothing.
+    EXPECT_EQ(1, dlg.m_RunOutcome.skippedDirectories);
+    ASSERT_EQ(1u, dlg.m_RunOutcome.lines.size());
+    EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[0].find(std::string(table[1].path) + " was skipped"))
+        << dlg.m_RunOutcome.lines[0];
+    dlg.CountAddedDirectories();
+    EXPECT_EQ(3, dlg.m_nDirectories);
+    EXPECT_EQ(1u, dlg.m_RunOutcome.lines.size());
     EXPECT_THROW(dlg.AddDirectory(3), CInvalidArgException);
     EXPECT_THROW(dlg.AddDirectory(-1), CInvalidArgException);
 }

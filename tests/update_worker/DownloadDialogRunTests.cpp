@@ -333,7 +333,6 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
     dlg.m_strPassword = "secret";
     dlg.AddDirectory(0);
     dlg.AddDirectory(1);
-    EXPECT_EQ(1, dlg.m_nDirectories);
     std::string finalStatus;
     events.Reset();
     {
@@ -347,6 +346,7 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
         });
         EXPECT_EQ(IDCANCEL, dlg.DoModal());
     }
+    EXPECT_EQ(1, dlg.m_nDirectories);
     EXPECT_EQ(std::string(kStatusUpdateFinished) + " - 1 directory and 1 symbol skipped", finalStatus);
     ASSERT_EQ(2u, dlg.m_RunOutcome.lines.size());
     EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[0].find(dirs[1].path));
