@@ -26,25 +26,42 @@ CatalogInstrument Record(int32_t id, const char* symbol = nullptr)
     return r;
 }
 
+// A new directory of the format in a folder of its own, open, and the catalog records applied
+// to it.
+struct AppliedCatalog
+{
+    AppliedCatalog(const char* name, int format, const std::vector<CatalogInstrument>& records,
+                   const std::string& before = std::string())
+        : folder(tmp.Sub(name)), info(MakeDirectory(folder, format, OleOf(730000), 5))
+    {
+        if (!before.empty())
+            WriteFileBytes(folder + "Z2.prn", before);
+        directory.Init(format);
+        opened = directory.Open(info.path, info.format, info.interval) != 0;
+        if (opened)
+            ApplyCatalogList(directory, info, records, stats);
+    }
+
+    TestFolder tmp{"catfile_"};
+    const std::string folder;
+    NVXZenbaroutInfo info;
+    CExportDirectory directory;
+    bool opened = false;
+    CatalogSyncStats stats;
+};
+
 }  // namespace
 
 TEST(CatalogFiles, NewAsciiSymbolsGetAnEmptyFileAndKeepAnExistingOne)
 {
-    TestFolder tmp{"catfile_"};
-    const std::string folder = tmp.Sub("asc");
-    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_ASCII_COMMA, OleOf(730000), 5);
     // A file of that name from before, in a form the store would write differently.
     const std::string kept = "050102,10.5,11,10.25,10.75,1200\r\n";
-    WriteFileBytes(folder + "Z2.prn", kept);
-
-    CExportDirectory directory;
-    directory.Init(FORMAT_ASCII_COMMA);
-    ASSERT_TRUE(directory.Open(info.path, info.format, info.interval));
-    CatalogSyncStats stats;
-    ApplyCatalogList(directory, info, {Record(1), Record(2)}, stats);
-    EXPECT_EQ(2, stats.added);
+    AppliedCatalog c("asc", FORMAT_ASCII_COMMA, {Record(1), Record(2)}, kept);
+    ASSERT_TRUE(c.opened);
+    const std::string& folder = c.folder;
+    EXPECT_EQ(2, c.stats.added);
     EXPECT_FALSE(PathExists(folder + "Z1.prn"));   // made once the run knows it is needed
-    CreateEmptyDataFiles(stats.emptyFiles);
+    CreateEmptyDataFiles(c.stats.emptyFiles);
     EXPECT_TRUE(PathExists(folder + "Z1.prn"));
     EXPECT_EQ("", ReadFileBytes(folder + "Z1.prn"));
     EXPECT_EQ(kept, ReadFileBytes(folder + "Z2.prn"));
@@ -52,16 +69,11 @@ TEST(CatalogFiles, NewAsciiSymbolsGetAnEmptyFileAndKeepAnExistingOne)
 
 TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
 {
-    TestFolder tmp{"catfile_"};
-    const std::string folder = tmp.Sub("ms");
-    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_METASTOCK, OleOf(730000), 5);
-    CExportDirectory directory;
-    directory.Init(FORMAT_METASTOCK);
-    ASSERT_TRUE(directory.Open(info.path, info.format, info.interval));
-    CatalogSyncStats stats;
-    ApplyCatalogList(directory, info, {Record(1)}, stats);
-    EXPECT_EQ(1, stats.added);
-    EXPECT_TRUE(stats.emptyFiles.empty());
+    AppliedCatalog c("ms", FORMAT_METASTOCK, {Record(1)});
+    ASSERT_TRUE(c.opened);
+    const std::string& folder = c.folder;
+    EXPECT_EQ(1, c.stats.added);
+    EXPECT_TRUE(c.stats.emptyFiles.empty());
     for (const char* pattern : {"*.DAT", "*.MWD"})
     {
         WIN32_FIND_DATAA found;
@@ -76,17 +88,11 @@ TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
 // would share the first one's file, so it is not taken over.
 TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)
 {
-    TestFolder tmp{"catfile_"};
-    const std::string folder = tmp.Sub("case");
-    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_ASCII_COMMA, OleOf(730000), 5);
-    CExportDirectory directory;
-    directory.Init(FORMAT_ASCII_COMMA);
-    ASSERT_TRUE(directory.Open(info.path, info.format, info.interval));
-    CatalogSyncStats stats;
-    ApplyCatalogList(directory, info, {Record(1, "QQ"), Record(2, "qq"), Record(3, "Qr")}, stats);
-    EXPECT_EQ(2, stats.added);
-    EXPECT_EQ(1, stats.skippedRecords);
-    ASSERT_EQ(2u, directory.m_symbols.size());
-    EXPECT_STREQ("QQ", directory.m_symbols[0].symbol);
-    EXPECT_STREQ("Qr", directory.m_symbols[1].symbol);
+    AppliedCatalog c("case", FORMAT_ASCII_COMMA, {Record(1, "QQ"), Record(2, "qq"), Record(3, "Qr")});
+    ASSERT_TRUE(c.opened);
+    EXPECT_EQ(2, c.stats.added);
+    EXPECT_EQ(1, c.stats.skippedRecords);
+    ASSERT_EQ(2u, c.directory.m_symbols.size());
+    EXPECT_STREQ("QQ", c.directory.m_symbols[0].symbol);
+    EXPECT_STREQ("Qr", c.directory.m_symbols[1].symbol);
 }
