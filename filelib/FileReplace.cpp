@@ -74,6 +74,10 @@ bool IsTemporaryName(const char* name)
 // destroyed, so that a save made by a static destructor still finds it.
 std::mutex g_SweptMutex;
 
+// Held while a temporary file is created and while a temporary folder is removed, so that the
+// threads of this process do not take the folder from under each other's new file.
+std::mutex g_TempFolderMutex;
+
 std::set<std::string>& SweptFolders()
 {
     static std::set<std::string>* folders = new std::set<std::string>;
@@ -214,32 +218,36 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     std::string tempPath = temp;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD code = 0;
-    for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE)
-            break;
-        code = GetLastError();
-        if (code != ERROR_PATH_NOT_FOUND || tempPath != temp)
-            break;
-        const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
-        if (CreateDirectoryA(folderPath.c_str(), nullptr)) {
-            SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
-            continue;
+    {
+        std::lock_guard<std::mutex> folderLock(g_TempFolderMutex);
+        for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (file != INVALID_HANDLE_VALUE)
+                break;
+            code = GetLastError();
+            // Wine says "file not found" where the folder went just now (another process's cleanup).
+            if ((code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND) || tempPath != temp)
+                break;
+            const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
+            if (CreateDirectoryA(folderPath.c_str(), nullptr)) {
+                SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+                continue;
+            }
+            code = GetLastError();
+            const DWORD existing = GetFileAttributesA(folderPath.c_str());
+            if (code == ERROR_ALREADY_EXISTS && existing != INVALID_FILE_ATTRIBUTES &&
+                (existing & FILE_ATTRIBUTE_DIRECTORY))
+                continue;   // made by another writer meanwhile
+            if (code == ERROR_PATH_NOT_FOUND)
+                break;      // the target's folder itself is missing
+            // A folder where files may be written but no folder made (or a file of that name): the
+            // temporary file goes beside the target, in the form that the cleanup also knows.
+            const std::string beside = m_Target.substr(0, folder) + kTempPrefix + m_Target.substr(folder) + kTempSuffix;
+            if (beside.size() >= MAX_PATH)
+                break;
+            tempPath = beside;
         }
-        code = GetLastError();
-        const DWORD existing = GetFileAttributesA(folderPath.c_str());
-        if (code == ERROR_ALREADY_EXISTS && existing != INVALID_FILE_ATTRIBUTES &&
-            (existing & FILE_ATTRIBUTE_DIRECTORY))
-            continue;   // made by another writer meanwhile
-        if (code == ERROR_PATH_NOT_FOUND)
-            break;      // the target's folder itself is missing
-        // A folder where files may be written but no folder made (or a file of that name): the
-        // temporary file goes beside the target, in the form that the cleanup also knows.
-        const std::string beside = m_Target.substr(0, folder) + kTempPrefix + m_Target.substr(folder) + kTempSuffix;
-        if (beside.size() >= MAX_PATH)
-            break;
-        tempPath = beside;
     }
     if (file == INVALID_HANDLE_VALUE)
         return Fail(error, "Cannot write", m_Target, code);
@@ -318,8 +326,7 @@ void CFileReplacement::Discard()
         DeleteFileA(m_Temp.c_str());
         m_Temp.clear();
         // Fails, and so leaves the folder, while another temporary file is in it.
-        const std::string folder = TemporaryFolderFor(m_Target.c_str());
-        RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+        detail::RemoveTemporaryFolderIfEmpty(TemporaryFolderFor(m_Target.c_str()));
     }
 }
 
@@ -346,7 +353,7 @@ int RemoveStrayTemporaries(const char* folder)
                 ++removed;
         } while (FindNextFileA(find, &found));
         FindClose(find);
-        RemoveDirectoryA((base + kTempFolder).c_str());   // stays while another writer uses it
+        detail::RemoveTemporaryFolderIfEmpty(tempFolder);   // stays while another writer uses it
     }
     find = FindFirstFileA((base + kTempPrefix + "*" + kTempSuffix).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
@@ -361,6 +368,17 @@ int RemoveStrayTemporaries(const char* folder)
     FindClose(find);
     return removed;
 }
+
+namespace detail {
+
+void RemoveTemporaryFolderIfEmpty(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_TempFolderMutex);
+    // Fails, and so leaves the folder, while it holds a file (of another writer too).
+    RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
+}
+
+}  // namespace detail
 
 void SetReplaceStepHook(ReplaceStepHook hook)
 {

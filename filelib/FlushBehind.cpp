@@ -58,12 +58,6 @@ struct Waiting
 thread_local Waiting* t_waiting = nullptr;
 thread_local bool t_ended = false;
 
-void RemoveIfEmpty(const std::string& folder)
-{
-    // Fails, and so leaves the folder, while it holds a file (of another writer too).
-    RemoveDirectoryA(folder.substr(0, folder.size() - 1).c_str());
-}
-
 void FlushList()
 {
     if (!t_waiting)
@@ -75,7 +69,7 @@ void FlushList()
     for (const std::string& path : batch.files)
         FlushNow(path);
     for (const std::string& folder : batch.tempFolders)
-        RemoveIfEmpty(folder);
+        RemoveTemporaryFolderIfEmpty(folder);
 }
 
 // Flushes and frees the list when the thread ends (for the main thread: when the process ends).
@@ -97,7 +91,7 @@ void FlushLater(const std::string& path, const std::string& tempFolder)
 {
     if (t_ended) {
         FlushNow(path);
-        RemoveIfEmpty(tempFolder);
+        RemoveTemporaryFolderIfEmpty(tempFolder);
         return;
     }
     if (!t_waiting) {

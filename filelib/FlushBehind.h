@@ -20,5 +20,9 @@ void ForgetFlush(const std::string& path);
 // Flushes every file this thread replaced that is still waiting.
 void FlushWaiting();
 
+// Removes a temporary folder ("...\~zk.tmp\") when it is empty. Threads of this process never
+// remove it between another thread's making sure it exists and creating a file in it.
+void RemoveTemporaryFolderIfEmpty(const std::string& folder);
+
 }  // namespace detail
 }  // namespace filelib

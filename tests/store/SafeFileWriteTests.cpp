@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -347,6 +349,36 @@ TEST(SafeFileWrite, EveryReplacedFileIsFlushedBehind)
     EXPECT_EQ("version 49", ReadFileBytes(again));
     EXPECT_EQ(bulk, ReadFileBytes(folder.File("f99.DAT")));
     EXPECT_EQ(101u, OtherNames(folder).size());
+}
+
+TEST(SafeFileWrite, ThreadsReplacingFilesOfOneFolderNeverFail)
+{
+    // Each thread's flush batch removes the temporary folder when it is empty, which another
+    // thread may just be about to create its next temporary file in.
+    StoreTestFolder folder;
+    const std::string contents(20000, 'k');
+    std::atomic<int> failures{0};
+    std::string firstError;
+    std::mutex errorMutex;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 400; ++i) {
+                std::string error;
+                const std::string path = folder.File("t" + std::to_string(t) + "_" + std::to_string(i % 100) + ".DAT");
+                if (!WriteFileReplacing(path.c_str(), contents.data(), contents.size(), &error)) {
+                    std::lock_guard<std::mutex> lock(errorMutex);
+                    if (failures++ == 0)
+                        firstError = error;
+                }
+            }
+            filelib::FlushReplacedFiles();
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, failures.load()) << firstError;
+    EXPECT_EQ(400u, OtherNames(folder).size());
 }
 
 TEST(SafeFileWriteKill, KillBetweenTheStepsLeavesTheOldOrTheNewFile)

@@ -345,6 +345,10 @@ RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t start
     f.bars = run.Report().daily.bars;
     f.written = run.Report().dailyWrite.written;
     f.session = run.Report().session;
+    // What the run left undone is shown: a figure of a run that skipped symbols is no figure.
+    const UpdateRunOutcome& outcome = run.Report().outcome;
+    for (size_t i = 0; i < outcome.lines.size() && i < 10; ++i)
+        std::printf("  left undone: %s\n", outcome.lines[i].c_str());
     return f;
 }
 
