@@ -399,17 +399,17 @@ int CExportDataFile::ReadAscii()
         }
 
         ASCIIRECORD record;
-        char shown[ASCII_LINE_BUFFER];
-        std::strcpy(shown, line);
         if (lines.LineTooLong() || !format.ParseLine(line, &record)) {
             // Other programs begin their files with a line of column titles.
             if (lineNumber == 1 && !lines.LineTooLong()) {
                 m_kept.push_back(KeptPart{(int64_t)offset, true, m_original.substr(offset, next - offset)});
                 continue;
             }
-            size_t n = std::strlen(shown);
-            while (n > 0 && (shown[n - 1] == '\n' || shown[n - 1] == '\r'))
-                shown[--n] = 0;
+            // The parse cut the line into its fields: it is shown as the file holds it.
+            std::string shown = m_original.substr(offset, std::min(next - offset, (size_t)ASCII_LINE_BUFFER - 2));
+            shown.resize(strnlen(shown.c_str(), shown.size()));
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+                shown.pop_back();
             char where[32];
             std::snprintf(where, sizeof(where), "%d", lineNumber);
             m_bars.clear();

@@ -408,7 +408,10 @@ TEST_F(DataFileTest, UnreadableFilesAreReportedAndNeverWrittenOver)
     CExportDataFile lineError;
     WriteFileBytes(folder.File("ABC.prn"), "050103,1,2,0.5,1.5,10\r\nDate,Open\r\n");
     lineError.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA);
-    EXPECT_NE(lineError.LastError().find("Line 2"), std::string::npos) << lineError.LastError();
+    // The line is named as the file holds it, not as the reader cut it into fields.
+    EXPECT_NE(lineError.LastError().find("Line 2 of"), std::string::npos) << lineError.LastError();
+    EXPECT_NE(lineError.LastError().find(": Date,Open"), std::string::npos) << lineError.LastError();
+    EXPECT_EQ(std::string::npos, lineError.LastError().find('\r')) << lineError.LastError();
 }
 
 TEST_F(DataFileTest, LockedFileIsAnErrorNotAnEmptyHistory)
