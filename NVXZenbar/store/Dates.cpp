@@ -386,12 +386,15 @@ double ParseDateByPattern(const char* pattern, const char* text)
             break;
         }
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 9999)
+    // The date class's rules (years 100..9999, real calendar days) by the store's own day
+    // arithmetic: every line of a price file passes here.
+    if (month < 1 || month > 12 || day < 1 || year < 100 || year > 9999 || day > DaysInMonth((int)year, (int)month))
         return 0.0;
-    COleDateTime date;
-    if (date.SetDate((int)year, (int)month, (int)day) != 0)
-        return 0.0;
-    return date.m_dt;
+    DayMonthYear date;
+    date.day = (uint8_t)day;
+    date.month = (uint8_t)month;
+    date.year = (uint16_t)year;
+    return (double)(DateToDayNumber(date) - OLE_DATE_DAY_OFFSET);
 }
 
 double ParseTimeText(const char* text)

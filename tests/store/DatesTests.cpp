@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -362,6 +363,21 @@ TEST(DateText, ParseDateByPattern)
         SCOPED_TRACE(testing::Message() << c.pattern << " " << c.text);
         EXPECT_DOUBLE_EQ(Ole(c.day, c.month, c.year), ParseDateByPattern(c.pattern, c.text));
     }
+}
+
+TEST(DateText, ParseDateByPatternGivesThePlatformsDates)
+{
+    // Every day and every impossible day of the years a two-digit year can mean, against the
+    // platform's conversion.
+    char text[16];
+    for (int year = 1950; year <= 2049; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 31; ++day) {
+                std::snprintf(text, sizeof(text), "%02d%02d%02d", year % 100, month, day);
+                COleDateTime platform;
+                const double expected = platform.SetDate(year, month, day) == 0 ? platform.m_dt : 0.0;
+                ASSERT_DOUBLE_EQ(expected, ParseDateByPattern("ymd", text)) << text;
+            }
 }
 
 TEST(DateText, ParseDateByPatternWithoutDate)
