@@ -22,32 +22,6 @@ namespace {
 // client's start-up does.
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new ClientStartEnvironment);
 
-struct NextDialog
-{
-    const CDialog* outer = nullptr;
-    std::function<void(winlib::DialogDriver&)> script;
-    UINT_PTR timer = 0;
-    bool ran = false;
-    DWORD doneTick = 0;   // when the script returned; 0 while it has not
-};
-NextDialog g_next;
-
-void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
-{
-    if (id != g_next.timer)
-        return;
-    CDialog* current = CDialog::CurrentModal();
-    if (!current || current == g_next.outer || !current->m_hWnd || !IsWindowVisible(current->m_hWnd))
-        return;
-    KillTimer(nullptr, g_next.timer);
-    g_next.timer = 0;
-    g_next.ran = true;
-    auto script = std::move(g_next.script);
-    winlib::DialogDriver driver(current->m_hWnd);
-    script(driver);
-    g_next.doneTick = GetTickCount() | 1;
-}
-
 }  // namespace
 
 int MessageBoxLog::Answer(const winlib::MessageBoxRequest& request)
@@ -73,22 +47,6 @@ std::string MessageBoxLog::Texts() const
     return texts;
 }
 
-void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
-{
-    if (g_next.timer)
-        KillTimer(nullptr, g_next.timer);
-    g_next.outer = outer;
-    g_next.script = std::move(script);
-    g_next.ran = false;
-    g_next.doneTick = 0;
-    g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
-}
-
-bool NextDialogRan()
-{
-    return g_next.ran;
-}
-
 namespace {
 CDialog* g_deadlineDialog = nullptr;
 INT_PTR g_deadlineResult = 0;
@@ -98,7 +56,8 @@ const DWORD kDeadlineLimitMs = 30000;
 void CALLBACK DeadlineTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
     DWORD now = GetTickCount();
-    bool settled = g_next.doneTick != 0 && now - g_next.doneTick >= g_deadlineAfterScript;
+    const DWORD doneTick = NextDialogScriptDoneTick();
+    bool settled = doneTick != 0 && now - doneTick >= g_deadlineAfterScript;
     if (!settled && now - g_deadlineStart < kDeadlineLimitMs)
         return;
     KillTimer(nullptr, id);
@@ -192,11 +151,7 @@ void MainDialogTest::SetUp()
 void MainDialogTest::TearDown()
 {
     m_answerer.reset();
-    if (g_next.timer)
-    {
-        KillTimer(nullptr, g_next.timer);
-        g_next.timer = 0;
-    }
+    DisarmNextDialogScript();
     m_server.Stop();
     m_folder.reset();
 }

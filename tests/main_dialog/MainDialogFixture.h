@@ -11,6 +11,7 @@
 #include "fakeserver/handlers/AccountHandlers.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 #include "fakeserver/handlers/LoginHandler.h"
+#include "support/NextDialogScript.h"
 #include "support/TestFolder.h"
 #include "winlib/Dialog.h"
 #include "winlib/DialogDriver.h"
@@ -36,9 +37,15 @@ struct MessageBoxLog
 
 // Runs `script` on the next modal dialog that opens while `outer` runs (from inside the new
 // dialog's own loop). The script's driver addresses the new dialog.
-void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
+inline void OnNextDialog(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script)
+{
+    ArmNextDialogScript(outer, std::move(script));
+}
 // Whether the script armed by OnNextDialog has run.
-bool NextDialogRan();
+inline bool NextDialogRan()
+{
+    return NextDialogScriptHasRun();
+}
 
 // Runs the dialog modally without a script of its own; if it is still open `ms` after the
 // script of OnNextDialog has returned (or after 30 s in any case), it is ended with `result`.

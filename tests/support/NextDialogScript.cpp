@@ -13,6 +13,7 @@ struct NextDialog
     UINT_PTR timer = 0;
     bool ran = false;
     bool mustEnd = false;
+    DWORD doneTick = 0;   // when the script returned; 0 while it has not
 };
 NextDialog g_next;
 
@@ -31,6 +32,7 @@ void CALLBACK NextDialogTimer(HWND, UINT, UINT_PTR id, DWORD)
     auto script = std::move(g_next.script);
     winlib::DialogDriver driver(current->m_hWnd);
     script(driver);
+    g_next.doneTick = GetTickCount() | 1;
     if (!mustEnd)
         return;
     g_next.ran = true;
@@ -52,12 +54,18 @@ void ArmNextDialogScript(const CDialog* outer, std::function<void(winlib::Dialog
     g_next.script = std::move(script);
     g_next.ran = false;
     g_next.mustEnd = mustEnd;
+    g_next.doneTick = 0;
     g_next.timer = SetTimer(nullptr, 0, 20, &NextDialogTimer);
 }
 
 bool NextDialogScriptHasRun()
 {
     return g_next.ran;
+}
+
+DWORD NextDialogScriptDoneTick()
+{
+    return g_next.doneTick;
 }
 
 void DisarmNextDialogScript()

@@ -1,6 +1,8 @@
 // Scripting the next modal dialog a test's action opens, from the test's own thread.
 #pragma once
 
+#include <windows.h>
+
 #include <functional>
 
 #include "winlib/DialogDriver.h"
@@ -13,5 +15,7 @@ class CDialog;
 void ArmNextDialogScript(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script,
                          bool mustEnd = false);
 bool NextDialogScriptHasRun();
+// GetTickCount when the script returned (never 0), or 0 while it has not.
+DWORD NextDialogScriptDoneTick();
 // Stops watching and drops a script that has not run.
 void DisarmNextDialogScript();
