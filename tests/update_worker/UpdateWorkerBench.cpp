@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -250,10 +251,11 @@ struct PlainFigures
 };
 
 // Every file of `folder` read whole and written into `target` (new files there, or the same
-// files again when it is `folder` itself) with one WriteFile and one FlushFileBuffers each.
-// Only the reads are timed for `read` and only the writes for `write`, so both figures come
-// from one pass; one file is in memory at a time.
-PlainFigures WritePlain(const std::string& folder, const std::string& target)
+// files again when it is `folder` itself) by `write`. Only the reads are timed for `read` and
+// only the writes for `write`, so both figures come from one pass; one file is in memory at a
+// time.
+PlainFigures CopyFiles(const std::string& folder, const std::string& target,
+                       const std::function<bool(const std::string&, const std::vector<char>&)>& write)
 {
     PlainFigures f;
     std::vector<char> bytes;
@@ -264,15 +266,8 @@ PlainFigures WritePlain(const std::string& folder, const std::string& target)
             continue;
         f.read += Seconds(t0);
         Clock::time_point t1 = Clock::now();
-        HANDLE h = CreateFileA((target + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
+        if (!write(target + name, bytes))
             continue;
-        DWORD written = 0;
-        if (!bytes.empty())
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        FlushFileBuffers(h);
-        CloseHandle(h);
         f.write += Seconds(t1);
         f.bytes += bytes.size();
         ++f.files;
@@ -280,26 +275,30 @@ PlainFigures WritePlain(const std::string& folder, const std::string& target)
     return f;
 }
 
-// The same pass with the file layer's atomic replace instead of the plain write, to show what
+// The copy with one plain WriteFile and one FlushFileBuffers per file.
+PlainFigures WritePlain(const std::string& folder, const std::string& target)
+{
+    return CopyFiles(folder, target, [](const std::string& path, const std::vector<char>& bytes) {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD written = 0;
+        if (!bytes.empty())
+            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        FlushFileBuffers(h);
+        CloseHandle(h);
+        return true;
+    });
+}
+
+// The same copy with the file layer's atomic replace instead of the plain write, to show what
 // the replace itself costs beside a plain write of the same files; the flushes that follow
 // the replaces are waited for at the end and counted.
 PlainFigures ReplaceAtomically(const std::string& folder, const std::string& target)
 {
-    PlainFigures f;
-    std::vector<char> bytes;
-    for (const std::string& name : FilesOf(folder))
-    {
-        Clock::time_point t0 = Clock::now();
-        if (!ReadWhole(folder + name, bytes))
-            continue;
-        f.read += Seconds(t0);
-        Clock::time_point t1 = Clock::now();
-        if (!filelib::ReplaceFileContents((target + name).c_str(), bytes.data(), bytes.size()))
-            continue;
-        f.write += Seconds(t1);
-        f.bytes += bytes.size();
-        ++f.files;
-    }
+    PlainFigures f = CopyFiles(folder, target, [](const std::string& path, const std::vector<char>& bytes) {
+        return filelib::ReplaceFileContents(path.c_str(), bytes.data(), bytes.size());
+    });
     Clock::time_point t2 = Clock::now();
     filelib::FlushReplacedFiles();
     f.write += Seconds(t2);
