@@ -100,7 +100,7 @@ void CSymbolFileJobs::Submit(std::unique_ptr<SymbolFileJob> job)
     if (m_nThreads == 0)
     {
         RunGuarded(*slot->job);
-        slot->started = slot->done = true;
+        slot->done = true;
         m_Jobs.push_back(slot);
         return;
     }
@@ -148,7 +148,6 @@ void CSymbolFileJobs::Work()
                 break;   // ending, and nothing left to do
             slot = m_Waiting.front();
             m_Waiting.pop_front();
-            slot->started = true;
         }
         RunGuarded(*slot->job);
         {

@@ -73,7 +73,6 @@ private:
     {
         std::unique_ptr<SymbolFileJob> job;
         std::string fileKey;   // the job's, readable while a thread works on the job
-        bool started = false;
         bool done = false;
     };
 
