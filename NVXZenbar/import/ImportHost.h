@@ -4,8 +4,8 @@
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
+#include "NVXZenbar/config/UserSettings.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // lists are offered for orientation, and a name that one of them already has is refused.
 #pragma once
 
-#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
 #include "winlib/ComboBox.h"
 #include "winlib/Dialog.h"
 

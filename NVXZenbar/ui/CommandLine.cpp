@@ -1,6 +1,6 @@
 #include "NVXZenbar/ui/CommandLine.h"
 
-#include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
 #include <windows.h>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
 
 #include <string>
 #include <vector>

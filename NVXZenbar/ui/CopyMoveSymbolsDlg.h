@@ -7,7 +7,7 @@
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/CopyMoveSymbols.h"
+#include "NVXZenbar/symbols/CopyMoveSymbols.h"
 #include "winlib/Button.h"
 #include "winlib/Dialog.h"
 #include "winlib/Static.h"

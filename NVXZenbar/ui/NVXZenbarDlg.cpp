@@ -8,7 +8,7 @@
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/AddListDlg.h"
-#include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/resource.h"
 #include "winlib/DataExchange.h"

@@ -13,12 +13,12 @@
 #include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "NVXZenbar/ui/ExpDirListCtrl.h"
 #include "NVXZenbar/ui/ExpSymbolListCtrl.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
-#include "NVXZenbar/ui/UserSettings.h"
-#include "NVXZenbar/ui/WindowLayout.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
+#include "NVXZenbar/config/UserSettings.h"
+#include "NVXZenbar/config/WindowLayout.h"
 
 #include <atomic>
 #include <memory>

@@ -7,7 +7,7 @@
 #include "NVXZenbar/net/ReferenceData.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/ui/AccountDlg.h"
-#include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"

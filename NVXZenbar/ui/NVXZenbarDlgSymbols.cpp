@@ -10,7 +10,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/ui/CopyMoveSymbolsDlg.h"
 #include "NVXZenbar/ui/FindInstrumentDlg.h"
-#include "NVXZenbar/ui/NewSymbolEntry.h"
+#include "NVXZenbar/symbols/NewSymbolEntry.h"
 #include "NVXZenbar/ui/ResourceText.h"
 #include "NVXZenbar/ui/SymbolDataDlg.h"
 #include "winlib/DialogSeam.h"

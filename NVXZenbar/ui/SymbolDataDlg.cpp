@@ -13,7 +13,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/EditPriceDlg.h"
 #include "NVXZenbar/ui/SplitDataDlg.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/UserSettings.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "winlib/DataExchange.h"
 #include "winlib/DialogSeam.h"

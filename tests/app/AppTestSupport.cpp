@@ -2,8 +2,8 @@
 
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/ui/ConfigStore.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/UserSettings.h"
 #include "fakeserver/handlers/DemoReferenceData.h"
 #include "fakeserver/handlers/SearchHandlers.h"
 #include "support/ClientStartEnvironment.h"

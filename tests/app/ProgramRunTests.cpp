@@ -4,7 +4,7 @@
 
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/CommandLineResult.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "NVXZenbar/resource.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 

@@ -13,7 +13,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/CommandLineResult.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "fakeserver/handlers/ConnectionFaults.h"

@@ -3,7 +3,7 @@
 // (a round trip through the same structures would not see it). The files are named literally.
 #include "ConfigTestFolder.h"
 
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "support/FieldTable.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // in a copy, and the next save does not take the only copy of the user's data.
 #include "ConfigTestFolder.h"
 
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "filelib/FileReplace.h"
 
 #include <gtest/gtest.h>

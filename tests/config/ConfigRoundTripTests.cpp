@@ -2,8 +2,8 @@
 // the older user-settings form and the window layout as far as it reaches.
 #include "ConfigTestFolder.h"
 
-#include "NVXZenbar/ui/ConfigStore.h"
-#include "NVXZenbar/ui/PasswordStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 #include "filelib/FileReplace.h"
 
 #include <gtest/gtest.h>

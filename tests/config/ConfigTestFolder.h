@@ -2,7 +2,7 @@
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
 #include "support/TestFolder.h"
 
 #include <string>

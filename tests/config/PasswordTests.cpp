@@ -2,9 +2,9 @@
 // leave the stored password and the user record as they were.
 #include "ConfigTestFolder.h"
 
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "filelib/FileReplace.h"
-#include "NVXZenbar/ui/PasswordStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/store/Periode.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/UserSettings.h"
 #include "support/TestFolder.h"
 #include "update_worker/UpdateTestSupport.h"
 #include "winlib/DialogDriver.h"

@@ -10,8 +10,8 @@
 // are created anew.
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
-#include "NVXZenbar/ui/ConfigStore.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/UserSettings.h"
 #include "fakeserver/handlers/DemoReferenceData.h"
 
 #include <windows.h>

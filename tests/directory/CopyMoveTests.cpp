@@ -8,7 +8,7 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
-#include "NVXZenbar/ui/CopyMoveSymbols.h"
+#include "NVXZenbar/symbols/CopyMoveSymbols.h"
 #include "NVXZenbar/ui/CopyMoveSymbolsDlg.h"
 
 #include <cstring>

@@ -3,8 +3,8 @@
 // was loaded is saved and loaded again unchanged and without a word.
 #include "fuzz/FuzzSupport.h"
 
-#include "NVXZenbar/ui/ConfigStore.h"
-#include "NVXZenbar/ui/PasswordStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>

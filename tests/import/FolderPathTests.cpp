@@ -1,5 +1,5 @@
 // Folder paths of the configuration compared in one normal form.
-#include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/config/FolderPath.h"
 
 #include <gtest/gtest.h>
 

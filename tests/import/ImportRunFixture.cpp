@@ -5,7 +5,7 @@
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/net/ServerRequest.h"
 #include "NVXZenbar/store/Dates.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "support/ClientStartEnvironment.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "main_dialog/MainDialogFixture.h"
 
 #include "NVXZenbar/net/ClientVersion.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
 #include "winlib/ProgramStart.h"

@@ -5,9 +5,9 @@
 #include "NVXZenbar/net/ReferenceData.h"
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/UserSettings.h"
 #include "support/ClientStartEnvironment.h"
 #include "support/ExportDirectoryFixture.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/handlers/AccountHandlers.h"
 #include "fakeserver/handlers/HistoryHandlers.h"

@@ -1,6 +1,6 @@
-#include "NVXZenbar/ui/ConfigStore.h"
+#include "NVXZenbar/config/ConfigStore.h"
 
-#include "NVXZenbar/ui/PasswordStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 
 #include "filelib/DamagedCopy.h"
 

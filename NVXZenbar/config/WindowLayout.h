@@ -2,7 +2,7 @@
 // widths of the directory list, and the symbol search page's placement and splitter.
 #pragma once
 
-#include "NVXZenbar/ui/ConfigFileIo.h"
+#include "NVXZenbar/config/ConfigFileIo.h"
 
 #include <windows.h>
 

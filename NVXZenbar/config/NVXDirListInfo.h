@@ -1,7 +1,7 @@
 // A named list of export directories, one record of NVXLstDir.cfg.
 #pragma once
 
-#include "NVXZenbar/ui/ConfigFileIo.h"
+#include "NVXZenbar/config/ConfigFileIo.h"
 
 #include <cstdint>
 #include <string>

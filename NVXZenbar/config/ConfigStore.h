@@ -12,9 +12,9 @@
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
-#include "NVXZenbar/ui/NVXDirListInfo.h"
-#include "NVXZenbar/ui/UserSettings.h"
-#include "NVXZenbar/ui/WindowLayout.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
+#include "NVXZenbar/config/UserSettings.h"
+#include "NVXZenbar/config/WindowLayout.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/WindowLayout.h"
+#include "NVXZenbar/config/WindowLayout.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/NewSymbolEntry.h"
+#include "NVXZenbar/symbols/NewSymbolEntry.h"
 
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"

@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/ConfigFileIo.h"
+#include "NVXZenbar/config/ConfigFileIo.h"
 
 #include <windows.h>
 

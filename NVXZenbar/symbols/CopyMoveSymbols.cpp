@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/CopyMoveSymbols.h"
+#include "NVXZenbar/symbols/CopyMoveSymbols.h"
 
 #include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/Dates.h"

@@ -1,6 +1,6 @@
-#include "NVXZenbar/ui/PasswordStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 
-#include "NVXZenbar/ui/ConfigFileIo.h"
+#include "NVXZenbar/config/ConfigFileIo.h"
 
 #include <windows.h>
 #include <wincrypt.h>

@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/NVXDirListInfo.h"
+#include "NVXZenbar/config/NVXDirListInfo.h"
 
 #include <cstring>
 

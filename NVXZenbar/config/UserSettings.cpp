@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/UserSettings.h"
+#include "NVXZenbar/config/UserSettings.h"
 
 #include <cstring>
 

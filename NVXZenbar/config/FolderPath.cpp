@@ -1,4 +1,4 @@
-#include "NVXZenbar/ui/FolderPath.h"
+#include "NVXZenbar/config/FolderPath.h"
 
 #include <cstring>
 #include <string.h>   // _strnicmp
