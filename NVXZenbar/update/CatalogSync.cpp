@@ -12,6 +12,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "filelib/PlainFile.h"
+#include "filelib/SafeFileTitle.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         // text, a text longer than an entry holds, one that is no safe file name, or (where
         // files are named by symbol) a text another entry already uses.
         size_t len = std::strlen(r.symbol);
-        if (r.id == 0 || len == 0 || len > EXPORT_SYMBOL_LEN || !IsSafeFileTitle(r.symbol) ||
+        if (r.id == 0 || len == 0 || len > EXPORT_SYMBOL_LEN || !filelib::IsSafeFileTitle(r.symbol) ||
             (FileNamedBySymbol(format) && FileNameTaken(directory, r.symbol)))
         {
             ++stats.skippedRecords;
