@@ -410,6 +410,63 @@ TEST_F(UpdateRunTest, NewAsciiSymbolsWithoutBarsGetAnEmptyFile)
     }
 }
 
+// A Hermes directory has no master: its .asc files are its symbol list. A new catalog-linked
+// one is filled on its first run (the new symbols' files exist before the write step looks
+// them up), and merged on the second.
+TEST_F(UpdateRunTest, NewLinkedHermesDirectoryIsFilledOnItsFirstRun)
+{
+    srv.script->catalogs[17] = Instruments(1701, 4);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("hermes"), FORMAT_HERMES, OleOf(today - 60), 17)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 60, today - 30));
+    EXPECT_EQ(4, report.symbolsAdded);
+    EXPECT_EQ(4, report.dailyWrite.written);
+    EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+    EXPECT_EQ((std::vector<int>{1701, 1702, 1703, 1704}), DirectoryIds(dirs[0]));
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 60, today - 30); });
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(0, report.symbolsAdded);
+    EXPECT_EQ(4, report.dailyWrite.written);
+    EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 60, today - 1); });
+}
+
+// A catalog symbol that ends in blanks is compared and stored without them, so it is found
+// again on the next run instead of being added once more; one that is blank, or that names a
+// device, is refused and named on every run and never added.
+TEST_F(UpdateRunTest, CatalogSymbolsAreTakenInOneFormOrRefused)
+{
+    int n = 0;
+    for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
+    {
+        SCOPED_TRACE(format);
+        std::vector<synth::Instrument> catalog = Instruments(1901, 4);
+        catalog[1].symbol += "  ";
+        catalog[2].symbol = " ";
+        catalog[3].symbol = "COM\xB9";
+        srv.script->catalogs[19] = catalog;
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeDirectory(tmp.Sub("form" + std::to_string(n++)), format, OleOf(today - 30), 19)};
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+            EXPECT_EQ(run == 0 ? 2 : 0, report.symbolsAdded);
+            EXPECT_EQ((std::vector<int>{1901, 1902}), DirectoryIds(dirs[0]));
+            EXPECT_EQ(2, report.dailyWrite.written);
+            ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 35, today - 1); });
+            const UpdateRunOutcome& outcome = report.outcome;
+            EXPECT_EQ(2, outcome.skippedSymbols);
+            ASSERT_EQ(2u, outcome.lines.size());
+            EXPECT_EQ(std::string("The symbol \" \" of ") + dirs[0].path + " was skipped: its symbol text is empty",
+                      outcome.lines[0]);
+            EXPECT_EQ(std::string("The symbol \"COM\xB9\" of ") + dirs[0].path +
+                          " was skipped: its symbol text cannot name a file",
+                      outcome.lines[1]);
+        }
+    }
+}
+
 // The data file of the entry with that server id.
 std::string DataFileOf(const NVXZenbaroutInfo& info, int id)
 {
