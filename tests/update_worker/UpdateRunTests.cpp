@@ -557,11 +557,11 @@ TEST_F(UpdateRunTest, BarsThatBreakTheFilesRulesLeaveTheFileAsItWas)
             EXPECT_EQ(before, ReadFileBytes(path));
             EXPECT_EQ(2, report.dailyWrite.written);
             EXPECT_EQ(1, report.outcome.skippedSymbols);
-            ASSERT_EQ(1u, report.outcome.lines.size());
-            EXPECT_NE(std::string::npos, report.outcome.lines[0].find(std::string("The symbol Z1802 of ") + dirs[0].path +
-                                                                      " was skipped: "))
-                << report.outcome.lines[0];
-            EXPECT_NE(std::string::npos, report.outcome.lines[0].find(c.line)) << report.outcome.lines[0];
+            EXPECT_EQ(1u, report.outcome.lines.size());
+            const std::string line = report.outcome.lines.empty() ? std::string() : report.outcome.lines[0];
+            EXPECT_NE(std::string::npos, line.find(std::string("The symbol Z1802 of ") + dirs[0].path + " was skipped: "))
+                << line;
+            EXPECT_NE(std::string::npos, line.find(c.line)) << line;
             ExpectFiles(dirs[0], [&](int id) {
                 return id == 1802 ? stored : ExpectedDaily(id, today - 200, today - 1);
             });
