@@ -82,18 +82,6 @@ bool SameBar(const PERIODE& a, const PERIODE& b)
            a.close == b.close && a.volume == b.volume;
 }
 
-// "dd.mm.yyyy" (with the time for intraday bars) of a bar, for error texts.
-std::string BarText(const PERIODE& bar)
-{
-    std::string text = bar.day >= 1 && bar.day != INVALID_DAY_NUMBER ? FormatDate(bar.day) : std::string("(no date)");
-    if (bar.time != 0) {
-        char time[32];
-        std::snprintf(time, sizeof(time), " %02d:%02d:%02d", bar.time / 3600, bar.time / 60 % 60, bar.time % 60);
-        text += time;
-    }
-    return text;
-}
-
 // Appends a line, giving the line before it a line end when the file's last line had none.
 void AppendLine(std::string& out, const char* line, size_t length)
 {
@@ -591,7 +579,7 @@ int CExportDataFile::SaveMetaStock(int force)
         PERIODE fixed = bar;
         FixBarPrices(fixed);
         if (!EncodeMetaStockRecord(fixed, layout, record.data())) {
-            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+            m_lastError = std::string("The bar of ") + BarDateText(bar) + " cannot be stored in \"" + m_fileName +
                           "\" (its dates run from 1900 to 2099" + (intraday ? "" : ", without time of day") +
                           "); the file was not written";
             return 0;
@@ -693,7 +681,7 @@ int CExportDataFile::SaveAscii()
         if (!writable) {
             char years[64];
             std::snprintf(years, sizeof(years), "%d to %d", firstYear, lastYear);
-            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+            m_lastError = std::string("The bar of ") + BarDateText(bar) + " cannot be stored in \"" + m_fileName +
                           "\" (its lines hold the years " + years +
                           (m_format == FORMAT_ASCII_COMMA_INTRADAY ? "" : ", without time of day") +
                           "); the file was not written";
