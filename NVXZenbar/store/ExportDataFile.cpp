@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/SafeFileTitle.h"
 
 namespace {
 
@@ -82,18 +82,6 @@ bool SameBar(const PERIODE& a, const PERIODE& b)
            a.close == b.close && a.volume == b.volume;
 }
 
-// "dd.mm.yyyy" (with the time for intraday bars) of a bar, for error texts.
-std::string BarText(const PERIODE& bar)
-{
-    std::string text = bar.day >= 1 && bar.day != INVALID_DAY_NUMBER ? FormatDate(bar.day) : std::string("(no date)");
-    if (bar.time != 0) {
-        char time[32];
-        std::snprintf(time, sizeof(time), " %02d:%02d:%02d", bar.time / 3600, bar.time / 60 % 60, bar.time % 60);
-        text += time;
-    }
-    return text;
-}
-
 // Appends a line, giving the line before it a line end when the file's last line had none.
 void AppendLine(std::string& out, const char* line, size_t length)
 {
@@ -103,41 +91,6 @@ void AppendLine(std::string& out, const char* line, size_t length)
 }
 
 } // namespace
-
-bool IsSafeFileTitle(const char* symbol)
-{
-    if (!symbol || !symbol[0])
-        return false;
-    for (const char* p = symbol; *p; ++p) {
-        const unsigned char c = (unsigned char)*p;
-        if (c < 0x20 || std::strchr("<>:\"/\\|?*", c))
-            return false;
-    }
-    if (std::strstr(symbol, ".."))
-        return false;
-    if (std::strcmp(symbol, ".") == 0)
-        return false;
-
-    // Device names stay devices with any extension ("NUL.prn" is the null device).
-    char base[16] = "";
-    size_t n = 0;
-    while (symbol[n] && symbol[n] != '.' && n + 1 < sizeof(base)) {
-        base[n] = (char)std::toupper((unsigned char)symbol[n]);
-        ++n;
-    }
-    base[n] = 0;
-    while (n > 0 && base[n - 1] == ' ')
-        base[--n] = 0;
-    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : kDevices) {
-        if (std::strcmp(base, device) == 0)
-            return false;
-    }
-    if (n == 4 && (std::strncmp(base, "COM", 3) == 0 || std::strncmp(base, "LPT", 3) == 0) && base[3] >= '1' &&
-        base[3] <= '9')
-        return false;
-    return true;
-}
 
 void FillMissingPrices(PERIODE& bar)
 {
@@ -213,7 +166,7 @@ bool CExportDataFile::MakeFileName(const char* folder, const ExportSymbolInfo* e
                       entry->fileNumber <= METASTOCK_MASTER_MAX_FILE_NUMBER ? "DAT" : "MWD");
     } else if (IsAsciiDataFormat(format)) {
         const std::string symbol = SymbolText(*entry);
-        if (!IsSafeFileTitle(symbol.c_str())) {
+        if (!filelib::IsSafeFileTitle(symbol.c_str())) {
             m_fileName[0] = 0;
             m_lastError = "The symbol \"" + symbol + "\" cannot be used as a file name";
             return false;
@@ -626,7 +579,7 @@ int CExportDataFile::SaveMetaStock(int force)
         PERIODE fixed = bar;
         FixBarPrices(fixed);
         if (!EncodeMetaStockRecord(fixed, layout, record.data())) {
-            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+            m_lastError = std::string("The bar of ") + BarDateText(bar) + " cannot be stored in \"" + m_fileName +
                           "\" (its dates run from 1900 to 2099" + (intraday ? "" : ", without time of day") +
                           "); the file was not written";
             return 0;
@@ -728,7 +681,7 @@ int CExportDataFile::SaveAscii()
         if (!writable) {
             char years[64];
             std::snprintf(years, sizeof(years), "%d to %d", firstYear, lastYear);
-            m_lastError = std::string("The bar of ") + BarText(bar) + " cannot be stored in \"" + m_fileName +
+            m_lastError = std::string("The bar of ") + BarDateText(bar) + " cannot be stored in \"" + m_fileName +
                           "\" (its lines hold the years " + years +
                           (m_format == FORMAT_ASCII_COMMA_INTRADAY ? "" : ", without time of day") +
                           "); the file was not written";

@@ -41,7 +41,7 @@ public:
 
     // Sets the format and builds the file name from the folder (used as given, ending with a
     // backslash) and the entry. Returns false, with an empty file name, when the symbol would
-    // make an unsafe file name (path separators, "..", device names, characters Windows forbids),
+    // make an unsafe file name (filelib::IsSafeFileTitle: path separators, "..", device names),
     // a MetaStock entry has no file number, or the path is too long; for a format without data
     // files it returns false and keeps the previous name.
     bool MakeFileName(const char* folder, const ExportSymbolInfo* entry, int format);
@@ -116,10 +116,6 @@ private:
     int32_t m_loadedFieldCount;
     int32_t m_loadedPeriod;
 };
-
-// Whether a symbol text can name a file in an export folder on its own: no path separators or
-// other characters Windows forbids in names, not "." or "..", no device name (CON, NUL, COM1...).
-bool IsSafeFileTitle(const char* symbol);
 
 // A missing (0.0) high, low or open takes the close; received daily bars get only this.
 void FillMissingPrices(PERIODE& bar);

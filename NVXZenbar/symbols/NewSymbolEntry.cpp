@@ -2,6 +2,7 @@
 
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
+#include "filelib/SafeFileTitle.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ NewSymbolResult AddNewSymbol(CExportDirectory& directory, const NewSymbol& symbo
         why = "its symbol has more than " + std::to_string(EXPORT_SYMBOL_LEN) + " characters";
         return NEW_SYMBOL_REFUSED;
     }
-    if (!IsMetaStockFormat(directory.m_format) && !IsSafeFileTitle(symbol.symbol.c_str()))
+    if (!IsMetaStockFormat(directory.m_format) && !filelib::IsSafeFileTitle(symbol.symbol.c_str()))
     {
         why = "its symbol cannot name a file";
         return NEW_SYMBOL_REFUSED;

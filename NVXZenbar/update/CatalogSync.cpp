@@ -12,6 +12,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "filelib/PlainFile.h"
+#include "filelib/SafeFileTitle.h"
 
 namespace {
 
@@ -83,7 +84,31 @@ bool FileNameTaken(const CExportDirectory& directory, const char* symbol)
     return false;
 }
 
+// A record that cannot name a file of its own is not taken over: why, or "" when it can.
+std::string RecordRefusal(const CExportDirectory& directory, int format, int32_t id, const std::string& symbol)
+{
+    if (id == 0)
+        return "the catalog gives it no instrument id";
+    if (symbol.empty())
+        return "its symbol text is empty";
+    if (symbol.size() > EXPORT_SYMBOL_LEN)
+        return "its symbol text has more than " + std::to_string(EXPORT_SYMBOL_LEN) + " characters";
+    if (!filelib::IsSafeFileTitle(symbol.c_str()))
+        return "its symbol text cannot name a file";
+    if (FileNamedBySymbol(format) && FileNameTaken(directory, symbol.c_str()))
+        return "its data file would be that of another symbol of the directory";
+    return std::string();
+}
+
 }  // namespace
+
+std::string ReceivedSymbolText(const char* symbol)
+{
+    std::string text(symbol);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
 
 void CreateEmptyDataFiles(const std::vector<std::string>& paths)
 {
@@ -104,33 +129,27 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     // Adding: every record whose id no entry carries, in the order received.
     for (const CatalogInstrument& r : records)
     {
+        const std::string symbol = ReceivedSymbolText(r.symbol);
         // An entry without a server id (a MetaStock master keeps none, and the lookup may
         // have failed) stands for the record with its symbol text: adding it again would
         // give one instrument two entries.
         bool present = false;
         for (const ExportSymbolInfo& e : directory.m_symbols)
-            if (!IsKeptAsIs(e) && (e.id == r.id || (e.id == 0 && std::strcmp(e.symbol, r.symbol) == 0)))
+            if (!IsKeptAsIs(e) && (e.id == r.id || (e.id == 0 && symbol == e.symbol)))
             {
                 present = true;
                 break;
             }
         if (present)
             continue;
-        // A record that cannot name a file of its own is not taken over: no id, no symbol
-        // text, a text longer than an entry holds, one that is no safe file name, or (where
-        // files are named by symbol) a text another entry already uses.
-        size_t len = std::strlen(r.symbol);
-        if (r.id == 0 || len == 0 || len > EXPORT_SYMBOL_LEN || !IsSafeFileTitle(r.symbol) ||
-            (FileNamedBySymbol(format) && FileNameTaken(directory, r.symbol)))
+        std::string why = RecordRefusal(directory, format, r.id, symbol);
+        ExportSymbolInfo entry = NewInstrumentEntry(r.id, symbol.c_str(), r.name, info.startDate, info.startDate, info.interval);
+        const size_t before = directory.m_symbols.size();
+        if (why.empty() && (!directory.AddSymbol(&entry) || directory.m_symbols.size() == before))
+            why = directory.LastError().empty() ? std::string("the directory takes no further symbol") : directory.LastError();
+        if (!why.empty())
         {
-            ++stats.skippedRecords;
-            continue;
-        }
-        ExportSymbolInfo entry = NewInstrumentEntry(r.id, r.symbol, r.name, info.startDate, info.startDate, info.interval);
-        size_t before = directory.m_symbols.size();
-        if (!directory.AddSymbol(&entry) || directory.m_symbols.size() == before)
-        {
-            ++stats.skippedRecords;   // a full MetaStock directory refuses it
+            stats.refused.push_back(RefusedRecord{r.symbol, why});
             continue;
         }
         ++stats.added;
@@ -139,7 +158,15 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         // only once bars arrive.
         CExportDataFile file;
         if (FileNamedBySymbol(format) && file.MakeFileName(directory.m_directory, &directory.m_symbols.back(), format))
-            stats.emptyFiles.push_back(file.m_fileName);
+        {
+            // A Hermes directory has no master: its .asc files are its symbol list, so the new
+            // symbol is listed only once its file exists. The write step opens the directory
+            // again and looks its symbols up there (and names one whose file could not be made).
+            if (format == FORMAT_HERMES)
+                filelib::CreateEmptyFileIfMissing(file.m_fileName);
+            else
+                stats.emptyFiles.push_back(file.m_fileName);
+        }
     }
 
     // Removing: entries whose server id the catalog no longer lists; entries without an id

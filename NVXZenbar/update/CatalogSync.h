@@ -31,11 +31,19 @@ struct CatalogListResult
     int32_t status = 0;      // that block's status
 };
 
+// A catalog record that cannot become a symbol of the directory: its symbol text as
+// received, and why.
+struct RefusedRecord
+{
+    std::string symbol;
+    std::string why;
+};
+
 struct CatalogSyncStats
 {
     int added = 0;
     int removed = 0;
-    int skippedRecords = 0;  // catalog records that cannot become a symbol of this directory
+    std::vector<RefusedRecord> refused;   // catalog records not taken over, in the order received
     int leftAsIs = 0;        // entries not queued: a daily update leaves them alone
     bool applied = false;    // the catalog list was complete and applied
     bool connectionFailed = false;
@@ -53,8 +61,14 @@ struct CatalogSyncStats
 void SendCatalogContentRequest(CKatalogRequest& request, int32_t catalogId);
 void ReadCatalogList(CKatalogRequest& request, CatalogListResult& result);
 
+// The one form in which a received symbol text is compared and stored: without the blanks
+// that end it, as a MetaStock master reads its blank-padded symbols back.
+std::string ReceivedSymbolText(const char* symbol);
+
 // Applies a complete, non-empty catalog list to an open directory: adds the new instruments
-// (noting in stats.emptyFiles the data files they start with) and removes the entries whose server id the list does not hold
+// (their symbol texts in the form of ReceivedSymbolText; a Hermes symbol's file made at once,
+// the others' empty data files noted in stats.emptyFiles), notes in stats.refused the records
+// that cannot become a symbol, and removes the entries whose server id the list does not hold
 // (entries without a server id stay). Writes the master; the data files of removed entries
 // are deleted only once the master no longer lists them.
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "NVXZenbar/store/BarMerge.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -95,6 +96,23 @@ int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued) const
     return found;
 }
 
+bool CSymbolBarWriter::ReceivedBarsFit(const UpdateDirSymbolInfo& queued, const PeriodeArray& bars)
+{
+    int format = FORMAT_NONE;
+    if (queued.directoryIndex == -1)
+        format = m_pDataEditorFile ? m_pDataEditorFile->m_format : FORMAT_NONE;
+    else if (queued.directoryIndex >= 0 && queued.directoryIndex < static_cast<int>(m_Directories.size()))
+        format = m_Directories[queued.directoryIndex].format;
+    // A damaged or hostile answer must not become a file that breaks its own format: the
+    // symbol keeps the file it has.
+    const std::string fault = ReceivedBarsFault(bars, format);
+    if (fault.empty())
+        return true;
+    ++m_Stats.refused;
+    SkipInOrder(queued, fault);
+    return false;
+}
+
 void CSymbolBarWriter::WriteEditorSymbol(PeriodeArray& bars)
 {
     CExportDataFile* file = m_pDataEditorFile;
@@ -179,6 +197,10 @@ void CSymbolBarWriter::FinishJob(std::unique_ptr<SymbolFileJob> job)
         ++m_Stats.failed;
         Skip(queued, "its data file cannot be written (" + job->error + ")");
         return;
+    case SymbolFileJob::Refused:
+        ++m_Stats.refused;
+        Skip(queued, job->error);
+        return;
     case SymbolFileJob::Written:
         break;
     }
@@ -223,6 +245,12 @@ void CSymbolBarWriter::WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue,
             ++m_Stats.failed;
             SkipInOrder(queued, "its received bars could not be read back");
             chart.written = 1;
+            continue;
+        }
+        if (!ReceivedBarsFit(queued, bars))
+        {
+            chart.written = 1;
+            bars.clear();
             continue;
         }
         if (queued.directoryIndex == -1)

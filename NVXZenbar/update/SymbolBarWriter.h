@@ -36,6 +36,7 @@ struct BarWriteStats
     int missingEntry = 0;     // no longer in their directory (or the directory did not open)
     int failed = 0;           // file unreadable or not writable: left as it was
     int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
+    int refused = 0;          // bars that break the file's rules (received, or after the merge): left as it was
     std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
     int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
 };
@@ -58,6 +59,9 @@ public:
 private:
     void SwitchDirectory(int index);
     void SaveOpenDirectory();
+    // Whether the received bars may go into the symbol's file (ReceivedBarsFault); a symbol
+    // whose bars may not is skipped and named.
+    bool ReceivedBarsFit(const UpdateDirSymbolInfo& queued, const PeriodeArray& bars);
     void WriteEditorSymbol(PeriodeArray& bars);
     // Hands the symbol's file work to the jobs (its bars are taken); the result is applied to
     // the directory in queue order by FinishJob.

@@ -2,9 +2,26 @@
 
 #include <exception>
 
+#include "NVXZenbar/store/BarMerge.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/update/SymbolBarWriter.h"
 #include "filelib/FileReplace.h"
+
+namespace {
+
+// One bar per key, ascending: what a file whose stored bars break that (another program's,
+// or damaged) would become is not written; the file stays as it was.
+bool MergedBarsInOrder(const PeriodeArray& bars, SymbolFileJob& job)
+{
+    const std::string fault = BarOrderFault(bars);
+    if (fault.empty())
+        return true;
+    job.outcome = SymbolFileJob::Refused;
+    job.error = "its data file holds " + fault + "; it was left as it was";
+    return false;
+}
+
+}  // namespace
 
 void RunSymbolFileJob(SymbolFileJob& job)
 {
@@ -32,6 +49,8 @@ void RunSymbolFileJob(SymbolFileJob& job)
         file.MergeBars(&job.bars);
     }
     job.bars = PeriodeArray();
+    if (!MergedBarsInOrder(file.m_bars, job))
+        return;
     if (!file.SaveBars(force ? 1 : 0))
     {
         // The file keeps its previous bars, so the entry keeps its previous dates.

@@ -19,7 +19,7 @@
 
 struct SymbolFileJob
 {
-    enum Outcome { Written, Unreadable, NotWritten };
+    enum Outcome { Written, Unreadable, NotWritten, Refused };
 
     // What the job works on: a copy of the directory's entry, so that the directory itself is
     // touched only by the thread that hands out the jobs.
@@ -36,7 +36,7 @@ struct SymbolFileJob
     // What it gave.
     Outcome outcome = NotWritten;
     bool keptOnEmptyReplace = false;   // a replacement without bars kept the stored ones
-    std::string error;
+    std::string error;                 // Refused: the whole reason
     double firstDate = 0.0;            // of the bars the file holds now (Written)
     double lastDate = 0.0;
 };

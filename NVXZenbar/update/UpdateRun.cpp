@@ -78,6 +78,9 @@ void CUpdateRun::SyncCatalogs()
         m_Report.symbolsAdded += stats.added;
         m_EmptyFiles.insert(m_EmptyFiles.end(), stats.emptyFiles.begin(), stats.emptyFiles.end());
         m_Report.symbolsRemoved += stats.removed;
+        // Quoted: a text of blanks, or one that ends in them, is seen as it came.
+        for (const RefusedRecord& refused : stats.refused)
+            m_Report.outcome.SkipSymbol("\"" + refused.symbol + "\"", info.path, refused.why);
     }
 }
 

@@ -3,28 +3,10 @@
 #include <windows.h>
 #include <cstring>
 
+#include "filelib/SafeFileTitle.h"
+
 namespace
 {
-
-bool IsDeviceName(const std::string& component)
-{
-    // Windows treats a reserved device name as the device whatever extension follows it and
-    // with trailing spaces before that extension.
-    std::string base = component.substr(0, component.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* device : devices)
-        if (_stricmp(base.c_str(), device) == 0)
-            return true;
-    if (base.size() == 4 && (_strnicmp(base.c_str(), "COM", 3) == 0 || _strnicmp(base.c_str(), "LPT", 3) == 0))
-    {
-        unsigned char digit = static_cast<unsigned char>(base[3]);
-        // Digits 0 to 9 and the superscripts 1, 2 and 3 of the ANSI code page.
-        return (digit >= '0' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
 
 bool HasRefusedComponent(const std::string& path)
 {
@@ -34,7 +16,7 @@ bool HasRefusedComponent(const std::string& path)
         size_t end = path.find('\\', start);
         std::string component = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (component.empty() || component == "." || component == ".." || component.back() == '.' ||
-            component.back() == ' ' || IsDeviceName(component))
+            component.back() == ' ' || filelib::IsDeviceName(component.c_str()))
             return true;
         if (end == std::string::npos)
             return false;

@@ -10,6 +10,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "StoreTestHelpers.h"
+#include "filelib/SafeFileTitle.h"
 #include "TempFolder.h"
 
 namespace {
@@ -101,10 +102,14 @@ TEST_F(DataFileTest, FileNamesPerFormat)
 
 TEST_F(DataFileTest, SymbolsThatWouldMakeUnsafeFileNamesAreRefused)
 {
+    // Windows opens the device names whatever follows the dot, also with blanks before it, and
+    // also COM and LPT with the superscript digits of the ANSI code page.
     const char* unsafe[] = {"..", "..\\x", "a/b", "a\\b", "c:x", "CON", "nul", "Aux", "COM1", "lpt9",
-                            "NUL.txt", "PRN ", "a*b", "a?b", "a|b", "a\"b", "", "\t"};
+                            "NUL.txt", "PRN ", "a*b", "a?b", "a|b", "a\"b", "", "\t",
+                            "COM\xB9", "LPT\xB2", "LPT\xB3.x", "com0", "Lpt0.prn", "CONIN$", "clock$",
+                            "CON     .txt"};
     for (const char* symbol : unsafe) {
-        EXPECT_FALSE(IsSafeFileTitle(symbol)) << symbol;
+        EXPECT_FALSE(filelib::IsSafeFileTitle(symbol)) << symbol;
         ExportSymbolInfo e = Symbol(symbol);
         CExportDataFile file;
         EXPECT_FALSE(file.MakeFileName(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA)) << symbol;
@@ -114,9 +119,10 @@ TEST_F(DataFileTest, SymbolsThatWouldMakeUnsafeFileNamesAreRefused)
         EXPECT_EQ(file.SaveBars(1), 0) << symbol;
         EXPECT_EQ(file.DeleteDataFile(), 0);
     }
-    const char* safe[] = {"ABC", "A.B", "COM10", "CONX", "A-B_C", "^GDAXI", "A B"};
+    const char* safe[] = {"ABC", "A.B", "COM10", "CONX", "A-B_C", "^GDAXI", "A B", "COM\xB9\xB9", "LPT\xB4",
+                          "XCOM1", "NUL1"};
     for (const char* symbol : safe)
-        EXPECT_TRUE(IsSafeFileTitle(symbol)) << symbol;
+        EXPECT_TRUE(filelib::IsSafeFileTitle(symbol)) << symbol;
 }
 
 // No folder is refused: the file would otherwise be named in the root of the current drive.

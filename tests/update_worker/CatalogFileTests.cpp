@@ -1,6 +1,7 @@
 // The data files the catalog synchronisation makes for new symbols: an empty file for an
 // ASCII symbol, created plainly at the end of the run and never over a file that is already
-// there; none for a MetaStock symbol, whose file comes with its first bars.
+// there (a Hermes symbol's at once: it is the symbol's entry in the list); none for a
+// MetaStock symbol, whose file comes with its first bars.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -91,8 +92,27 @@ TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)
     AppliedCatalog c("case", FORMAT_ASCII_COMMA, {Record(1, "QQ"), Record(2, "qq"), Record(3, "Qr")});
     ASSERT_TRUE(c.opened);
     EXPECT_EQ(2, c.stats.added);
-    EXPECT_EQ(1, c.stats.skippedRecords);
+    ASSERT_EQ(1u, c.stats.refused.size());
+    EXPECT_EQ("qq", c.stats.refused[0].symbol);
     ASSERT_EQ(2u, c.directory.m_symbols.size());
     EXPECT_STREQ("QQ", c.directory.m_symbols[0].symbol);
     EXPECT_STREQ("Qr", c.directory.m_symbols[1].symbol);
+}
+
+// A Hermes directory lists its symbols by their .asc files: a new symbol's file is there at
+// once, so that the directory opened again lists it.
+TEST(CatalogFiles, NewHermesSymbolsAreListedAtOnce)
+{
+    AppliedCatalog c("hermes", FORMAT_HERMES, {Record(1), Record(2)});
+    ASSERT_TRUE(c.opened);
+    EXPECT_EQ(2, c.stats.added);
+    EXPECT_TRUE(c.stats.emptyFiles.empty());
+    ASSERT_TRUE(PathExists(c.folder + "Z1.asc"));
+    EXPECT_EQ("", ReadFileBytes(c.folder + "Z1.asc"));
+    CExportDirectory again;
+    again.Init(FORMAT_HERMES);
+    ASSERT_TRUE(again.Open(c.info.path, FORMAT_HERMES, 10));
+    ASSERT_EQ(2u, again.m_symbols.size());
+    EXPECT_LE(0, again.FindSymbol("Z1"));
+    EXPECT_LE(0, again.FindSymbol("Z2"));
 }

@@ -410,6 +410,178 @@ TEST_F(UpdateRunTest, NewAsciiSymbolsWithoutBarsGetAnEmptyFile)
     }
 }
 
+// A Hermes directory has no master: its .asc files are its symbol list. A new catalog-linked
+// one is filled on its first run (the new symbols' files exist before the write step looks
+// them up), and merged on the second.
+TEST_F(UpdateRunTest, NewLinkedHermesDirectoryIsFilledOnItsFirstRun)
+{
+    srv.script->catalogs[17] = Instruments(1701, 4);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("hermes"), FORMAT_HERMES, OleOf(today - 60), 17)};
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 60, today - 30));
+    EXPECT_EQ(4, report.symbolsAdded);
+    EXPECT_EQ(4, report.dailyWrite.written);
+    EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+    EXPECT_EQ((std::vector<int>{1701, 1702, 1703, 1704}), DirectoryIds(dirs[0]));
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 60, today - 30); });
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+    EXPECT_EQ(0, report.symbolsAdded);
+    EXPECT_EQ(4, report.dailyWrite.written);
+    EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 60, today - 1); });
+}
+
+// A catalog symbol that ends in blanks is compared and stored without them, so it is found
+// again on the next run instead of being added once more; one that is blank, or that names a
+// device, is refused and named on every run and never added.
+TEST_F(UpdateRunTest, CatalogSymbolsAreTakenInOneFormOrRefused)
+{
+    int n = 0;
+    for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
+    {
+        SCOPED_TRACE(format);
+        std::vector<synth::Instrument> catalog = Instruments(1901, 4);
+        catalog[1].symbol += "  ";
+        catalog[2].symbol = " ";
+        catalog[3].symbol = "COM\xB9";
+        srv.script->catalogs[19] = catalog;
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeDirectory(tmp.Sub("form" + std::to_string(n++)), format, OleOf(today - 30), 19)};
+        for (int run = 0; run < 2; ++run)
+        {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+            EXPECT_EQ(run == 0 ? 2 : 0, report.symbolsAdded);
+            EXPECT_EQ((std::vector<int>{1901, 1902}), DirectoryIds(dirs[0]));
+            EXPECT_EQ(2, report.dailyWrite.written);
+            ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 35, today - 1); });
+            const UpdateRunOutcome& outcome = report.outcome;
+            EXPECT_EQ(2, outcome.skippedSymbols);
+            ASSERT_EQ(2u, outcome.lines.size());
+            EXPECT_EQ(std::string("The symbol \" \" of ") + dirs[0].path + " was skipped: its symbol text is empty",
+                      outcome.lines[0]);
+            EXPECT_EQ(std::string("The symbol \"COM\xB9\" of ") + dirs[0].path +
+                          " was skipped: its symbol text cannot name a file",
+                      outcome.lines[1]);
+        }
+    }
+}
+
+// The data file of the entry with that server id.
+std::string DataFileOf(const NVXZenbaroutInfo& info, int id)
+{
+    CExportDirectory dir;
+    dir.Init(info.format);
+    if (dir.Open(info.path, info.format, info.interval))
+        for (ExportSymbolInfo& e : dir.m_symbols)
+        {
+            CExportDataFile file;
+            if (IdOf(e) == id && file.MakeFileName(dir.m_directory, &e, info.format))
+                return file.m_fileName;
+        }
+    return std::string();
+}
+
+// A damaged or hostile daily answer never turns into a file against its own rules: the symbol
+// whose bars break one keeps its file (and its master entry) byte for byte and is named; the
+// others are written, and a good answer later writes it too. A stored file that breaks the
+// rule itself (two bars of one day) is not merged into either.
+TEST_F(UpdateRunTest, BarsThatBreakTheFilesRulesLeaveTheFileAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(int format, std::vector<synth::Bar>&)> damage;   // of the answer
+        bool damageStoredFile;   // two bars of one day in the file instead
+        const char* line;
+    } cases[] = {
+        {"two bars of one day",
+         [](int, std::vector<synth::Bar>& bars) {
+             synth::Bar again = bars[1];
+             again.close += 7;
+             bars.insert(bars.begin() + 2, again);
+         },
+         false, "the data server sent two bars of "},
+        {"a date past the years of the file",
+         [](int format, std::vector<synth::Bar>& bars) {
+             synth::Bar late = bars.back();
+             late.day = format == FORMAT_METASTOCK ? synth::DayNumber(2038, 1, 4) : synth::DayNumber(2050, 1, 4);
+             bars.push_back(late);
+         },
+         false, "; its file holds the years "},
+        {"a negative volume", [](int, std::vector<synth::Bar>& bars) { bars[2].volume = -5; }, false,
+         "with the negative volume -5"},
+        {"two bars of one day in the stored file", nullptr, true, "its data file holds two bars of "},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
+        {
+            SCOPED_TRACE(std::string(c.name) + " in format " + std::to_string(format));
+            srv.script->catalogs[18] = Instruments(1801, 3);
+            std::vector<NVXZenbaroutInfo> dirs = {
+                MakeDirectory(tmp.Sub("rule" + std::to_string(n++)), format, OleOf(today - 200), 18)};
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 200, today - 100));
+            PeriodeArray stored = ExpectedDaily(1802, today - 200, today - 100);
+            const std::string path = DataFileOf(dirs[0], 1802);
+            if (c.damageStoredFile)
+            {
+                CExportDirectory d;
+                d.Init(format);
+                ASSERT_TRUE(d.Open(dirs[0].path, format, 10));
+                ExportSymbolInfo e = d.m_symbols[1];
+                CExportDataFile file;
+                ASSERT_TRUE(file.LoadBars(d.m_directory, &e, format));
+                PERIODE again = file.m_bars[1];
+                again.close += 7;
+                again.changed = 1;
+                file.m_bars.insert(file.m_bars.begin() + 2, again);
+                ASSERT_EQ(1, file.SaveBars(1));
+                CExportDataFile readBack;
+                ASSERT_TRUE(readBack.LoadBars(d.m_directory, &e, format));
+                stored = readBack.m_bars;
+            }
+            const std::string before = ReadFileBytes(path);
+            ASSERT_FALSE(before.empty()) << path;
+            const std::string masterPath = std::string(dirs[0].path) + (format == FORMAT_METASTOCK ? "MASTER" : "nvxexp.mas");
+            const std::string masterBefore = ReadFileBytes(masterPath);
+
+            if (c.damage)
+                srv.script->dailyFaults.damageBars = [&c, format](int32_t id, std::vector<synth::Bar>& bars) {
+                    if (id == 1802 && bars.size() > 3)
+                        c.damage(format, bars);
+                };
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+            srv.script->dailyFaults = synth::ChartAnswerFaults();
+            EXPECT_EQ(before, ReadFileBytes(path));
+            EXPECT_EQ(2, report.dailyWrite.written);
+            EXPECT_EQ(1, report.outcome.skippedSymbols);
+            EXPECT_EQ(1u, report.outcome.lines.size());
+            const std::string line = report.outcome.lines.empty() ? std::string() : report.outcome.lines[0];
+            EXPECT_NE(std::string::npos, line.find(std::string("The symbol Z1802 of ") + dirs[0].path + " was skipped: "))
+                << line;
+            EXPECT_NE(std::string::npos, line.find(c.line)) << line;
+            ExpectFiles(dirs[0], [&](int id) {
+                return id == 1802 ? stored : ExpectedDaily(id, today - 200, today - 1);
+            });
+            if (format == FORMAT_METASTOCK)
+            {
+                // Only the other two entries' dates changed.
+                const std::string masterAfter = ReadFileBytes(masterPath);
+                ASSERT_EQ(masterBefore.size(), masterAfter.size());
+                EXPECT_EQ(masterBefore.substr(2 * 53, 53), masterAfter.substr(2 * 53, 53));
+            }
+            if (c.damageStoredFile)
+                continue;
+
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+            EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+            ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, today - 1); });
+        }
+    }
+}
+
 // Two entries of another program's master that name one file (their symbols differ only in
 // case) are merged into it one after the other: neither write is lost or refused.
 TEST_F(UpdateRunTest, EntriesNamingOneFileAreWrittenOneAfterTheOther)

@@ -219,6 +219,7 @@ bool WriteDailyAnswer(FrameWriter& w, const std::vector<DailyRequestRecord>& rec
             const DailyRequestRecord& r = records[s];
             id = r.id;
             if (id != 0 && knownId(id)) bars = DailyBars(id, r.firstDay, r.lastDay);
+            if (faults.damageBars) faults.damageBars(id, bars);
         } else {
             // A section nobody asked for: the bars of an instrument beyond the request.
             id = 900000 + s;

@@ -79,6 +79,8 @@ struct ChartAnswerFaults {
     int extraSections = 0;          // sections beyond the requested symbols
     bool zeroKeyFirst = false;      // intraday: a first header with key 0 that announces bars
     int intradayDaysPerHeader = 20; // intraday: days per header before a continuation header
+    // Daily: changes the bars of an id before they are sent (a damaged or hostile answer).
+    std::function<void(int32_t id, std::vector<Bar>& bars)> damageBars;
 };
 
 // Called between sections; the handler may wait there (a test holds the answer to cancel it).
