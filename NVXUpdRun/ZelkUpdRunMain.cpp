@@ -1,6 +1,9 @@
-// Entry of the update runner: starts the update module, waits until it has ended, then starts
-// the client again and ends. Both programs are the ones beside the runner.
+// Entry of the update runner: finishes or undoes an update run that was killed, starts the
+// update module, waits until it has ended, then starts the client again and ends. Both
+// programs are the ones beside the runner.
 #include "NVXUpdRun/LaunchProgram.h"
+#include "Update/NVXUpdate/ProgramFolder.h"
+#include "Update/NVXUpdate/SwapRecovery.h"
 
 #include <windows.h>
 #include <cstdio>
@@ -26,6 +29,17 @@ int wmain(int, wchar_t**)
         fputs("Fatal Error: GetModuleFileName failed\n", stdout);
         return 1;
     }
+    // A killed update must not leave the client a mix of old and new files, also when the
+    // module does not start (the user declined its elevation). What this runner's rights do not
+    // allow is left to the module, which tries again.
+    std::string programFolder = GetProgramFolder();
+    std::string failedPath;
+    if (!programFolder.empty())
+        RecoverInterruptedSwap(programFolder, [](DWORD milliseconds) {
+            Sleep(milliseconds);
+            return true;
+        }, failedPath);
+
     // The module's own result has no influence: the client starts again in any case.
     LaunchProgram(folder, WidenFileName(UPDATE_MODULE_FILE), true);
     LaunchProgram(folder, WidenFileName(CLIENT_FILE), false);

@@ -1,5 +1,6 @@
 #include "Update/NVXUpdate/NVXUpdateDlg.h"
 
+#include "Update/NVXUpdate/UpdateDownload.h"
 #include "Update/NVXUpdate/UpdateRun.h"
 #include "Update/NVXUpdate/UpdateTexts.h"
 #include "Update/NVXUpdate/resource.h"
@@ -22,7 +23,10 @@ CNVXUpdateDlg::CNVXUpdateDlg(const std::string& programFolder, CWnd* parent)
       m_hIcon(::LoadIconA(winlib::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME))),
       m_nCountdown(5),
       m_strProgramFolder(programFolder),
-      m_bUpdateDone(false)
+      m_bUpdateDone(false),
+      m_bRunning(false),
+      m_bCancelRequested(false),
+      m_nNetworkTimeoutMs(UPDATE_NETWORK_TIMEOUT_MS)
 {
 }
 
@@ -75,7 +79,9 @@ void CNVXUpdateDlg::OnTimer(UINT_PTR timerId)
         if (m_nCountdown < 0)
         {
             KillTimer(IDT_UPDATE_COUNTDOWN);
-            m_bUpdateDone = RunUpdate(*this, m_strProgramFolder);
+            m_bRunning = true;
+            m_bUpdateDone = RunUpdate(*this, m_strProgramFolder, m_nNetworkTimeoutMs);
+            m_bRunning = false;
             EndDialog(IDOK);
         }
     }
@@ -86,6 +92,20 @@ void CNVXUpdateDlg::OnClose()
 {
     KillTimer(IDT_UPDATE_COUNTDOWN);
     Default();
+}
+
+void CNVXUpdateDlg::OnCancel()
+{
+    // The run cannot end the dialog from inside itself: it is asked to stop, and the timer
+    // handler ends the dialog once the run has put everything back.
+    if (m_bRunning)
+    {
+        m_bCancelRequested = true;
+        ::EnableWindow(GetDlgItem(IDCANCEL), FALSE);
+        return;
+    }
+    KillTimer(IDT_UPDATE_COUNTDOWN);
+    CDialogEx::OnCancel();
 }
 
 void CNVXUpdateDlg::SetStatusText(const std::string& text)
@@ -108,16 +128,22 @@ void CNVXUpdateDlg::PumpMessages()
     winlib::PumpWaitingMessages();
 }
 
-void CNVXUpdateDlg::Pause(DWORD milliseconds)
+CUpdateView::WaitResult CNVXUpdateDlg::WaitPumping(HANDLE event, DWORD milliseconds)
 {
     DWORD start = ::GetTickCount();
     for (;;)
     {
         winlib::PumpWaitingMessages();
+        if (m_bCancelRequested)
+            return WaitResult::Cancelled;
         DWORD elapsed = ::GetTickCount() - start;
-        if (elapsed >= milliseconds)
-            return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds - elapsed, QS_ALLINPUT);
+        DWORD left = elapsed < milliseconds ? milliseconds - elapsed : 0;
+        // The wait takes the signal of the event; a wait without time left still looks at it.
+        DWORD result = ::MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, left, QS_ALLINPUT);
+        if (event && result == WAIT_OBJECT_0)
+            return WaitResult::Signalled;
+        if (result == WAIT_FAILED || (result == WAIT_TIMEOUT && left == 0))
+            return WaitResult::TimedOut;
     }
 }
 

@@ -1,5 +1,7 @@
 // CNVXUpdateDlg: the update module's window (template 102). It counts down from 5 to 0
-// seconds, then runs the whole update inside its timer handler and ends.
+// seconds, then runs the whole update inside its timer handler and ends. The window answers
+// throughout the run; Cancel (or closing the window) before the run ends the module without
+// an update, during the run it stops the run, which leaves the program files as they were.
 #pragma once
 
 #include "Update/NVXUpdate/UpdateView.h"
@@ -18,6 +20,9 @@ public:
 
     // Whether the run started and every listed file is in place.
     bool UpdateDone() const { return m_bUpdateDone; }
+    // How long a connection, a request or a read of the run may go without progress; the
+    // tests shorten it.
+    void SetNetworkTimeout(DWORD milliseconds) { m_nNetworkTimeoutMs = milliseconds; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -28,13 +33,15 @@ protected:
     LRESULT OnShowWindow(WPARAM show, LPARAM status);
     void OnTimer(UINT_PTR timerId);
     void OnClose();
+    void OnCancel() override;
 
     // CUpdateView
     void SetStatusText(const std::string& text) override;
     void SetProgressRange(int total) override;
     void SetProgressPos(int position) override;
     void PumpMessages() override;
-    void Pause(DWORD milliseconds) override;
+    WaitResult WaitPumping(HANDLE event, DWORD milliseconds) override;
+    bool CancelRequested() const override { return m_bCancelRequested; }
     void ShowError(const std::string& text) override;
 
     WL_DECLARE_MESSAGE_MAP()
@@ -46,4 +53,7 @@ private:
     CStatic m_StatusText;
     std::string m_strProgramFolder;
     bool m_bUpdateDone;
+    bool m_bRunning;
+    bool m_bCancelRequested;
+    DWORD m_nNetworkTimeoutMs;
 };

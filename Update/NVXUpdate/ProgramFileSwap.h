@@ -1,7 +1,8 @@
 // Puts newly expanded files in place of the program files they replace. Each previous file is
-// kept under a temporary name beside it until the whole set is in place, and put back when a
-// later file fails, so that a failed update leaves neither a mix of old and new program files
-// nor a cut one.
+// kept beside it (PreviousFileOf) until the whole set is in place, and put back when a later
+// file fails, so that a failed update leaves neither a mix of old and new program files nor a
+// cut one. The run's swap record (SwapRecord.h) lets the next start finish or undo a swap
+// that was killed halfway.
 #pragma once
 
 #include <windows.h>
@@ -14,22 +15,27 @@
 const int DESTINATION_ATTEMPTS = 20;
 const DWORD DESTINATION_RETRY_PAUSE_MS = 500;
 
-// A new file name beside `destination` (created empty by the system), or empty on failure.
-std::string NewFileBeside(const std::string& destination, const char* prefix);
+// Waits between the attempts on a busy destination; false when the user cancelled and the
+// attempts are to stop.
+typedef std::function<bool(DWORD)> RetryPause;
+
+// Takes the destination once no other program holds it open (at most DESTINATION_ATTEMPTS
+// attempts), moves it to its previous file and moves `newFile` into its place. `existed`
+// tells whether there was a destination to move. False when the destination stays busy or a
+// move fails; the destination is then as it was.
+bool PutFileInPlace(const std::string& destination, const std::string& newFile, const RetryPause& pause,
+                    bool& existed);
 
 class CProgramFileSwap
 {
 public:
-    // `pause` waits between the attempts on a busy destination.
-    explicit CProgramFileSwap(std::function<void(DWORD)> pause);
+    explicit CProgramFileSwap(RetryPause pause);
     // Without Commit, every file replaced so far is put back.
     ~CProgramFileSwap();
     CProgramFileSwap(const CProgramFileSwap&) = delete;
     CProgramFileSwap& operator=(const CProgramFileSwap&) = delete;
 
-    // Takes the destination once no other program holds it open (at most DESTINATION_ATTEMPTS
-    // attempts), moves it aside and moves `newFile` into its place. False when the destination
-    // stays busy or a move fails; the destination is then as it was.
+    // PutFileInPlace, remembered for Commit and Rollback.
     bool Replace(const std::string& destination, const std::string& newFile);
     // Every file is in place: the previous files are deleted.
     void Commit();
@@ -40,13 +46,10 @@ private:
     struct Replaced
     {
         std::string destination;
-        std::string previous;  // empty when the destination did not exist
+        bool existed;  // false when the destination is a new file
     };
 
-    // One attempt to take the destination; `previous` receives where it was moved.
-    bool TryMoveAside(const std::string& destination, std::string& previous);
-
-    std::function<void(DWORD)> m_pause;
+    RetryPause m_pause;
     std::vector<Replaced> m_replaced;
     bool m_bCommitted;
 };

@@ -9,49 +9,144 @@
 namespace
 {
 
-const DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+const DWORD REQUEST_FLAGS = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_RELOAD |
                             INTERNET_FLAG_NO_AUTO_REDIRECT | INTERNET_FLAG_NO_UI;
 
-// A request handle, closed with the object.
+// The parts of an address that a request is made of.
+struct UrlParts
+{
+    std::string host;
+    INTERNET_PORT port = 0;
+    std::string path;  // with the query, if any
+    bool secure = false;
+};
+
+bool CrackUrl(const std::string& url, UrlParts& parts)
+{
+    char host[256] = {};
+    char path[2048] = {};
+    char extra[2048] = {};
+    URL_COMPONENTSA components = {};
+    components.dwStructSize = sizeof(components);
+    components.lpszHostName = host;
+    components.dwHostNameLength = sizeof(host);
+    components.lpszUrlPath = path;
+    components.dwUrlPathLength = sizeof(path);
+    components.lpszExtraInfo = extra;
+    components.dwExtraInfoLength = sizeof(extra);
+    if (!InternetCrackUrlA(url.c_str(), 0, 0, &components) || !host[0])
+        return false;
+    if (components.nScheme != INTERNET_SCHEME_HTTP && components.nScheme != INTERNET_SCHEME_HTTPS)
+        return false;
+    parts.host = host;
+    parts.port = components.nPort;
+    parts.secure = components.nScheme == INTERNET_SCHEME_HTTPS;
+    parts.path = std::string(path) + extra;
+    // A backslash of a listed name goes out as the slash of a folder on the server, as
+    // WinINet's own address handling sends it.
+    for (char& c : parts.path)
+        if (c == '\\')
+            c = '/';
+    return true;
+}
+
+// What one request's calls leave for the window's thread to read once they are done.
+struct RequestSlot
+{
+    HINTERNET connect = nullptr;
+    HINTERNET request = nullptr;
+    bool sent = false;
+    DWORD status = 0;
+    bool hasLength = false;
+    char lengthText[64] = {};
+    char chunk[UPDATE_CHUNK_SIZE] = {};
+    DWORD read = 0;
+    bool readOk = false;
+};
+
+// A request to the update server; its handles are closed with the object, on the network
+// thread.
 class CRequest
 {
 public:
-    CRequest(HINTERNET internet, const std::string& url)
-        : m_hRequest(InternetOpenUrlA(internet, url.c_str(), nullptr, 0, REQUEST_FLAGS, 0))
+    explicit CRequest(CUpdateConnection& connection)
+        : m_worker(connection.Worker()), m_internet(connection.Handle()), m_slot(std::make_shared<RequestSlot>())
     {
     }
     ~CRequest()
     {
-        if (m_hRequest)
-            InternetCloseHandle(m_hRequest);
+        std::shared_ptr<RequestSlot> slot = m_slot;
+        m_worker.RunWhenFree([slot] {
+            if (slot->request)
+                InternetCloseHandle(slot->request);
+            if (slot->connect)
+                InternetCloseHandle(slot->connect);
+        });
     }
     CRequest(const CRequest&) = delete;
     CRequest& operator=(const CRequest&) = delete;
 
-    HINTERNET Handle() const { return m_hRequest; }
-
-    bool StatusIsOk() const
+    // Sends the request and waits for the response's headers.
+    CallResult Open(const char* verb, const std::string& url)
     {
-        DWORD status = 0;
-        DWORD size = sizeof(status);
-        return HttpQueryInfoA(m_hRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                              nullptr) &&
-               status == HTTP_STATUS_OK;
+        UrlParts parts;
+        if (!CrackUrl(url, parts))
+            return CallResult::Done;
+        std::shared_ptr<RequestSlot> slot = m_slot;
+        HINTERNET internet = m_internet;
+        std::string method = verb;
+        return m_worker.Run([slot, internet, parts, method] {
+            slot->connect = InternetConnectA(internet, parts.host.c_str(), parts.port, nullptr, nullptr,
+                                             INTERNET_SERVICE_HTTP, 0, 0);
+            if (!slot->connect)
+                return;
+            slot->request = HttpOpenRequestA(slot->connect, method.c_str(), parts.path.c_str(), nullptr, nullptr,
+                                             nullptr, REQUEST_FLAGS | (parts.secure ? INTERNET_FLAG_SECURE : 0), 0);
+            if (!slot->request || !HttpSendRequestA(slot->request, nullptr, 0, nullptr, 0))
+                return;
+            slot->sent = true;
+            DWORD status = 0;
+            DWORD size = sizeof(status);
+            if (HttpQueryInfoA(slot->request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+                slot->status = status;
+            DWORD textSize = sizeof(slot->lengthText) - 1;
+            slot->hasLength =
+                HttpQueryInfoA(slot->request, HTTP_QUERY_CONTENT_LENGTH, slot->lengthText, &textSize, nullptr) != FALSE;
+            slot->lengthText[textSize < sizeof(slot->lengthText) ? textSize : sizeof(slot->lengthText) - 1] = 0;
+        });
     }
 
+    bool Opened() const { return m_slot->sent; }
+    bool StatusIsOk() const { return m_slot->status == HTTP_STATUS_OK; }
     // -1 when missing or invalid.
     long long ContentLength(long long limit) const
     {
-        char text[64] = {};
-        DWORD size = sizeof(text) - 1;
-        if (!HttpQueryInfoA(m_hRequest, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr))
-            return -1;
-        text[size < sizeof(text) ? size : sizeof(text) - 1] = 0;
-        return ParseContentLength(text, limit);
+        return m_slot->hasLength ? ParseContentLength(m_slot->lengthText, limit) : -1;
     }
 
+    // Reads up to `wanted` bytes (at most one chunk) as soon as any have arrived, so that a
+    // slow server still counts as making progress. `read` is 0 at the end of the content.
+    CallResult Read(DWORD wanted, bool& ok, DWORD& read)
+    {
+        std::shared_ptr<RequestSlot> slot = m_slot;
+        CallResult result = m_worker.Run([slot, wanted] {
+            DWORD available = 0;
+            slot->read = 0;
+            slot->readOk = InternetQueryDataAvailable(slot->request, &available, 0, 0) != FALSE;
+            if (slot->readOk && available > 0)
+                slot->readOk = InternetReadFile(slot->request, slot->chunk, available < wanted ? available : wanted,
+                                                &slot->read) != FALSE;
+        });
+        ok = m_slot->readOk;
+        read = m_slot->read;
+        return result;
+    }
+    const char* Chunk() const { return m_slot->chunk; }
+
 private:
-    HINTERNET m_hRequest;
+    CNetworkWorker& m_worker;
+    HINTERNET m_internet;
+    std::shared_ptr<RequestSlot> m_slot;
 };
 
 // A target file, closed with the object.
@@ -86,18 +181,44 @@ private:
 
 }  // namespace
 
-CUpdateConnection::CUpdateConnection() : m_hInternet(nullptr) {}
+struct CUpdateConnection::Slot
+{
+    HINTERNET internet = nullptr;
+};
+
+CUpdateConnection::CUpdateConnection(CUpdateView& view, DWORD timeoutMs)
+    : m_worker(view, timeoutMs), m_slot(std::make_shared<Slot>())
+{
+}
 
 CUpdateConnection::~CUpdateConnection()
 {
-    if (m_hInternet)
-        InternetCloseHandle(m_hInternet);
+    std::shared_ptr<Slot> slot = m_slot;
+    m_worker.RunWhenFree([slot] {
+        if (slot->internet)
+            InternetCloseHandle(slot->internet);
+    });
 }
 
 bool CUpdateConnection::Open(const std::string& agent)
 {
-    m_hInternet = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-    return m_hInternet != nullptr;
+    std::shared_ptr<Slot> slot = m_slot;
+    DWORD timeout = m_worker.TimeoutMs();
+    CallResult result = m_worker.Run([slot, agent, timeout] {
+        slot->internet = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+        if (!slot->internet)
+            return;
+        DWORD value = timeout;
+        InternetSetOptionA(slot->internet, INTERNET_OPTION_CONNECT_TIMEOUT, &value, sizeof(value));
+        InternetSetOptionA(slot->internet, INTERNET_OPTION_SEND_TIMEOUT, &value, sizeof(value));
+        InternetSetOptionA(slot->internet, INTERNET_OPTION_RECEIVE_TIMEOUT, &value, sizeof(value));
+    });
+    return result == CallResult::Done && m_slot->internet != nullptr;
+}
+
+HINTERNET CUpdateConnection::Handle() const
+{
+    return m_slot->internet;
 }
 
 long long ParseContentLength(const char* text, long long limit)
@@ -114,10 +235,20 @@ long long ParseContentLength(const char* text, long long limit)
     return value <= limit ? value : -1;
 }
 
-HeadResult QueryContentLength(HINTERNET internet, const std::string& url, long long limit, long long& length)
+HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& url, long long limit,
+                              long long& length)
 {
-    CRequest request(internet, url);
-    if (!request.Handle())
+    CRequest request(connection);
+    switch (request.Open("HEAD", url))
+    {
+    case CallResult::Cancelled:
+        return HeadResult::Cancelled;
+    case CallResult::TimedOut:
+        return HeadResult::TimedOut;
+    case CallResult::Done:
+        break;
+    }
+    if (!request.Opened())
         return HeadResult::NotOpened;
     if (!request.StatusIsOk())
         return HeadResult::Refused;
@@ -125,13 +256,23 @@ HeadResult QueryContentLength(HINTERNET internet, const std::string& url, long l
     return length >= 0 ? HeadResult::Ok : HeadResult::Refused;
 }
 
-bool DownloadUrl(HINTERNET internet, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,
+bool DownloadUrl(CUpdateConnection& connection, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,
                  int& byteCounter, bool& targetCreated)
 {
     errorFlag = false;
     targetCreated = false;
-    CRequest response(internet, request.url);
-    if (!response.Handle())
+    CRequest response(connection);
+    switch (response.Open("GET", request.url))
+    {
+    case CallResult::Cancelled:
+        return false;
+    case CallResult::TimedOut:
+        errorFlag = true;
+        return false;
+    case CallResult::Done:
+        break;
+    }
+    if (!response.Opened())
         return false;
     if (request.expectedSize <= 0)
         return false;
@@ -143,7 +284,6 @@ bool DownloadUrl(HINTERNET internet, CUpdateView& view, const DownloadRequest& r
     }
 
     bool toMemory = request.memory != nullptr;
-    char chunk[UPDATE_CHUNK_SIZE];
     if (toMemory)
         request.memory->bytes.assign(static_cast<size_t>(request.expectedSize) + 1, '\0');
     view.SetProgressPos(byteCounter);
@@ -166,22 +306,31 @@ bool DownloadUrl(HINTERNET internet, CUpdateView& view, const DownloadRequest& r
     {
         long long missing = request.expectedSize - received;
         DWORD wanted = missing < UPDATE_CHUNK_SIZE ? static_cast<DWORD>(missing) : UPDATE_CHUNK_SIZE;
-        char* into = toMemory ? &request.memory->bytes[static_cast<size_t>(received)] : chunk;
+        bool ok = false;
         DWORD read = 0;
-        if (!InternetReadFile(response.Handle(), into, wanted, &read) || read == 0)
+        CallResult call = response.Read(wanted, ok, read);
+        if (call == CallResult::Cancelled)
+        {
+            result = false;
+            break;
+        }
+        if (call == CallResult::TimedOut || !ok || read == 0)
         {
             errorFlag = true;
             result = false;
             break;
         }
+        const char* bytes = response.Chunk();
         if (received < static_cast<long long>(SZDD_HEADER_SIZE))
         {
             size_t count = SZDD_HEADER_SIZE - static_cast<size_t>(received);
-            memcpy(head + received, into, read < count ? read : count);
+            memcpy(head + received, bytes, read < count ? read : count);
         }
+        if (toMemory)
+            memcpy(&request.memory->bytes[static_cast<size_t>(received)], bytes, read);
         received += read;
         byteCounter += static_cast<int>(read);
-        if (!toMemory && !file.Write(chunk, read))
+        if (!toMemory && !file.Write(bytes, read))
         {
             view.ShowError(request.targetPath + UpdateText(IDS_ERROR_WRITING));
             errorFlag = false;

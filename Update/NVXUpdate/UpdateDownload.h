@@ -1,13 +1,17 @@
 // The module's requests to the update server over WinINet. Every request bypasses the local
 // cache in both directions and follows no redirection, so that program files come only from
 // the configured address; a response counts only with the status 200 and a Content-Length
-// that is a decimal number within the limit of its kind.
+// that is a decimal number within the limit of its kind. Every WinINet call runs on the run's
+// network thread (NetworkWorker.h): connecting, sending and receiving each fail when they make
+// no progress within the run's time-out, and the user's Cancel ends a transfer at once.
 #pragma once
 
+#include "Update/NVXUpdate/NetworkWorker.h"
 #include "Update/NVXUpdate/UpdateView.h"
 
 #include <windows.h>
 #include <wininet.h>
+#include <memory>
 #include <string>
 
 // Limits of a response's Content-Length: the list of names, and one compressed program file.
@@ -17,21 +21,29 @@ const long long UPDATE_FILE_MAX_LENGTH = 256LL * 1024 * 1024;
 // Bytes of one read from the server.
 const DWORD UPDATE_CHUNK_SIZE = 1024;
 
-// The internet handle of one run, closed with the object.
+// A connection, a request or a read that has not come back after this long fails.
+const DWORD UPDATE_NETWORK_TIMEOUT_MS = 30000;
+
+// The internet handle of one run and the thread its calls run on; the handle is closed with
+// the object (on that thread, once it is free).
 class CUpdateConnection
 {
 public:
-    CUpdateConnection();
+    CUpdateConnection(CUpdateView& view, DWORD timeoutMs);
     ~CUpdateConnection();
     CUpdateConnection(const CUpdateConnection&) = delete;
     CUpdateConnection& operator=(const CUpdateConnection&) = delete;
 
-    // The system's proxy settings apply. False when WinINet gives no handle.
+    // The system's proxy settings apply; WinINet's own connect, send and receive time-outs are
+    // set to the run's time-out as well. False when WinINet gives no handle.
     bool Open(const std::string& agent);
-    HINTERNET Handle() const { return m_hInternet; }
+    HINTERNET Handle() const;
+    CNetworkWorker& Worker() { return m_worker; }
 
 private:
-    HINTERNET m_hInternet;
+    struct Slot;
+    CNetworkWorker m_worker;
+    std::shared_ptr<Slot> m_slot;
 };
 
 // The Content-Length text as a number: 0 up to `limit`, digits only; -1 for anything else
@@ -43,11 +55,14 @@ enum class HeadResult
     Ok,          // status 200 with a valid Content-Length in `length`
     NotOpened,   // the request did not open
     Refused,     // another status, or no valid Content-Length
+    TimedOut,    // the server did not answer in time
+    Cancelled,   // the user stopped the update
 };
 
-// Opens the address, reads the status and the Content-Length and closes the request without
-// reading the content.
-HeadResult QueryContentLength(HINTERNET internet, const std::string& url, long long limit, long long& length);
+// Asks for the headers only (HEAD), so that no content is transferred, and reads the status
+// and the Content-Length.
+HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& url, long long limit,
+                              long long& length);
 
 // The memory target of a download: `expectedSize` bytes and a 0 after them.
 struct DownloadBuffer
@@ -66,11 +81,12 @@ struct DownloadRequest
 };
 
 // Downloads `expectedSize` bytes in chunks of at most 1024 bytes, moving the progress bar by the
-// running byte counter and dispatching messages after every chunk. Returns true on success.
+// running byte counter; the window goes on answering during every call. Returns true on success.
 // On failure `errorFlag` tells whether the caller reports it as a read error: set for a refused
-// response (status, a length that differs from `expectedSize`, content that is no SZDD file)
-// and for content that ends early or fails to read; clear when the request did not open, the
-// expected size is 0, or the target file could not be written (the download has shown its own
-// message then). `targetCreated` tells whether the target file was created.
-bool DownloadUrl(HINTERNET internet, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,
+// response (status, a length that differs from `expectedSize`, content that is no SZDD file),
+// for content that ends early or fails to read, and for a server that stops answering; clear
+// when the request did not open, the expected size is 0, the user cancelled, or the target file
+// could not be written (the download has shown its own message then). `targetCreated` tells
+// whether the target file was created.
+bool DownloadUrl(CUpdateConnection& connection, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,
                  int& byteCounter, bool& targetCreated);

@@ -48,25 +48,18 @@ bool IsNormalInside(const std::string& folder, const std::string& relative, std:
 std::vector<std::string> ParseUpdateList(const char* content, size_t length)
 {
     std::vector<std::string> names;
-    size_t crCount = 0;
-    for (size_t i = 0; i < length; ++i)
-        if (content[i] == '\r')
-            ++crCount;
-
     size_t position = 0;
-    while (names.size() < crCount && position < length)
+    while (position < length)
     {
-        const void* found = memchr(content + position, '\r', length - position);
-        if (!found)
+        const void* lf = memchr(content + position, '\n', length - position);
+        size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - content) : length;
+        size_t lineEnd = end;
+        if (lineEnd > position && content[lineEnd - 1] == '\r')
+            --lineEnd;
+        if (lineEnd == position)
             break;
-        size_t cr = static_cast<const char*>(found) - content;
-        if (cr == position)
-            break;
-        names.emplace_back(content + position, cr - position);
-        const void* lf = memchr(content + cr + 1, '\n', length - cr - 1);
-        if (!lf)
-            break;
-        position = static_cast<const char*>(lf) - content + 1;
+        names.emplace_back(content + position, lineEnd - position);
+        position = end + 1;
     }
     return names;
 }

@@ -1,12 +1,14 @@
 // The update list "fileszelk.txt" and the names it holds: one name a line, each line ended by
-// CR LF; the list ends at the first empty line. A name is a path relative to the program folder.
+// CR LF (or by LF alone); the list ends at the first empty line. A name is a path relative to
+// the program folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The names of the list, at most one per CR byte of the content and never read beyond it.
-// A line without its CR (the end of the content) ends the list.
+// The names of the list, never read beyond the content. A line ends at LF, with one CR before
+// it dropped; a last line without a line end is a name too. A CR elsewhere stays in the name
+// (and the name check refuses it).
 std::vector<std::string> ParseUpdateList(const char* content, size_t length);
 
 // The name the server and the download use: the listed name with its last character

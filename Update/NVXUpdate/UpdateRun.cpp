@@ -1,8 +1,10 @@
 #include "Update/NVXUpdate/UpdateRun.h"
 
+#include "Update/NVXUpdate/ModuleFiles.h"
 #include "Update/NVXUpdate/ProgramFileSwap.h"
+#include "Update/NVXUpdate/SwapRecord.h"
+#include "Update/NVXUpdate/SwapRecovery.h"
 #include "Update/NVXUpdate/SzddFile.h"
-#include "Update/NVXUpdate/UpdateDownload.h"
 #include "Update/NVXUpdate/UpdateList.h"
 #include "Update/NVXUpdate/UpdateSettings.h"
 #include "Update/NVXUpdate/UpdateTexts.h"
@@ -43,6 +45,17 @@ private:
     std::vector<PlannedFile>& m_files;
 };
 
+// The swap record goes when the run ends, after the files it names.
+class CRunRecord
+{
+public:
+    explicit CRunRecord(const std::string& programFolder) : m_folder(programFolder) {}
+    ~CRunRecord() { RemoveSwapRecord(m_folder); }
+
+private:
+    std::string m_folder;
+};
+
 bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile& file)
 {
     for (const PlannedFile& planned : files)
@@ -51,11 +64,36 @@ bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile&
     return false;
 }
 
+// Previous files that an earlier run could not delete belong to no record: they go before
+// this run records its own.
+bool RemoveStalePreviousFile(const std::string& destination)
+{
+    std::string previous = PreviousFileOf(destination);
+    return DeleteFileA(previous.c_str()) || GetFileAttributesA(previous.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace
 
-bool RunUpdate(CUpdateView& view, const std::string& programFolder)
+bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networkTimeoutMs)
 {
     view.SetStatusText(UpdateText(IDS_OPEN_CONNECTION));
+    const std::string destinationError = UpdateText(IDS_ERROR_EXPANDING_DEST);
+    const std::string writeError = UpdateText(IDS_ERROR_WRITING);
+    RetryPause pause = [&view](DWORD milliseconds) {
+        return view.WaitPumping(nullptr, milliseconds) != CUpdateView::WaitResult::Cancelled;
+    };
+
+    // A run that was killed while it changed the program files is finished or undone first.
+    std::string failedPath;
+    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath);
+    if (recovery == RecoveryResult::Failed || recovery == RecoveryResult::RecordFailed)
+    {
+        if (!view.CancelRequested())
+            view.ShowError(failedPath + UpdateText(recovery == RecoveryResult::Failed ? IDS_ERROR_EXPANDING_DEST
+                                                                                      : IDS_ERROR_READING));
+        return false;
+    }
+
     std::string baseUrl = ReadUpdateBaseUrl(programFolder);
     if (!IsAllowedBaseUrl(baseUrl))
     {
@@ -63,19 +101,21 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
         return false;
     }
 
-    CUpdateConnection connection;
+    CUpdateConnection connection(view, networkTimeoutMs);
     if (!connection.Open(UpdateText(IDS_UPDATE_AGENT)))
         return false;
-    HINTERNET internet = connection.Handle();
 
-    // The list.
+    // The list: an empty one is as much a failure as one that cannot be read.
     const std::string listName = UpdateText(IDS_LIST_NAME);
     const std::string readError = UpdateText(IDS_ERROR_READING);
     std::string listUrl = baseUrl + listName;
     view.SetStatusText(UpdateText(IDS_READING_LIST));
     view.PumpMessages();
     long long listLength = 0;
-    if (QueryContentLength(internet, listUrl, UPDATE_LIST_MAX_LENGTH, listLength) != HeadResult::Ok)
+    HeadResult listHead = QueryContentLength(connection, listUrl, UPDATE_LIST_MAX_LENGTH, listLength);
+    if (listHead == HeadResult::Cancelled)
+        return false;
+    if (listHead != HeadResult::Ok || listLength == 0)
     {
         view.ShowError(listName + readError);
         return false;
@@ -88,30 +128,42 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
     bool errorFlag = false;
     bool created = false;
     int byteCounter = 0;
-    if (!DownloadUrl(internet, view, listRequest, errorFlag, byteCounter, created))
+    if (!DownloadUrl(connection, view, listRequest, errorFlag, byteCounter, created))
     {
         if (errorFlag)
             view.ShowError(listName + readError);
         return false;
     }
     std::vector<std::string> names = ParseUpdateList(list.bytes.data(), static_cast<size_t>(listLength));
+    if (names.empty())
+    {
+        view.ShowError(listName + readError);
+        return false;
+    }
     view.SetStatusText(UpdateText(IDS_UPDATE_RUNNING));
     view.PumpMessages();
 
     // Size pass: every name is checked and every file's size asked for before anything is
-    // downloaded.
+    // downloaded. The module's own files (its settings above all, which hold the address
+    // updates come from) are never replaced by a list.
     std::vector<PlannedFile> files;
     files.reserve(names.size());
-    CRunFiles runFiles(files);
     long long total = 0;
     for (const std::string& name : names)
     {
         PlannedFile planned;
         long long size = 0;
-        if (!CheckListedName(programFolder, name, planned.file) || SameCompressedName(files, planned.file) ||
-            QueryContentLength(internet, baseUrl + planned.file.compressedName, UPDATE_FILE_MAX_LENGTH, size) !=
-                HeadResult::Ok ||
-            total + size > INT_MAX)
+        if (!CheckListedName(programFolder, name, planned.file) || IsModuleOwnFile(planned.file) ||
+            SameCompressedName(files, planned.file))
+        {
+            view.ShowError(name + readError);
+            return false;
+        }
+        HeadResult head =
+            QueryContentLength(connection, baseUrl + planned.file.compressedName, UPDATE_FILE_MAX_LENGTH, size);
+        if (head == HeadResult::Cancelled)
+            return false;
+        if (head != HeadResult::Ok || total + size > INT_MAX)
         {
             view.ShowError(name + readError);
             return false;
@@ -120,9 +172,32 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
         total += size;
         files.push_back(planned);
         view.PumpMessages();
+        if (view.CancelRequested())
+            return false;
     }
     view.SetProgressRange(static_cast<int>(total));
     view.PumpMessages();
+
+    // The record of the run, before its first file is created in the program folder.
+    SwapRecord record;
+    for (const PlannedFile& planned : files)
+    {
+        if (!RemoveStalePreviousFile(planned.file.destination))
+        {
+            view.ShowError(planned.file.destination + destinationError);
+            return false;
+        }
+        record.entries.push_back(
+            {planned.file.name, GetFileAttributesA(planned.file.destination.c_str()) != INVALID_FILE_ATTRIBUTES});
+    }
+    if (!WriteSwapRecord(programFolder, record))
+    {
+        RemoveSwapRecord(programFolder);
+        view.ShowError(SwapRecordPath(programFolder) + writeError);
+        return false;
+    }
+    CRunRecord runRecord(programFolder);
+    CRunFiles runFiles(files);
 
     // Download pass.
     byteCounter = 0;
@@ -135,7 +210,7 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
         request.expectedSize = planned.size;
         request.targetPath = planned.file.source;
         request.requireSzdd = true;
-        bool ok = DownloadUrl(internet, view, request, errorFlag, byteCounter, created);
+        bool ok = DownloadUrl(connection, view, request, errorFlag, byteCounter, created);
         planned.downloaded = created;
         if (!ok)
         {
@@ -147,15 +222,14 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
 
     // Expansion pass: every file is expanded beside its destination first, so that a damaged
     // compressed file stops the run before any program file is touched.
-    const std::string destinationError = UpdateText(IDS_ERROR_EXPANDING_DEST);
     for (PlannedFile& planned : files)
     {
         view.SetStatusText(planned.file.name + UpdateText(IDS_EXPANDING));
         view.PumpMessages();
-        planned.newFile = NewFileBeside(planned.file.destination, "zun");
-        ExpandResult result = planned.newFile.empty()
-                                  ? ExpandResult::DestinationFailed
-                                  : ExpandSzddFile(planned.file.source, planned.newFile);
+        if (view.CancelRequested())
+            return false;
+        planned.newFile = NewFileOf(planned.file.destination);
+        ExpandResult result = ExpandSzddFile(planned.file.source, planned.newFile);
         DeleteFileA(planned.file.source.c_str());
         planned.downloaded = false;
         if (result == ExpandResult::SourceFailed)
@@ -170,17 +244,29 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder)
         }
     }
 
-    // Every expansion is complete: the program files are replaced, all or none.
-    CProgramFileSwap swap([&view](DWORD milliseconds) { view.Pause(milliseconds); });
+    // Every expansion is complete: the program files are replaced, all or none. From here on
+    // the record tells a later start to finish the swap, until a failure turns it back.
+    record.phase = SwapPhase::Replacing;
+    if (!WriteSwapPhase(programFolder, record))
+    {
+        view.ShowError(SwapRecordPath(programFolder) + writeError);
+        return false;
+    }
+    CProgramFileSwap swap(pause);
     for (PlannedFile& planned : files)
     {
-        if (!swap.Replace(planned.file.destination, planned.newFile))
+        bool replaced = swap.Replace(planned.file.destination, planned.newFile);
+        if (replaced)
+            planned.newFile.clear();
+        if (!replaced || view.CancelRequested())
         {
+            record.phase = SwapPhase::RollingBack;
+            WriteSwapPhase(programFolder, record);
             swap.Rollback();
-            view.ShowError(planned.file.destination + destinationError);
+            if (!view.CancelRequested())
+                view.ShowError(planned.file.destination + destinationError);
             return false;
         }
-        planned.newFile.clear();
     }
     swap.Commit();
     view.PumpMessages();

@@ -1,14 +1,18 @@
 // One update run: the list of new files from the update server, the size of every listed file,
 // the download of each compressed file into the program folder and its expansion in place of
-// the listed file. Every failure stops the run with the program files as they were.
+// the listed file. Every failure, and the user's Cancel, stops the run with the program files
+// as they were; a run that was killed is finished or undone by the next one.
 #pragma once
 
+#include "Update/NVXUpdate/UpdateDownload.h"
 #include "Update/NVXUpdate/UpdateView.h"
 
 #include <string>
 
 // Runs the update for the program folder (ending with a backslash). True when every listed
-// file is in place (also for an empty list); false after any failure, which the view has
-// reported unless it was one of the quiet ones (no internet handle, a length of 0, a request
-// that did not open for its download).
-bool RunUpdate(CUpdateView& view, const std::string& programFolder);
+// file is in place; false after any failure, which the view has reported unless it was one
+// of the quiet ones (no internet handle, a request that did not open for its download, a
+// file size of 0, the user's Cancel). `networkTimeoutMs`: how long a connection, a request or
+// a read may go without progress.
+bool RunUpdate(CUpdateView& view, const std::string& programFolder,
+               DWORD networkTimeoutMs = UPDATE_NETWORK_TIMEOUT_MS);

@@ -8,6 +8,13 @@
 class CUpdateView
 {
 public:
+    enum class WaitResult
+    {
+        Signalled,  // the event was set
+        TimedOut,   // the time passed first
+        Cancelled,  // the user asked to stop the update
+    };
+
     virtual ~CUpdateView() {}
 
     virtual void SetStatusText(const std::string& text) = 0;
@@ -15,8 +22,11 @@ public:
     virtual void SetProgressPos(int position) = 0;
     // Dispatches the messages that are waiting, so that the window stays responsive.
     virtual void PumpMessages() = 0;
-    // Waits before the next attempt on a busy file, keeping the window responsive.
-    virtual void Pause(DWORD milliseconds) = 0;
+    // Waits until `event` is set or `milliseconds` have passed (without an event, only the
+    // time), dispatching messages meanwhile; ends at once when the user cancels.
+    virtual WaitResult WaitPumping(HANDLE event, DWORD milliseconds) = 0;
+    // Whether the user asked to stop the update.
+    virtual bool CancelRequested() const = 0;
     // Hides the window for the rest of the program and shows the message of a failure.
     virtual void ShowError(const std::string& text) = 0;
 };

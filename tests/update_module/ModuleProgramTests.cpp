@@ -1,16 +1,32 @@
 // The real zelkupd.exe in a program folder of its own: it reads the address from the folder's
-// configuration, counts down, updates the folder's files and ends with exit code 0.
+// configuration, counts down, updates the folder's files and ends with exit code 0; killed
+// halfway through its swap, the next run finishes it.
 #include "update_module/ModuleTestSupport.h"
 
 #include <gtest/gtest.h>
+
+namespace
+{
+
+// Copies the module into the folder, points it at the server and starts it there.
+bool StartModuleIn(const TestFolder& folder, const update::UpdateServer& server, PROCESS_INFORMATION& process)
+{
+    std::string module = folder.File("zelkupd.exe");
+    if (!CopyFileA(WindowsPathOf(ZELKUPD_EXE_UNIX_PATH).c_str(), module.c_str(), FALSE))
+        return false;
+    PointFolderAtServer(folder.Path(), server.BaseUrl());
+    STARTUPINFOA startup = {sizeof(startup)};
+    std::string commandLine = "\"" + module + "\"";
+    return CreateProcessA(module.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.Path().c_str(),
+                          &startup, &process) != FALSE;
+}
+
+}  // namespace
 
 TEST(ModuleProgramTest, ProgramUpdatesItsOwnFolder)
 {
     update::UpdateServer server;
     TestFolder folder("updexe");
-    std::string module = folder.File("zelkupd.exe");
-    ASSERT_TRUE(CopyFileA(WindowsPathOf(ZELKUPD_EXE_UNIX_PATH).c_str(), module.c_str(), FALSE));
-    PointFolderAtServer(folder.Path(), server.BaseUrl());
     WriteFileBytes(folder.File("zelk.exe"), "old client");
     std::vector<std::pair<std::string, std::string>> files = {
         {"zelk.exe", TextContent(9000, 30)},
@@ -18,11 +34,8 @@ TEST(ModuleProgramTest, ProgramUpdatesItsOwnFolder)
     };
     ServeUpdate(server, files);
 
-    STARTUPINFOA startup = {sizeof(startup)};
     PROCESS_INFORMATION process = {};
-    std::string commandLine = "\"" + module + "\"";
-    ASSERT_TRUE(CreateProcessA(module.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.Path().c_str(), &startup, &process));
+    ASSERT_TRUE(StartModuleIn(folder, server, process));
     // The countdown takes six seconds.
     DWORD waited = WaitForSingleObject(process.hProcess, 60000);
     DWORD exitCode = 99;
@@ -36,4 +49,57 @@ TEST(ModuleProgramTest, ProgramUpdatesItsOwnFolder)
     for (const auto& file : files)
         EXPECT_EQ(ReadFileBytes(folder.File(file.first)), file.second) << file.first;
     EXPECT_EQ(server.RequestCount("fileszelk.txt"), 2);
+}
+
+TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
+{
+    update::UpdateServer server;
+    TestFolder folder("updkill");
+    WriteFileBytes(folder.File("zelk.exe"), "old client");
+    WriteFileBytes(folder.File("NVXZenbar.dll"), "old library");
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"zelk.exe", TextContent(9000, 40)},
+        {"NVXZenbar.dll", NoiseContent(4000, 41)},
+    };
+    ServeUpdate(server, files);
+
+    // The library stays held open, so that the module waits for it with the client replaced.
+    HANDLE lock = CreateFileA(folder.File("NVXZenbar.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    HANDLE change = FindFirstChangeNotificationA(folder.Path().c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                                     FILE_NOTIFY_CHANGE_LAST_WRITE);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartModuleIn(folder, server, process));
+    FolderSnapshot expected = SnapshotFolder(folder.Path());
+    for (const auto& file : files)
+        expected[file.first] = file.second;
+    bool clientReplaced = false;
+    HANDLE waits[2] = {change, process.hProcess};
+    while (!clientReplaced && WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0)
+    {
+        clientReplaced = ReadFileBytes(folder.File("zelk.exe")) == files[0].second;
+        FindNextChangeNotification(change);
+    }
+    // Killed between the two replacements.
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FindCloseChangeNotification(change);
+    CloseHandle(lock);
+    ASSERT_TRUE(clientReplaced);
+    EXPECT_EQ(ReadFileBytes(folder.File("NVXZenbar.dll")), "old library");
+    EXPECT_TRUE(PathExists(folder.File("zelkupd.swp")));
+
+    // The next run finishes the swap before it asks for anything; this time the server has no
+    // update.
+    server.Serve("fileszelk.txt", update::NotFound());
+    ModuleRunResult run = RunModuleDialog(folder.Path());
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(run.messages, std::vector<std::string>{"fileszelk.txt: Error reading file.\n\n"});
+    // Every new file in place; no record and no temporary file is left.
+    EXPECT_EQ(SnapshotFolder(folder.Path()), expected);
 }

@@ -10,6 +10,8 @@
 
 #include <commctrl.h>
 
+#include <thread>
+
 namespace
 {
 
@@ -99,15 +101,20 @@ void ServeUpdate(update::UpdateServer& server, const std::vector<std::pair<std::
     server.ServeFile("fileszelk.txt", list);
 }
 
-ModuleRunResult RunModuleDialog(const std::string& folder, DWORD answerPumpMs)
+ModuleRunResult RunModuleDialog(const std::string& folder, const ModuleRunOptions& options)
 {
     ModuleRunResult outcome;
     CNVXUpdateDlg dialog(folder);
+    if (options.networkTimeoutMs)
+        dialog.SetNetworkTimeout(options.networkTimeoutMs);
+    const DWORD answerPumpMs = options.answerPumpMs;
     winlib::ScopedMessageBoxAnswerer answerer([&](const winlib::MessageBoxRequest& request) {
         outcome.messages.push_back(request.text);
         outcome.captions.push_back(request.caption);
         if (request.owner != nullptr || (dialog.m_hWnd && IsWindowVisible(dialog.m_hWnd)))
             outcome.hiddenAtEveryMessage = false;
+        if (options.atMessage)
+            options.atMessage();
         if (answerPumpMs)
         {
             DWORD start = GetTickCount();
@@ -121,12 +128,17 @@ ModuleRunResult RunModuleDialog(const std::string& folder, DWORD answerPumpMs)
     });
     winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
         // Six ticks without dispatching in between: the window's own timer cannot add one.
+        std::thread user;
         for (int tick = 0; tick < 6 && !dialog.IsModalEnded(); ++tick)
         {
+            if (tick == 5 && options.duringRun)
+                user = std::thread(options.duringRun, d.Window());
             SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
             if (tick < 5)
                 outcome.countdownTexts.push_back(d.Text(IDC_UPDATE_STATUS));
         }
+        if (user.joinable())
+            user.join();
         HWND progress = d.Item(IDC_UPDATE_PROGRESS);
         PBRANGE range = {};
         SendMessageA(progress, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));

@@ -7,6 +7,7 @@
 #include "updateserver/UpdateServer.h"
 
 #include <windows.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,18 @@ struct ModuleRunResult
     std::string error;
 };
 
-// Runs the module's dialog for the folder. The test sends the six countdown ticks itself;
-// `answerPumpMs` keeps each message box open that long while messages are dispatched.
-ModuleRunResult RunModuleDialog(const std::string& folder, DWORD answerPumpMs = 0);
+struct ModuleRunOptions
+{
+    // Keeps each message box open that long while messages are dispatched.
+    DWORD answerPumpMs = 0;
+    // The run's network time-out; 0 keeps the module's own.
+    DWORD networkTimeoutMs = 0;
+    // Called on the dialog's thread when a message box appears.
+    std::function<void()> atMessage;
+    // Runs on a thread of its own from the last countdown tick until the run has ended, with
+    // the dialog's window: it acts as a user would while the update runs.
+    std::function<void(HWND)> duringRun;
+};
+
+// Runs the module's dialog for the folder. The test sends the six countdown ticks itself.
+ModuleRunResult RunModuleDialog(const std::string& folder, const ModuleRunOptions& options = ModuleRunOptions());

@@ -27,7 +27,10 @@ TEST(ProgramFileSwapTest, LockedDestinationIsTriedTwentyTimesThenLeftAsItWas)
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     std::vector<DWORD> pauses;
     {
-        CProgramFileSwap swap([&](DWORD ms) { pauses.push_back(ms); });
+        CProgramFileSwap swap([&](DWORD ms) {
+            pauses.push_back(ms);
+            return true;
+        });
         EXPECT_FALSE(swap.Replace(folder.File("zelk.exe"), folder.File("new.tmp")));
     }
     CloseHandle(lock);
@@ -47,6 +50,7 @@ TEST(ProgramFileSwapTest, DestinationFreedDuringTheRetriesIsReplaced)
     CProgramFileSwap swap([&](DWORD) {
         if (++pauses == 3)
             CloseHandle(lock);
+        return true;
     });
     EXPECT_TRUE(swap.Replace(folder.File("zelk.exe"), folder.File("new.tmp")));
     EXPECT_EQ(pauses, 3);

@@ -3,6 +3,8 @@
 #include "update_module/ModuleTestSupport.h"
 
 #include "Update/NVXUpdate/NVXUpdateDlg.h"
+#include "Update/NVXUpdate/UpdateDownload.h"
+#include "Update/NVXUpdate/UpdateList.h"
 #include "Update/NVXUpdate/resource.h"
 #include "updateserver/SzddCompress.h"
 #include "winlib/DialogDriver.h"
@@ -65,11 +67,15 @@ TEST_F(UpdateDialogTest, ThreeFilesAreExpandedByteForByteAfterTheCountdown)
     // No compressed copy, expansion or previous file is left behind.
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), expected);
 
-    // Each file is asked for twice: the size pass and the download.
-    EXPECT_EQ(m_server.Requests(),
-              (std::vector<std::string>{"/update/fileszelk.txt", "/update/fileszelk.txt", "/update/zelk.ex_",
-                                        "/update/NVXZenbar.dl_", "/update/sub/table.bi_", "/update/zelk.ex_",
-                                        "/update/NVXZenbar.dl_", "/update/sub/table.bi_"}));
+    // Each file is asked for twice: its headers in the size pass, then its content, which goes
+    // out once.
+    EXPECT_EQ(m_server.RequestLines(),
+              (std::vector<std::string>{"HEAD /update/fileszelk.txt", "GET /update/fileszelk.txt",
+                                        "HEAD /update/zelk.ex_", "HEAD /update/NVXZenbar.dl_",
+                                        "HEAD /update/sub/table.bi_", "GET /update/zelk.ex_",
+                                        "GET /update/NVXZenbar.dl_", "GET /update/sub/table.bi_"}));
+    for (size_t i = 0; i < m_newFiles.size(); ++i)
+        EXPECT_EQ(m_server.BodyBytesSent(CompressedName(m_newFiles[i].first)), Compressed(i).size());
     int total = static_cast<int>(Compressed(0).size() + Compressed(1).size() + Compressed(2).size());
     EXPECT_EQ(run.progressLow, 0);
     EXPECT_EQ(run.progressHigh, total);
@@ -91,6 +97,12 @@ TEST_F(UpdateDialogTest, EveryFailureLeavesTheProgramFolderAsItWas)
          std::string("fileszelk.txt") + READ_ERROR, false},
         {"list length -1",
          [&](UpdateServer& s, const UpdateDialogTest&) { s.Serve("fileszelk.txt", update::WithLengthText(names, "-1")); },
+         std::string("fileszelk.txt") + READ_ERROR, false},
+        {"empty list",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", ""); },
+         std::string("fileszelk.txt") + READ_ERROR, false},
+        {"list of an empty line",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "\r\n"); },
          std::string("fileszelk.txt") + READ_ERROR, false},
         {"list without length",
          [&](UpdateServer& s, const UpdateDialogTest&) { s.Serve("fileszelk.txt", update::WithoutLength(names)); },
@@ -148,6 +160,21 @@ TEST_F(UpdateDialogTest, EveryFailureLeavesTheProgramFolderAsItWas)
              s.ServeFile("NUL.dl_", t.Compressed(1));
          },
          std::string("NUL.dll") + READ_ERROR, false},
+        {"the module's settings",
+         [&](UpdateServer& s, const UpdateDialogTest&) {
+             s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelkupd.ini\r\n");
+             s.ServeFile("zelkupd.in_", update::CompressSzdd("[Update]\r\nBaseUrl=https://elsewhere.example/update/\r\n", 'i'));
+         },
+         std::string("zelkupd.ini") + READ_ERROR, false},
+        {"the module's settings in other letters",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nZELKUPD.INI\r\n"); },
+         std::string("ZELKUPD.INI") + READ_ERROR, false},
+        {"the swap record",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelkupd.swp\r\n"); },
+         std::string("zelkupd.swp") + READ_ERROR, false},
+        {"the new file beside another destination",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelk.exe.updnew\r\n"); },
+         std::string("zelk.exe.updnew") + READ_ERROR, false},
         {"name that is its own compressed copy",
          [&](UpdateServer& s, const UpdateDialogTest&) {
              s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelk.ex_\r\n");
@@ -243,19 +270,26 @@ TEST_F(UpdateDialogTest, RefusedAddressIsNeverAsked)
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
 }
 
-TEST_F(UpdateDialogTest, CloseDuringTheCountdownEndsWithoutARequest)
+TEST_F(UpdateDialogTest, CloseOrCancelDuringTheCountdownEndsWithoutARequest)
 {
     ServeUpdate(m_server, m_newFiles);
     FolderSnapshot before = SnapshotFolder(m_folder.Path());
-    CNVXUpdateDlg dialog(m_folder.Path());
-    winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
-        SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
-        SendMessageA(d.Window(), WM_CLOSE, 0, 0);
-        // The cancel command that the close posts, and any timer message, are dispatched.
-        d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
-    });
-    EXPECT_EQ(run.result, IDCANCEL);
-    EXPECT_FALSE(dialog.UpdateDone());
+    for (bool close : {true, false})
+    {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        CNVXUpdateDlg dialog(m_folder.Path());
+        winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
+            SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
+            if (close)
+                SendMessageA(d.Window(), WM_CLOSE, 0, 0);
+            else
+                EXPECT_TRUE(d.Click(IDCANCEL));
+            // The cancel command that the close posts, and any timer message, are dispatched.
+            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
+        });
+        EXPECT_EQ(run.result, IDCANCEL);
+        EXPECT_FALSE(dialog.UpdateDone());
+    }
     EXPECT_TRUE(m_server.Requests().empty());
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
 }
@@ -264,7 +298,135 @@ TEST_F(UpdateDialogTest, OpenMessageBoxStartsNoSecondRun)
 {
     m_server.Serve("fileszelk.txt", update::NotFound());
     // The box stays open for longer than the countdown period while messages are dispatched.
-    ModuleRunResult run = RunModuleDialog(m_folder.Path(), 1500);
+    ModuleRunOptions options;
+    options.answerPumpMs = 1500;
+    ModuleRunResult run = RunModuleDialog(m_folder.Path(), options);
     EXPECT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(m_server.RequestCount("fileszelk.txt"), 1);
+}
+
+TEST_F(UpdateDialogTest, ListWithLfLineEndsIsReadLikeCrLf)
+{
+    ServeUpdate(m_server, m_newFiles);
+    m_server.ServeFile("fileszelk.txt", "zelk.exe\nNVXZenbar.dll\nsub\\table.bin");
+    ModuleRunResult run = RunModuleDialog(m_folder.Path());
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(run.updateDone);
+    EXPECT_TRUE(run.messages.empty());
+    for (const auto& file : m_newFiles)
+        EXPECT_EQ(ReadFileBytes(m_folder.File(file.first)), file.second) << file.first;
+}
+
+TEST_F(UpdateDialogTest, SizePassReadsHeadersOnlyAndRefusesALargeBodyBeforeAnyOfItIsSent)
+{
+    struct Case
+    {
+        const char* name;       // served with a large body
+        unsigned long long size;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"fileszelk.txt", static_cast<unsigned long long>(UPDATE_LIST_MAX_LENGTH) + 1, std::string("fileszelk.txt") + READ_ERROR},
+        {"NVXZenbar.dl_", 300ULL * 1024 * 1024, std::string("NVXZenbar.dll") + READ_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UpdateServer server;
+        PointFolderAtServer(m_folder.Path(), server.BaseUrl());
+        ServeUpdate(server, m_newFiles);
+        server.Serve(c.name, update::GeneratedBody(c.size));
+        FolderSnapshot before = SnapshotFolder(m_folder.Path());
+
+        ModuleRunResult run = RunModuleDialog(m_folder.Path());
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], c.message);
+        EXPECT_EQ(server.BodyBytesSent(c.name), 0u);
+        EXPECT_EQ(server.RequestCount(c.name), 1);
+        // Nothing is downloaded before every size is known.
+        EXPECT_EQ(server.BodyBytesSent("zelk.ex_"), 0u);
+        EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
+    }
+}
+
+TEST_F(UpdateDialogTest, ServerThatStopsAnsweringFailsTheRunWhileItStillStalls)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        Response response;
+        std::string message;
+    };
+    const std::string names = "zelk.exe\r\nNVXZenbar.dll\r\nsub\\table.bin\r\n";
+    const Case cases[] = {
+        {"list: no headers", "fileszelk.txt", update::StallBeforeHeaders(), std::string("fileszelk.txt") + READ_ERROR},
+        {"list: part of the content", "fileszelk.txt", update::StallAfter(names, 5), std::string("fileszelk.txt") + READ_ERROR},
+        {"file: no headers in the size pass", "NVXZenbar.dl_", update::StallBeforeHeaders(),
+         std::string("NVXZenbar.dll") + READ_ERROR},
+        {"file: part of the content", "NVXZenbar.dl_", update::StallAfter(Compressed(1), 100),
+         std::string("NVXZenbar.dll") + READ_ERROR},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UpdateServer server;
+        PointFolderAtServer(m_folder.Path(), server.BaseUrl());
+        ServeUpdate(server, m_newFiles);
+        server.Serve(c.name, c.response);
+        FolderSnapshot before = SnapshotFolder(m_folder.Path());
+
+        ModuleRunOptions options;
+        options.networkTimeoutMs = 1000;
+        int stallsAtMessage = -1;
+        options.atMessage = [&] { stallsAtMessage = server.ActiveStalls(); };
+        ModuleRunResult run = RunModuleDialog(m_folder.Path(), options);
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        EXPECT_FALSE(run.updateDone);
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0], c.message);
+        // The run gave up while the server still held the request.
+        EXPECT_EQ(stallsAtMessage, 1);
+        EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
+    }
+}
+
+TEST_F(UpdateDialogTest, WindowAnswersDuringASlowDownloadAndCancelPutsEverythingBack)
+{
+    ServeUpdate(m_server, m_newFiles);
+    // One byte every 20 ms: the library would take minutes.
+    m_server.Serve("NVXZenbar.dl_", update::Dripping(Compressed(1), 20));
+    FolderSnapshot before = SnapshotFolder(m_folder.Path());
+
+    bool statusAnswered = false, cancelAnswered = false;
+    std::string statusDuringDownload;
+    int dripsAtCancel = -1;
+    ModuleRunOptions options;
+    options.duringRun = [&](HWND dialog) {
+        if (!m_server.WaitUntilStalled(30000))
+            return;
+        // Another thread's messages are answered by the window's thread while it downloads.
+        char text[256] = {};
+        DWORD_PTR result = 0;
+        statusAnswered = SendMessageTimeoutA(GetDlgItem(dialog, IDC_UPDATE_STATUS), WM_GETTEXT, sizeof(text),
+                                             reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &result) != 0;
+        statusDuringDownload = text;
+        dripsAtCancel = m_server.ActiveStalls();
+        cancelAnswered = SendMessageTimeoutA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                             reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)), SMTO_NORMAL,
+                                             5000, &result) != 0;
+    };
+    ModuleRunResult run = RunModuleDialog(m_folder.Path(), options);
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(statusAnswered);
+    EXPECT_EQ(statusDuringDownload, "NVXZenbar.dll is transfered...");
+    EXPECT_TRUE(cancelAnswered);
+    EXPECT_EQ(dripsAtCancel, 1);
+    // The run ended at once, while the server still dripped, without a message.
+    EXPECT_EQ(m_server.ActiveStalls(), 1);
+    EXPECT_EQ(run.result, IDOK);
+    EXPECT_FALSE(run.updateDone);
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
 }

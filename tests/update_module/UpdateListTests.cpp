@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(UpdateListTest, LinesEndWithCrLfAndTheFirstEmptyLineEndsTheList)
+TEST(UpdateListTest, LinesEndWithCrLfOrLfAndTheFirstEmptyLineEndsTheList)
 {
     struct Case { const char* what; std::string content; std::vector<std::string> names; };
     const Case cases[] = {
@@ -14,19 +14,24 @@ TEST(UpdateListTest, LinesEndWithCrLfAndTheFirstEmptyLineEndsTheList)
         {"empty line ends the list", "a.exe\r\n\r\nb.exe\r\n", {"a.exe"}},
         {"empty list", "\r\n", {}},
         {"no content", "", {}},
-        {"last line without CR LF", "a.exe\r\nb.exe", {"a.exe"}},
+        {"last line without CR LF", "a.exe\r\nb.exe", {"a.exe", "b.exe"}},
         {"last line without LF", "a.exe\r\nb.exe\r", {"a.exe", "b.exe"}},
-        {"LF alone is no line end", "a.exe\nb.exe\n", {}},
-        {"CR alone, then LF later", "a.exe\rb.exe\r\nc.exe\r\n", {"a.exe", "c.exe"}},
+        {"LF alone ends a line", "a.exe\nb.exe\n", {"a.exe", "b.exe"}},
+        {"LF and CR LF mixed", "a.exe\nb.exe\r\nc.exe\n", {"a.exe", "b.exe", "c.exe"}},
+        {"empty LF line ends the list", "a.exe\n\nb.exe\n", {"a.exe"}},
+        {"empty list of LF", "\n", {}},
+        // A CR inside a line stays in the name, which the name check then refuses.
+        {"CR alone inside a line", "a.exe\rb.exe\r\nc.exe\r\n", {"a.exe\rb.exe", "c.exe"}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ParseUpdateList(c.content.data(), c.content.size()), c.names);
     }
-    // The walk never reads beyond the content: a CR at its very end.
+    // The walk never reads beyond the content.
     std::string cut = "a.exe\r\nb.exe\r\nc";
     EXPECT_EQ(ParseUpdateList(cut.data(), cut.size() - 1).size(), 2u);
+    EXPECT_EQ(ParseUpdateList(cut.data(), 9), (std::vector<std::string>{"a.exe", "b."}));
 }
 
 TEST(UpdateListTest, CompressedNameReplacesTheLastCharacter)

@@ -3,6 +3,7 @@
 // the runner run, with the runner's folder as their working folder, and the client starts
 // only after the module has ended.
 #include "NVXUpdRun/LaunchProgram.h"
+#include "Update/NVXUpdate/SwapRecord.h"
 #include "support/TestFolder.h"
 
 #include <windows.h>
@@ -158,6 +159,31 @@ TEST_F(RunnerTest, ClientFindsTheRunnerBesideItAndIsStartedAgainAfterTheModule)
     lines.erase(firstEnd);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"), "zelk.exe end"}));
+}
+
+TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
+{
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    PlaceStandIn(m_program.File("zelk.exe"));
+    // Killed between two replacements: the library is new, the table still the old one.
+    WriteFileBytes(m_program.File("NVXZenbar.dll"), "new library");
+    WriteFileBytes(m_program.File("NVXZenbar.dll.updold"), "old library");
+    WriteFileBytes(m_program.File("table.bin"), "old table");
+    WriteFileBytes(m_program.File("table.bin.updnew"), "new table");
+    SwapRecord record;
+    record.phase = SwapPhase::Replacing;
+    record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
+    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+
+    EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
+    ASSERT_TRUE(WaitForStandIns(2));
+    // Neither the module nor the client saw the record.
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"),
+                                                    "zelk.exe end"}));
+    EXPECT_EQ(ReadFileBytes(m_program.File("NVXZenbar.dll")), "new library");
+    EXPECT_EQ(ReadFileBytes(m_program.File("table.bin")), "new table");
+    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp"})
+        EXPECT_FALSE(PathExists(m_program.File(left))) << left;
 }
 
 TEST(LaunchProgramTest, NamesAreWidenedAndTheRunnerKnowsItsFolder)

@@ -7,7 +7,9 @@
 //   zelk.exe     when a file "start-runner" lies beside it, deletes it and starts the update
 //                runner as the account dialog does ("zelk.exe runner <path> started|failed");
 //                otherwise tells a waiting module that a client started.
-// Every stand-in releases the semaphore "<ZELK_STANDIN_TAG>-done" once when it ends.
+// A stand-in that finds an update's swap record ("zelkupd.swp") beside it logs "<name> saw an
+// interrupted update". Every stand-in releases the semaphore "<ZELK_STANDIN_TAG>-done" once
+// when it ends.
 #include "NVXZenbar/ui/UpdateRunner.h"
 
 #include <windows.h>
@@ -64,6 +66,9 @@ int main()
     std::string name = LowerName(own);
     std::string tag = Environment("ZELK_STANDIN_TAG");
     Log(name + " start " + own + " cwd=" + current);
+    std::string ownFolder = std::string(own).substr(0, std::string(own).find_last_of('\\') + 1);
+    if (GetFileAttributesA((ownFolder + "zelkupd.swp").c_str()) != INVALID_FILE_ATTRIBUTES)
+        Log(name + " saw an interrupted update");
 
     int exitCode = 0;
     if (name == "zelkupd.exe")
@@ -77,8 +82,7 @@ int main()
     }
     else if (name == "zelk.exe")
     {
-        std::string folder = std::string(own).substr(0, std::string(own).find_last_of('\\') + 1);
-        if (DeleteFileA((folder + "start-runner").c_str()))
+        if (DeleteFileA((ownFolder + "start-runner").c_str()))
         {
             std::string runner;
             bool started = GetUpdateRunnerPath(runner) && StartUpdateRunner(nullptr, runner);

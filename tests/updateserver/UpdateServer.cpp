@@ -32,15 +32,17 @@ const char* Reason(int status)
     }
 }
 
-void SendAll(SOCKET socket, const std::string& bytes)
+// The bytes that went out before the client closed (a request whose content it does not read).
+size_t SendAll(SOCKET socket, const char* bytes, size_t count)
 {
     size_t sent = 0;
-    while (sent < bytes.size()) {
-        int chunk = send(socket, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+    while (sent < count) {
+        int chunk = send(socket, bytes + sent, static_cast<int>(count - sent), 0);
         if (chunk <= 0)
-            return;  // the client closed a request whose content it does not read
+            break;
         sent += static_cast<size_t>(chunk);
     }
+    return sent;
 }
 
 }  // namespace
@@ -77,7 +79,39 @@ Response WithoutLength(const std::string& body)
     return response;
 }
 
-UpdateServer::UpdateServer() : m_listener(INVALID_SOCKET), m_port(0), m_stopping(false)
+Response StallBeforeHeaders()
+{
+    Response response;
+    response.delivery = Response::StallBeforeHeaders;
+    return response;
+}
+
+Response StallAfter(const std::string& body, size_t bytes)
+{
+    Response response = Ok(body);
+    response.delivery = Response::StallAfterBytes;
+    response.stallAfter = bytes;
+    return response;
+}
+
+Response Dripping(const std::string& body, unsigned intervalMs)
+{
+    Response response = Ok(body);
+    response.delivery = Response::Drip;
+    response.dripIntervalMs = intervalMs;
+    return response;
+}
+
+Response GeneratedBody(unsigned long long size)
+{
+    Response response;
+    response.generatedSize = size;
+    return response;
+}
+
+UpdateServer::UpdateServer()
+    : m_listener(INVALID_SOCKET), m_port(0), m_stopping(false), m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      m_stalled(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_activeStalls(0)
 {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
@@ -99,6 +133,7 @@ UpdateServer::UpdateServer() : m_listener(INVALID_SOCKET), m_port(0), m_stopping
 UpdateServer::~UpdateServer()
 {
     m_stopping = true;
+    SetEvent(m_release);
     closesocket(m_listener);
     if (m_acceptThread.joinable())
         m_acceptThread.join();
@@ -110,6 +145,8 @@ UpdateServer::~UpdateServer()
     for (std::thread& connection : connections)
         if (connection.joinable())
             connection.join();
+    CloseHandle(m_release);
+    CloseHandle(m_stalled);
     WSACleanup();
 }
 
@@ -136,6 +173,38 @@ std::vector<std::string> UpdateServer::Requests() const
     return m_requests;
 }
 
+std::vector<std::string> UpdateServer::RequestLines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestLines;
+}
+
+unsigned long long UpdateServer::BodyBytesSent(const std::string& name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto found = m_bodyBytes.find(WithSlashes(FOLDER + name));
+    return found == m_bodyBytes.end() ? 0 : found->second;
+}
+
+bool UpdateServer::WaitUntilStalled(unsigned timeoutMs) const
+{
+    return WaitForSingleObject(m_stalled, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void UpdateServer::Stall(unsigned limitMs)
+{
+    ++m_activeStalls;
+    SetEvent(m_stalled);
+    WaitForSingleObject(m_release, limitMs);
+    --m_activeStalls;
+}
+
+void UpdateServer::CountBody(const std::string& path, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_bodyBytes[path] += bytes;
+}
+
 int UpdateServer::RequestCount(const std::string& name) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -157,11 +226,12 @@ void UpdateServer::AcceptLoop()
     }
 }
 
-Response UpdateServer::Answer(std::string path)
+Response UpdateServer::Answer(const std::string& method, std::string path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     path = WithSlashes(path);
     m_requests.push_back(path);
+    m_requestLines.push_back(method + " " + path);
     auto script = m_scripts.find(path);
     if (script == m_scripts.end() || script->second.empty())
         return NotFound();
@@ -183,25 +253,74 @@ void UpdateServer::HandleConnection(SOCKET client)
         }
         request.append(buffer, static_cast<size_t>(got));
     }
-    // "GET <path> HTTP/1.1"
+    // "GET <path> HTTP/1.1" or "HEAD <path> HTTP/1.1"
     size_t first = request.find(' ');
     size_t second = first == std::string::npos ? std::string::npos : request.find(' ', first + 1);
+    std::string method = first == std::string::npos ? std::string() : request.substr(0, first);
     std::string path = second == std::string::npos ? std::string() : request.substr(first + 1, second - first - 1);
 
-    Response response = Answer(path);
+    Response response = Answer(method, path);
+    if (response.delivery == Response::StallBeforeHeaders) {
+        Stall(response.stallLimitMs);
+        closesocket(client);
+        return;
+    }
+    unsigned long long bodySize = response.generatedSize ? response.generatedSize : response.body.size();
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
     head += "Content-Type: application/octet-stream\r\n";
     if (response.length == Response::BodySize)
-        head += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+        head += "Content-Length: " + std::to_string(bodySize) + "\r\n";
     else if (response.length == Response::Text)
         head += "Content-Length: " + response.lengthText + "\r\n";
     head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
-    SendAll(client, head + response.body);
+    if (SendAll(client, head.data(), head.size()) == head.size() && method != "HEAD")
+        SendBody(client, WithSlashes(path), response);
     shutdown(client, SD_SEND);
     // Lets the client read to the end before the connection goes.
     while (recv(client, buffer, sizeof(buffer), 0) > 0) {
     }
     closesocket(client);
+}
+
+void UpdateServer::SendBody(SOCKET client, const std::string& path, const Response& response)
+{
+    if (response.generatedSize) {
+        const std::string chunk(65536, 'g');
+        unsigned long long left = response.generatedSize;
+        while (left > 0 && !m_stopping) {
+            size_t count = left < chunk.size() ? static_cast<size_t>(left) : chunk.size();
+            size_t sent = SendAll(client, chunk.data(), count);
+            CountBody(path, sent);
+            if (sent < count)
+                return;
+            left -= count;
+        }
+        return;
+    }
+    const std::string& body = response.body;
+    switch (response.delivery) {
+    case Response::StallAfterBytes: {
+        size_t count = response.stallAfter < body.size() ? response.stallAfter : body.size();
+        CountBody(path, SendAll(client, body.data(), count));
+        Stall(response.stallLimitMs);
+        return;
+    }
+    case Response::Drip:
+        ++m_activeStalls;
+        SetEvent(m_stalled);
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (SendAll(client, body.data() + i, 1) != 1)
+                break;
+            CountBody(path, 1);
+            if (WaitForSingleObject(m_release, response.dripIntervalMs) == WAIT_OBJECT_0)
+                break;
+        }
+        --m_activeStalls;
+        return;
+    default:
+        CountBody(path, SendAll(client, body.data(), body.size()));
+        return;
+    }
 }
 
 }  // namespace update

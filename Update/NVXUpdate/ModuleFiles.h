@@ -1,0 +1,20 @@
+// The files the module itself keeps in the program folder: its settings, the record of a
+// replacement of program files, and the new and the previous file it keeps beside a program
+// file while it replaces it. A list of new files may name none of them.
+#pragma once
+
+#include "Update/NVXUpdate/UpdateList.h"
+
+#include <string>
+
+// "zelkupd.swp" in the program folder.
+extern const char* const SWAP_RECORD_NAME;
+
+// The expanded new file beside a destination, and the previous file while it is replaced.
+std::string NewFileOf(const std::string& destination);
+std::string PreviousFileOf(const std::string& destination);
+
+// Whether the listed file would replace the module's settings or its swap record, or is named
+// like the new or previous file of another destination. Names that are other spellings of the
+// same file (short 8.3 names) count as well.
+bool IsModuleOwnFile(const ListedFile& file);

@@ -1,0 +1,124 @@
+#include "Update/NVXUpdate/SwapRecord.h"
+
+#include "Update/NVXUpdate/ModuleFiles.h"
+
+#include <windows.h>
+#include <cstring>
+
+namespace
+{
+
+const char SWAP_MAGIC[8] = {'Z', 'E', 'L', 'K', 'S', 'W', 'P', 0};
+const std::uint32_t SWAP_VERSION = 1;
+
+SWAPRECORDHEADER HeaderOf(const SwapRecord& record)
+{
+    SWAPRECORDHEADER header = {};
+    memcpy(header.magic, SWAP_MAGIC, sizeof(header.magic));
+    header.version = SWAP_VERSION;
+    header.phase = static_cast<std::uint32_t>(record.phase);
+    header.count = static_cast<std::uint32_t>(record.entries.size());
+    return header;
+}
+
+bool WriteAt(HANDLE file, DWORD offset, const void* bytes, DWORD count)
+{
+    DWORD written = 0;
+    return SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == offset &&
+           WriteFile(file, bytes, count, &written, nullptr) && written == count;
+}
+
+bool IsPhase(std::uint32_t phase)
+{
+    return phase >= static_cast<std::uint32_t>(SwapPhase::Preparing) &&
+           phase <= static_cast<std::uint32_t>(SwapPhase::RollingBack);
+}
+
+}  // namespace
+
+std::string SwapRecordPath(const std::string& programFolder)
+{
+    return programFolder + SWAP_RECORD_NAME;
+}
+
+bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record)
+{
+    std::vector<SWAPRECORDENTRY> entries(record.entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const std::string& name = record.entries[i].name;
+        if (name.size() >= sizeof(entries[i].name))
+            return false;
+        memset(&entries[i], 0, sizeof(entries[i]));
+        memcpy(entries[i].name, name.c_str(), name.size());
+        entries[i].existed = record.entries[i].existed ? 1 : 0;
+    }
+    DWORD entryBytes = static_cast<DWORD>(entries.size() * sizeof(SWAPRECORDENTRY));
+    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    SWAPRECORDHEADER header = HeaderOf(record);
+    bool written = (entries.empty() || WriteAt(file, sizeof(header), entries.data(), entryBytes)) &&
+                   FlushFileBuffers(file) && WriteAt(file, 0, &header, sizeof(header)) && FlushFileBuffers(file);
+    CloseHandle(file);
+    return written;
+}
+
+bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record)
+{
+    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    SWAPRECORDHEADER header = HeaderOf(record);
+    bool written = WriteAt(file, 0, &header, sizeof(header)) && FlushFileBuffers(file);
+    CloseHandle(file);
+    return written;
+}
+
+SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record)
+{
+    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? SwapRecordState::Missing : SwapRecordState::Damaged;
+    SWAPRECORDHEADER header = {};
+    DWORD read = 0;
+    LARGE_INTEGER size = {};
+    bool haveHeader = ReadFile(file, &header, sizeof(header), &read, nullptr) && read == sizeof(header) &&
+                      memcmp(header.magic, SWAP_MAGIC, sizeof(SWAP_MAGIC)) == 0;
+    if (!haveHeader)
+    {
+        CloseHandle(file);
+        return SwapRecordState::Incomplete;
+    }
+    if (header.version != SWAP_VERSION || !IsPhase(header.phase) || !GetFileSizeEx(file, &size) ||
+        size.QuadPart != static_cast<LONGLONG>(sizeof(header) + static_cast<unsigned long long>(header.count) *
+                                                                     sizeof(SWAPRECORDENTRY)))
+    {
+        CloseHandle(file);
+        return SwapRecordState::Damaged;
+    }
+    SwapRecord result;
+    result.phase = static_cast<SwapPhase>(header.phase);
+    bool whole = true;
+    for (std::uint32_t i = 0; i < header.count && whole; ++i)
+    {
+        SWAPRECORDENTRY entry = {};
+        whole = ReadFile(file, &entry, sizeof(entry), &read, nullptr) && read == sizeof(entry) &&
+                memchr(entry.name, 0, sizeof(entry.name)) != nullptr && entry.existed <= 1;
+        if (whole)
+            result.entries.push_back({entry.name, entry.existed != 0});
+    }
+    CloseHandle(file);
+    if (!whole)
+        return SwapRecordState::Damaged;
+    record = result;
+    return SwapRecordState::Read;
+}
+
+bool RemoveSwapRecord(const std::string& programFolder)
+{
+    return DeleteFileA(SwapRecordPath(programFolder).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}

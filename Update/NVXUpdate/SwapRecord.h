@@ -1,0 +1,66 @@
+// The record of one run's replacement of program files, "zelkupd.swp" in the program folder.
+// It is written before the run creates its first file there and removed after its last one
+// is gone, so that the next start of the module or of the runner can finish or undo a run
+// that was killed: the files it names and the phase tell what is left to do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class SwapPhase : std::uint32_t
+{
+    Preparing = 1,    // compressed copies and new files are being made: undone
+    Replacing = 2,    // every new file is complete and they are being put in place: finished
+    RollingBack = 3,  // a replacement failed and the previous files are going back: undone
+};
+
+struct SwapRecordEntry
+{
+    std::string name;      // as listed, relative to the program folder
+    bool existed = false;  // whether the destination existed before the run
+};
+
+struct SwapRecord
+{
+    SwapPhase phase = SwapPhase::Preparing;
+    std::vector<SwapRecordEntry> entries;
+};
+
+// The file image: a header, then one entry per listed file.
+struct SWAPRECORDHEADER
+{
+    char magic[8];           // "ZELKSWP" and a 0
+    std::uint32_t version;   // 1
+    std::uint32_t phase;     // SwapPhase
+    std::uint32_t count;     // entries after the header
+    std::uint32_t reserved;  // 0
+};
+static_assert(sizeof(SWAPRECORDHEADER) == 24, "the header is stored as it is");
+
+struct SWAPRECORDENTRY
+{
+    char name[260];          // 0-terminated
+    std::uint32_t existed;   // 0 or 1
+};
+static_assert(sizeof(SWAPRECORDENTRY) == 264, "an entry is stored as it is");
+
+std::string SwapRecordPath(const std::string& programFolder);
+
+// Writes the whole record and flushes it. The header goes last, so that a record cut short
+// by a kill has no valid header. False when it cannot be written.
+bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record);
+// Rewrites the phase of the record in place (one write of the header) and flushes it.
+bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record);
+
+enum class SwapRecordState
+{
+    Missing,     // no record: no run was interrupted
+    Incomplete,  // its header never got written: the run had not begun to create files
+    Damaged,     // a header, but the rest does not fit it
+    Read,
+};
+SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record);
+
+// True when the record is gone afterwards.
+bool RemoveSwapRecord(const std::string& programFolder);
