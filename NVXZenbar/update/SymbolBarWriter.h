@@ -38,6 +38,7 @@ struct BarWriteStats
     int keptOnEmptyReplace = 0; // replacement with an empty answer: stored bars kept
     std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
     int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
+    std::vector<BarWriteSkip> masterNotes;   // masters found damaged in part when opened (reason: LastError)
 };
 
 class CSymbolBarWriter

@@ -15,6 +15,7 @@ struct UpdateRunOutcome
     int skippedSymbols = 0;
     int failedLists = 0;          // catalog or history lists that ended with an error status
     int failedConnections = 0;
+    int repairedMasters = 0;      // masters found damaged in part, kept aside and written anew
     std::vector<std::string> lines;   // one per item, naming the directory or symbol
 
     // A directory (table index, folder) none of whose symbols was updated; counted once per index.
@@ -24,12 +25,16 @@ struct UpdateRunOutcome
     // A list that ended with an error status; the line says which and what it means.
     void ListFailed(const std::string& line);
     void ConnectionFailed(const std::string& what, const std::string& error);
+    // A master of a directory that opened but was damaged in part (the store's warning says
+    // what was kept aside); the same warning is counted once.
+    void MasterRepaired(const std::string& folder, const std::string& warning);
     // Appends another outcome (the worker's to the dialog's).
     void Add(const UpdateRunOutcome& other);
 
     bool Incomplete() const
     {
-        return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0;
+        return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0 ||
+               repairedMasters > 0;
     }
     // "1 directory and 2 symbols skipped, 1 list failed", ...; empty when nothing
     // was left undone.
@@ -37,6 +42,7 @@ struct UpdateRunOutcome
 
 private:
     std::set<int> m_skippedIndexes;
+    std::set<std::string> m_repairLines;
 };
 
 // The text of an end-of-list status (-1 database error, -2 cancelled, other: error).
