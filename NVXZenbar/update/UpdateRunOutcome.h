@@ -1,5 +1,6 @@
 // What an update run left undone, by name: the directories and symbols it skipped, the lists
-// the server ended with an error status and the requests that failed on their connection. The
+// the server ended with an error status, the requests that failed on their connection, and the
+// masters it found damaged in part and kept aside. The
 // update dialog collects it (the directories it could not add, then what its worker met), shows
 // a summary as its last status, and an unattended run reports each line on the standard error
 // output and ends with "update incomplete".

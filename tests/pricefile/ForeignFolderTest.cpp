@@ -70,15 +70,7 @@ protected:
 ForeignEntry Fe(int fileNumber, const char* symbol, const char* name, int32_t first, int32_t last, int fields = 7,
                 char period = 'D')
 {
-    ForeignEntry e;
-    e.fileNumber = fileNumber;
-    e.symbol = symbol;
-    e.name = name;
-    e.first = first;
-    e.last = last;
-    e.fields = fields;
-    e.period = period;
-    return e;
+    return MakeForeignEntry(fileNumber, symbol, name, first, last, fields, period);
 }
 
 } // namespace

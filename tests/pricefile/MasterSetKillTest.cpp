@@ -12,7 +12,6 @@
 #include "ForeignFolderFixtures.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/store/MbfFloat.h"
 #include "StoreTestHelpers.h"
 #include "support/KillableChild.h"
 #include "TempFolder.h"
@@ -94,12 +93,9 @@ LastDates ReadLastDates(const TempFolder& folder)
     const std::string m = ReadFileBytes(folder.File("MASTER")), e = ReadFileBytes(folder.File("EMASTER")),
                       x = ReadFileBytes(folder.File("XMASTER"));
     for (size_t r = 53; r + 53 <= m.size(); r += 53)
-        dates.master.push_back(MbfToIeee(reinterpret_cast<const uint8_t*>(m.data()) + r + 29));
-    for (size_t r = 192; r + 192 <= e.size(); r += 192) {
-        float v;
-        std::memcpy(&v, e.data() + r + 72, 4);
-        dates.emaster.push_back(v);
-    }
+        dates.master.push_back(MbfAt(m, r + 29));
+    for (size_t r = 192; r + 192 <= e.size(); r += 192)
+        dates.emaster.push_back(IeeeAt(e, r + 72));
     for (size_t r = 150; r + 150 <= x.size(); r += 150)
         dates.xmaster.push_back(I32(x, r + 116));
     return dates;

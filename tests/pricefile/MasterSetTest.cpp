@@ -12,7 +12,6 @@
 #include "ForeignFolderFixtures.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
-#include "NVXZenbar/store/MbfFloat.h"
 #include "StoreTestHelpers.h"
 #include "TempFolder.h"
 
@@ -21,28 +20,7 @@ namespace {
 ForeignEntry Fe(int fileNumber, const char* symbol, const char* name, int32_t first, int32_t last, int fields = 7,
                 char period = 'D', int interval = 0)
 {
-    ForeignEntry e;
-    e.fileNumber = fileNumber;
-    e.symbol = symbol;
-    e.name = name;
-    e.first = first;
-    e.last = last;
-    e.fields = fields;
-    e.period = period;
-    e.interval = interval;
-    return e;
-}
-
-float Ieee(const std::string& file, size_t offset)
-{
-    float v;
-    std::memcpy(&v, file.data() + offset, 4);
-    return v;
-}
-
-float Mbf(const std::string& file, size_t offset)
-{
-    return MbfToIeee(reinterpret_cast<const uint8_t*>(file.data()) + offset);
+    return MakeForeignEntry(fileNumber, symbol, name, first, last, fields, period, interval);
 }
 
 class MasterSet : public ::testing::Test
@@ -52,15 +30,6 @@ protected:
     {
         dir.Init(FORMAT_METASTOCK);
         ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
-    }
-    int Index(const CExportDirectory& dir, const char* symbol)
-    {
-        for (size_t i = 0; i < dir.m_symbols.size(); ++i) {
-            if (std::strcmp(dir.m_symbols[i].symbol, symbol) == 0)
-                return (int)i;
-        }
-        ADD_FAILURE() << symbol << " not listed";
-        return 0;
     }
     std::string Bytes(const char* name) const { return ReadFileBytes(folder.File(name)); }
     void Write(const char* name, const std::string& bytes) const { WriteFileBytes(folder.File(name), bytes); }
@@ -117,10 +86,10 @@ TEST_F(MasterSet, NewEMasterRecordsCarryPeriodFieldsAndTimeBase)
         EXPECT_EQ((uint8_t)e[r + 7], expected[k].mask);
         EXPECT_EQ(e[r + 60], expected[k].letter);
         EXPECT_EQ((uint8_t)e[r + 61], expected[k].interval);
-        EXPECT_EQ(Ieee(e, r + 64), MsDate(master[(size_t)k].first / 10000, master[(size_t)k].first / 100 % 100,
+        EXPECT_EQ(IeeeAt(e, r + 64), MsDate(master[(size_t)k].first / 10000, master[(size_t)k].first / 100 % 100,
                                           master[(size_t)k].first % 100));
     }
-    EXPECT_EQ(Ieee(e, 192 + 72), MsDate(2005, 1, 10));
+    EXPECT_EQ(IeeeAt(e, 192 + 72), MsDate(2005, 1, 10));
 
     CExportDirectory again;
     Open(again);
@@ -232,10 +201,10 @@ TEST_F(MasterSet, DatesFrom1900To2099AreReadAndWritten)
     EXPECT_TRUE(ChangesOnlyWithin(e0, e, {{2 * 192 + 64, 4}, {2 * 192 + 72, 4}, {2 * 192 + 126, 4}}, &detail))
         << detail;
     EXPECT_TRUE(ChangesOnlyWithin(x0, x, {{150 + 116, 4}}, &detail)) << detail;
-    EXPECT_EQ(Mbf(m, 2 * 53 + 25), MsDate(1955, 6, 1));
-    EXPECT_EQ(Mbf(m, 2 * 53 + 29), MsDate(2070, 2, 3));
-    EXPECT_EQ(Ieee(e, 2 * 192 + 64), MsDate(1955, 6, 1));
-    EXPECT_EQ(Ieee(e, 2 * 192 + 72), MsDate(2070, 2, 3));
+    EXPECT_EQ(MbfAt(m, 2 * 53 + 25), MsDate(1955, 6, 1));
+    EXPECT_EQ(MbfAt(m, 2 * 53 + 29), MsDate(2070, 2, 3));
+    EXPECT_EQ(IeeeAt(e, 2 * 192 + 64), MsDate(1955, 6, 1));
+    EXPECT_EQ(IeeeAt(e, 2 * 192 + 72), MsDate(2070, 2, 3));
     EXPECT_EQ(I32(e, 2 * 192 + 126), 19550601);
     EXPECT_EQ(I32(x, 150 + 116), 19600304);
 
@@ -321,7 +290,7 @@ TEST_F(MasterSet, SaveThatCannotReplaceAFilePutsTheOthersBack)
         ASSERT_EQ(again.m_symbols.size(), 3u);
         for (const ExportSymbolInfo& entry : again.m_symbols)
             EXPECT_EQ(entry.lastDate, entry.symbol == std::string("NEW") ? Ole(2005, 1, 3) : Ole(2005, 1, 4));
-        EXPECT_EQ(Ieee(Bytes("EMASTER"), 192 + 72), MsDate(2005, 1, 4));
+        EXPECT_EQ(IeeeAt(Bytes("EMASTER"), 192 + 72), MsDate(2005, 1, 4));
     }
 }
 
@@ -349,7 +318,7 @@ TEST_F(MasterSet, MixedSetIsHealedByTheNextSave)
     ASSERT_EQ(e.size(), 4u * 192);
     EXPECT_EQ(U16(e, 0), 3);
     for (int k = 1; k <= 3; ++k)
-        EXPECT_EQ(Ieee(e, 192 * (size_t)k + 72), MsDate(2005, 1, 11)) << k;
+        EXPECT_EQ(IeeeAt(e, 192 * (size_t)k + 72), MsDate(2005, 1, 11)) << k;
     // The records that were there keep every byte but their dates.
     std::string detail;
     EXPECT_TRUE(ChangesOnlyWithin(e0.substr(192), e.substr(192, 2 * 192), {{72, 4}, {192 + 72, 4}}, &detail))
