@@ -3,7 +3,9 @@
 //   being day 1 (year 0 is a leap year); the program's own records use it;
 // - OLE date (COleDateTime / double): whole-day part = day number - OLE_DATE_DAY_OFFSET;
 // - DayMonthYear: a calendar triple;
-// - YmdDate: yyyymmdd packed in an int32, as the MetaStock masters need it (1970..2037 only);
+// - YmdDate: yyyymmdd packed in an int32, under the year rule of the price files (1970..2037
+//   only); the MetaStock masters read and write 1900..2099, as the data files do
+//   (MetaStockEntryCodec.h);
 // - MetaStock date value: yyyymmdd - 19000000 in a single float (IEEE or MBF).
 // All functions are stateless and may be called from any thread.
 #pragma once

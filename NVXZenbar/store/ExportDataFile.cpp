@@ -291,6 +291,15 @@ int CExportDataFile::ReadMetaStock()
     }
     const uint8_t* data = reinterpret_cast<const uint8_t*>(m_original.data());
     const size_t count = (size - recordSize) / recordSize;
+    // A count that the file's size does not bear out marks a file that is no price history
+    // (or lost part of it): merging into it would write its garbage out as bars.
+    if (!MetaStockHeaderCountFits(data, count + 1)) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "its header counts %u records, but it holds %u",
+                      (unsigned)data[2] | ((unsigned)data[3] << 8), (unsigned)(count + 1));
+        SetUnreadable(std::string("The data file \"") + m_fileName + "\" is damaged: " + text);
+        return FALSE;
+    }
     // Room for the bars an update appends, so that the merge need not move the history.
     m_bars.reserve(count + 64);
     for (size_t i = 0; i < count; ++i) {

@@ -334,5 +334,5 @@ bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format)
 {
     if (IsKeptAsIs(entry))
         return true;
-    return IsMetaStockFormat(format) && !IsIntradayFormat(format) && entry.period == PERIOD_INTRADAY;
+    return IsMetaStockFormat(format) && !IsIntradayFormat(format) && entry.period != PERIOD_DAILY;
 }

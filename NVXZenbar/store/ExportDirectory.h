@@ -70,9 +70,11 @@ public:
     int CreateMaster();
 
     // Why the last Load, Save, Open, Create or DetectFormat failed; empty after success, except
-    // that a successful Load of a master that was damaged in part (an nvxexp.mas with bytes
-    // after its last entry, which are ignored and the file kept aside as "<file>.damaged")
-    // leaves the warning here for the caller to show or print.
+    // that a successful Load of a master that was damaged in part leaves the warning here for
+    // the caller to show or print: an nvxexp.mas with bytes after its last entry (which are
+    // ignored), an EMASTER with records that pair with no MASTER record, an XMASTER with
+    // records whose file numbers do not fit. The file is kept aside as "<file>.damaged", and
+    // the next save writes it without what did not fit.
     const std::string& LastError() const { return m_lastError; }
     // True while the master on disk was refused by Load and must not be overwritten.
     bool MasterRefused() const { return m_masterRefused; }
@@ -105,8 +107,9 @@ private:
 };
 
 // Whether a daily update must leave the entry and its data file alone: an entry kept as it is
-// (IsKeptAsIs), or an entry that a daily MetaStock directory's master marks intraday ('I'),
-// whose records carry a time field that daily bars do not fill.
+// (IsKeptAsIs), or an entry that a daily MetaStock directory's master marks with another period
+// than daily: intraday ('I') records carry a time field that daily bars do not fill, and a
+// weekly ('W') or monthly ('M') history must not take daily bars between its own.
 bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format);
 
 // Name of the ASCII directory master in an export folder.

@@ -51,7 +51,13 @@ bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day)
     const float value = MbfToIeee(mbf);
     if (!(value > 0.0f) || value >= 100000000.0f)
         return false;
-    long v = (long)value;
+    return MetaStockValueToDay((long)value, day);
+}
+
+bool MetaStockValueToDay(long v, int32_t& day)
+{
+    if (v <= 0 || v >= 100000000L)
+        return false;
     long year = v / 10000;
     if (year >= kFirstYear && year <= kLastYear) {
         // A full yyyymmdd, as some programs write it.
@@ -70,15 +76,31 @@ bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day)
 
 bool DayToMetaStockDate(int32_t day, uint8_t out[4])
 {
+    long value;
+    if (!DayToMetaStockValue(day, value))
+        return false;
+    IeeeToMbf((float)value, out);
+    return true;
+}
+
+bool DayToMetaStockValue(int32_t day, long& value)
+{
     if (day < 1 || day == INVALID_DAY_NUMBER)
         return false;
     DayMonthYear date;
     DayNumberToDate(date, day);
     if (date.year < kFirstYear || date.year > kLastYear)
         return false;
-    const long value = (long)(date.year - 1900) * 10000 + date.month * 100 + date.day;
-    IeeeToMbf((float)value, out);
+    value = (long)(date.year - 1900) * 10000 + date.month * 100 + date.day;
     return true;
+}
+
+bool MetaStockHeaderCountFits(const uint8_t* header, size_t records)
+{
+    const unsigned counted = (unsigned)header[2] | ((unsigned)header[3] << 8);
+    const unsigned held = (unsigned)(records & 0xFFFF);
+    const unsigned apart = (counted - held) & 0xFFFF;
+    return apart <= 1 || apart == 0xFFFF;
 }
 
 bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds)

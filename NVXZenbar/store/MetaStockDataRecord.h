@@ -26,10 +26,20 @@ struct MetaStockLayout {
 bool GetMetaStockLayout(int fieldCount, bool intraday, MetaStockLayout& out);
 
 // Day number of a MetaStock date value: yyyymmdd - 19000000 (also yyyymmdd as such) for the
-// years 1900 to 2099. False when the value names no date of those years.
+// years 1900 to 2099. False when the value names no date of those years. The masters read
+// their dates by the same rule (MetaStockValueToDay), so that both agree on every date.
 bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day);
+bool MetaStockValueToDay(long value, int32_t& day);
 // MBF date value (yyyymmdd - 19000000) of a day number; false outside 1900..2099.
 bool DayToMetaStockDate(int32_t day, uint8_t out[4]);
+// The same value as a number.
+bool DayToMetaStockValue(int32_t day, long& value);
+
+// Whether the record count in a data file's header (bytes 2..3, the header record included)
+// fits a file of `records` whole records (the header included): equal, or one apart, as a
+// writer that appends a record and then counts it (or counts first) leaves it when it is
+// interrupted in between. Counts of 65536 records and more are compared in 16 bits.
+bool MetaStockHeaderCountFits(const uint8_t* header, size_t records);
 // Seconds since midnight of a time value HHMMSS; false when it is no time of day.
 bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds);
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/MbfFloat.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/MetaStockMaster.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 
@@ -35,13 +37,39 @@ std::string FieldText(const uint8_t* field, size_t n)
     return std::string(reinterpret_cast<const char*>(field), len);
 }
 
-// OLE date (midnight) of a YmdDate; 0.0 for no date.
-double YmdToOle(const YmdDate& ymd)
+// yyyymmdd of a day number in 1900..2099, else 0.
+int32_t DayToYmdValue(int32_t day)
 {
-    if (ymd.value == 0)
-        return 0.0;
-    COleDateTime date(ymd.value / 10000, ymd.value / 100 % 100, ymd.value % 100, 0, 0, 0);
-    return date.GetStatus() == COleDateTime::valid ? date.GetValue() : 0.0;
+    long value;
+    if (!DayToMetaStockValue(day, value))
+        return 0;
+    return (int32_t)(value + 19000000L);
+}
+
+// yyyymmdd of a MetaStock date value (as the data files read it), 0 for none.
+int32_t DateValueToYmd(long value)
+{
+    int32_t day;
+    return MetaStockValueToDay(value, day) ? DayToYmdValue(day) : 0;
+}
+
+int32_t MbfDateToYmd(const uint8_t mbf[4])
+{
+    int32_t day;
+    return MetaStockDateToDay(mbf, day) ? DayToYmdValue(day) : 0;
+}
+
+int32_t FloatDateToYmd(float value)
+{
+    if (!(value > 0.0f) || value >= 100000000.0f)
+        return 0;
+    return DateValueToYmd((long)value);
+}
+
+// The MetaStock date value of a yyyymmdd (0 stays 0).
+float YmdToDateValue(int32_t ymd)
+{
+    return ymd == 0 ? 0.0f : (float)(ymd - 19000000L);
 }
 
 void ApplyPeriod(ExportSymbolInfo& entry, char letter, uint8_t interval)
@@ -65,6 +93,22 @@ int FieldCountFromMask(uint8_t mask)
     case 0x7F: return 7;
     case 0xFF: return 8;
     default: return 0;
+    }
+}
+
+// The field mask of 5 to 8 fields (one bit per field); `keep` for other counts.
+uint8_t FieldMask(int fieldCount, uint8_t keep)
+{
+    return fieldCount >= 5 && fieldCount <= 8 ? (uint8_t)((1u << fieldCount) - 1) : keep;
+}
+
+char PeriodLetter(int32_t period)
+{
+    switch (period) {
+    case PERIOD_WEEKLY: return 'W';
+    case PERIOD_MONTHLY: return 'M';
+    case PERIOD_INTRADAY: return 'I';
+    default: return 'D';
     }
 }
 
@@ -100,16 +144,18 @@ void TakeSymbol(ExportSymbolInfo& entry, const std::string& symbol)
 
 int32_t OleToYmdValue(double date)
 {
-    YmdDate ymd;
-    OleDateToYmd(ymd, date);
-    return ymd.value;
+    int year, month, day, hour, minute, second;
+    if (date == 0.0 || !SplitOleDate(date, year, month, day, hour, minute, second))
+        return 0;
+    return DayToYmdValue(DateToDayNumber(DayMonthYear{(uint8_t)day, (uint8_t)month, (uint16_t)year}));
 }
 
 double YmdValueToOle(int32_t value)
 {
-    YmdDate ymd;
-    ymd.Set(value / 10000, value / 100 % 100, value % 100);
-    return YmdToOle(ymd);
+    int32_t day;
+    if (!MetaStockValueToDay(value, day))
+        return 0.0;
+    return (double)(day - OLE_DATE_DAY_OFFSET);
 }
 
 std::string MasterRecordSymbol(const uint8_t* record)
@@ -163,11 +209,8 @@ void DecodeMasterEntry(ExportSymbolInfo& entry)
     ApplyPeriod(entry, m.period, m.interval);
     entry.fieldCount = m.fieldCount;
     entry.fileNumber = m.fileNumber;
-    YmdDate ymd;
-    MbfToDate(ymd, m.firstDate);
-    entry.firstDate = YmdToOle(ymd);
-    MbfToDate(ymd, m.lastDate);
-    entry.lastDate = YmdToOle(ymd);
+    entry.firstDate = YmdValueToOle(MbfDateToYmd(m.firstDate));
+    entry.lastDate = YmdValueToOle(MbfDateToYmd(m.lastDate));
 }
 
 void DecodeXMasterEntry(ExportSymbolInfo& entry)
@@ -212,7 +255,21 @@ unsigned ChangedMasterFields(const ExportSymbolInfo& entry)
         changed |= MASTERFIELD_FIRST_DATE;
     if (OleToYmdValue(entry.lastDate) != OleToYmdValue(stored.lastDate))
         changed |= MASTERFIELD_LAST_DATE;
+    if (entry.period != stored.period || (entry.period == PERIOD_INTRADAY && entry.interval != stored.interval))
+        changed |= MASTERFIELD_PERIOD;
     return changed;
+}
+
+unsigned StaleEMasterFields(const ExportSymbolInfo& entry)
+{
+    MSEMASTERRECORD e;
+    std::memcpy(&e, entry.emasterRecord, sizeof(e));
+    unsigned stale = 0;
+    if (FloatDateToYmd(e.firstDate) != OleToYmdValue(entry.firstDate))
+        stale |= MASTERFIELD_FIRST_DATE;
+    if (FloatDateToYmd(e.lastDate) != OleToYmdValue(entry.lastDate))
+        stale |= MASTERFIELD_LAST_DATE;
+    return stale;
 }
 
 void SetMetaStockTemplates(ExportSymbolInfo& entry)
@@ -263,7 +320,8 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
     const bool names = (fields & MASTERFIELD_NAME) || (noName && (fields & MASTERFIELD_SYMBOL));
     const int32_t firstYmd = OleToYmdValue(entry.firstDate);
     const int32_t lastYmd = OleToYmdValue(entry.lastDate);
-    YmdDate ymd;
+    const char letter = PeriodLetter(entry.period);
+    const bool intraday = entry.period == PERIOD_INTRADAY;
 
     if (!LivesInXMaster(entry)) {
         MSMASTERRECORD m;
@@ -282,13 +340,14 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
         }
         if (fields & MASTERFIELD_FIELD_COUNT)
             m.fieldCount = (uint8_t)entry.fieldCount;
-        if (fields & MASTERFIELD_FIRST_DATE) {
-            ymd.value = firstYmd;
-            DateToMbf(&ymd, m.firstDate);
-        }
-        if (fields & MASTERFIELD_LAST_DATE) {
-            ymd.value = lastYmd;
-            DateToMbf(&ymd, m.lastDate);
+        if (fields & MASTERFIELD_FIRST_DATE)
+            IeeeToMbf(YmdToDateValue(firstYmd), m.firstDate);
+        if (fields & MASTERFIELD_LAST_DATE)
+            IeeeToMbf(YmdToDateValue(lastYmd), m.lastDate);
+        if (fields & MASTERFIELD_PERIOD) {
+            m.period = letter;
+            if (intraday)
+                m.interval = (uint8_t)entry.interval;
         }
         std::memcpy(entry.masterRecord, &m, sizeof(m));
 
@@ -296,8 +355,10 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
         std::memcpy(&e, entry.emasterRecord, sizeof(e));
         if (fields & MASTERFIELD_FILE_NUMBER)
             e.fileNumber = (uint8_t)entry.fileNumber;
-        if (fields & MASTERFIELD_FIELD_COUNT)
+        if (fields & MASTERFIELD_FIELD_COUNT) {
             e.fieldCount = (uint8_t)entry.fieldCount;
+            e.fieldMask = FieldMask(entry.fieldCount, e.fieldMask);
+        }
         if (fields & MASTERFIELD_SYMBOL)
             std::memcpy(e.symbol, symbol8, 8);
         if (names) {
@@ -311,17 +372,16 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
                 PutText(e.longName, sizeof(e.longName), entry.name, sizeof(entry.name), 0);
             }
         }
-        float value;
         if (fields & MASTERFIELD_FIRST_DATE) {
-            ymd.value = firstYmd;
-            DateToFloat(&ymd, &value);
-            e.firstDate = value;
+            e.firstDate = YmdToDateValue(firstYmd);
             e.firstDateYmd = firstYmd;
         }
-        if (fields & MASTERFIELD_LAST_DATE) {
-            ymd.value = lastYmd;
-            DateToFloat(&ymd, &value);
-            e.lastDate = value;
+        if (fields & MASTERFIELD_LAST_DATE)
+            e.lastDate = YmdToDateValue(lastYmd);
+        if (fields & MASTERFIELD_PERIOD) {
+            e.period = letter;
+            if (intraday)
+                e.interval = (uint8_t)entry.interval;
         }
         std::memcpy(entry.emasterRecord, &e, sizeof(e));
         return;
@@ -331,14 +391,12 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
     std::memcpy(&x, entry.xmasterRecord, sizeof(x));
     if (fields & MASTERFIELD_FILE_NUMBER)
         x.fileNumber = (uint16_t)entry.fileNumber;
-    if (fields & MASTERFIELD_FIELD_COUNT) {
-        switch (entry.fieldCount) {
-        case 5: x.fieldMask = 0x1F; break;
-        case 6: x.fieldMask = 0x3F; break;
-        case 7: x.fieldMask = 0x7F; break;
-        case 8: x.fieldMask = 0xFF; break;
-        default: break;
-        }
+    if (fields & MASTERFIELD_FIELD_COUNT)
+        x.fieldMask = FieldMask(entry.fieldCount, x.fieldMask);
+    if (fields & MASTERFIELD_PERIOD) {
+        x.period = letter;
+        if (intraday)
+            x.interval = (uint8_t)entry.interval;
     }
     // The long name is taken over only with a new symbol text, as the stored name may hold
     // more than the entry's name field shows.

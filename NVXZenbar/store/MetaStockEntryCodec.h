@@ -19,7 +19,9 @@ enum MasterFieldMask : unsigned {
     MASTERFIELD_FILE_NUMBER = 1u << 3,
     MASTERFIELD_FIRST_DATE = 1u << 4,
     MASTERFIELD_LAST_DATE = 1u << 5,
-    MASTERFIELD_ALL = (1u << 6) - 1,
+    // The period letter and, for an intraday entry, its interval (the time base).
+    MASTERFIELD_PERIOD = 1u << 6,
+    MASTERFIELD_ALL = (1u << 7) - 1,
 };
 
 // The placeholder some programs keep in the first of XMASTER's two first-date fields.
@@ -48,6 +50,11 @@ bool HasMasterRecord(const ExportSymbolInfo& entry);
 // are stored differently, so a date the records cannot hold is never written over.
 unsigned ChangedMasterFields(const ExportSymbolInfo& entry);
 
+// The date fields of the entry's EMASTER image that do not hold the entry's dates (as MASTER
+// holds them): a set left mixed by a kill between the replacements of MASTER and EMASTER has
+// EMASTER records with the dates of the save before.
+unsigned StaleEMasterFields(const ExportSymbolInfo& entry);
+
 // Rebuilds the given fields of the entry's record images; every other byte stays as it is.
 void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields);
 
@@ -57,7 +64,8 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields);
 std::vector<int> PairEMasterRecords(const uint8_t* master, size_t masterCount, const uint8_t* emaster,
                                     size_t emasterCount);
 
-// yyyymmdd of an OLE date under the year rule of the price files; 0 for none.
+// yyyymmdd of an OLE date in the years the data files hold, 1900..2099; 0 for none.
 int32_t OleToYmdValue(double date);
-// OLE date (midnight) of a yyyymmdd value under that rule; 0.0 for none.
+// OLE date (midnight) of a yyyymmdd value (or a MetaStock date value yyyymmdd - 19000000) in
+// 1900..2099; 0.0 for none.
 double YmdValueToOle(int32_t value);

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "NVXZenbar/store/Dates.h"
+#include "filelib/DamagedCopy.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/MetaStockEntryCodec.h"
@@ -102,6 +102,48 @@ std::vector<int> PairFiles(const MasterFile& master, const MasterFile& emaster)
                               emasterCount ? emaster.Record(0) : nullptr, emasterCount);
 }
 
+// How many EMASTER records pair with no MASTER record.
+size_t CountUnpaired(const std::vector<int>& partner, size_t emasterCount)
+{
+    std::vector<bool> paired(emasterCount, false);
+    for (int k : partner) {
+        if (k >= 0)
+            paired[(size_t)k] = true;
+    }
+    return (size_t)std::count(paired.begin(), paired.end(), false);
+}
+
+// Which XMASTER records fit the set: a file number of XMASTER's range that neither MASTER nor
+// an earlier XMASTER record uses. Others (garbage, a record that names a MASTER symbol's data
+// file) are not listed, so that no two entries share a data file.
+std::vector<bool> SoundXMasterRecords(const MasterFile& master, const MasterFile& xmaster)
+{
+    std::vector<bool> used(MAX_METASTOCK_SYMBOLS + 1, false);
+    for (size_t i = 0; i < master.Records(); ++i)
+        used[master.Record(i)[0]] = true;
+    std::vector<bool> sound(xmaster.Records(), false);
+    for (size_t i = 0; i < xmaster.Records(); ++i) {
+        const uint8_t* r = xmaster.Record(i);
+        const int n = r[65] | (r[66] << 8);
+        if (n >= METASTOCK_FIRST_XMASTER_FILE_NUMBER && n <= MAX_METASTOCK_SYMBOLS && !used[(size_t)n]) {
+            used[(size_t)n] = true;
+            sound[i] = true;
+        }
+    }
+    return sound;
+}
+
+// The text that reports a master file kept aside because some of its records do not fit.
+std::string DamageNote(const char* title, const char* path, size_t bad, size_t records, const char* why,
+                       const std::string& copy)
+{
+    char counts[64];
+    std::snprintf(counts, sizeof(counts), "%u of its %u records", (unsigned)bad, (unsigned)records);
+    return std::string(title) + " \"" + path + "\" does not match MASTER: " + counts + " " + why +
+           (copy.empty() ? std::string("; no copy of it could be kept")
+                         : "; it was kept as \"" + copy + "\", and the next save writes it anew from the records that match");
+}
+
 void Append(std::string& image, const uint8_t* record, size_t size)
 {
     image.append(reinterpret_cast<const char*>(record), size);
@@ -127,12 +169,162 @@ struct SavedEntry {
     bool isNew;
 };
 
-// Writes `image` over `path` unless the file already holds exactly these bytes.
-bool WriteIfChanged(const char* path, const MasterFile& file, const std::string& image, std::string& error)
-{
-    if (file.exists && file.bytes == image)
+// Replaces master files one after another and remembers what they held, to put them back.
+class MasterSetWriter {
+public:
+    // Writes `image` over `path` unless the file already holds exactly these bytes.
+    bool Write(const char* path, const MasterFile& before, const std::string& image, std::string& error)
+    {
+        if (before.exists && before.bytes == image)
+            return true;
+        if (!WriteFileReplacing(path, image.data(), image.size(), &error))
+            return false;
+        m_replaced.push_back({path, &before});
         return true;
-    return WriteFileReplacing(path, image.data(), image.size(), &error);
+    }
+    // Puts the replaced files back as they were, the last first; returns the error text with
+    // what could not be put back.
+    std::string PutBack(const std::string& error)
+    {
+        std::string text = error;
+        for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
+            std::string why;
+            const bool back = it->before->exists
+                                  ? WriteFileReplacing(it->path, it->before->bytes.data(), it->before->bytes.size(), &why)
+                                  : (DeleteFileA(it->path) != 0 || !FileExists(it->path));
+            if (!back)
+                text += std::string("; \"") + it->path + "\" could not be put back as it was" +
+                        (why.empty() ? std::string() : ": " + why);
+        }
+        m_replaced.clear();
+        return text;
+    }
+
+private:
+    struct Replaced {
+        const char* path;
+        const MasterFile* before;
+    };
+    std::vector<Replaced> m_replaced;
+};
+
+// The EMASTER record of a MASTER-range entry: the record it has (read with it or found on
+// disk) with its changed fields rebuilt and dates that do not match MASTER's put right, or a
+// whole new record when it has none. An entry kept as it is keeps its record as it is, and
+// gets none (empty) when it has none: a new one would carry its symbol cut short.
+std::string EMasterRecordFor(const SavedEntry& s, const uint8_t* onDisk)
+{
+    ExportSymbolInfo r = s.entry;
+    if (s.entry.emasterRead || onDisk) {
+        if (!s.entry.emasterRead)
+            std::memcpy(r.emasterRecord, onDisk, METASTOCK_EMASTER_SIZE);
+        const unsigned stale = IsKeptAsIs(r) ? 0u : StaleEMasterFields(r);
+        if (stale)
+            BuildMasterRecords(r, stale);
+    } else if (IsKeptAsIs(r)) {
+        return std::string();
+    } else {
+        ExportSymbolInfo blank;
+        SetMetaStockTemplates(blank);
+        std::memcpy(r.emasterRecord, blank.emasterRecord, METASTOCK_EMASTER_SIZE);
+        BuildMasterRecords(r, MASTERFIELD_ALL);
+    }
+    return std::string(reinterpret_cast<const char*>(r.emasterRecord), METASTOCK_EMASTER_SIZE);
+}
+
+// EMASTER as a save writes it, when it writes it at all.
+struct EMasterPlan {
+    bool write = false;
+    std::string image;
+};
+
+// Plans the EMASTER of a save from the files as read and the MASTER-range entries in table
+// order; false (with the reason) when it cannot be written.
+bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const MasterFile& emaster,
+                 const std::vector<SavedEntry>& saved, EMasterPlan& plan, std::string& error)
+{
+    const std::vector<int> partner = PairFiles(master, emaster);
+    std::vector<int> partnerOf(emaster.Records(), -1);
+    for (size_t i = 0; i < partner.size(); ++i) {
+        if (partner[i] >= 0)
+            partnerOf[(size_t)partner[i]] = (int)i;
+    }
+    // Each saved entry's record on disk, by way of its MASTER record.
+    std::vector<int> onDisk(saved.size(), -1);
+    std::map<size_t, size_t> savedByMasterIndex;
+    bool missing = false, needed = false;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedEntry& s = saved[i];
+        if (!s.isNew) {
+            const size_t m = (size_t)s.entry.masterOffset / METASTOCK_MASTER_SIZE - 1;
+            if (m < partner.size())
+                onDisk[i] = partner[m];
+            savedByMasterIndex[m] = i;
+        }
+        missing = missing || (!s.entry.emasterRead && onDisk[i] < 0 && !IsKeptAsIs(s.entry));
+        needed = needed || s.isNew || s.changed != 0;
+    }
+    const bool damaged = CountUnpaired(partner, emaster.Records()) > 0;
+    const bool hasRecords = emaster.Records() > 0;
+    auto record = [&](size_t i) {
+        return EMasterRecordFor(saved[i], onDisk[i] >= 0 ? emaster.Record((size_t)onDisk[i]) : nullptr);
+    };
+
+    plan = EMasterPlan();
+    if (!hasRecords && !needed)
+        return true;  // none to keep, none to write: a missing or empty EMASTER stays so
+    plan.write = true;
+    std::string records;
+    size_t count = 0, highestNew = 0, highest = 0;
+    if (damaged || !hasRecords || missing) {
+        // Written anew in MASTER's order, one record for each entry: an EMASTER with records
+        // of no symbol MASTER lists (garbage, or a set left mixed by a kill), one that lacks
+        // records, or none at all.
+        if (damaged && filelib::KeepDamagedFileCopy(dir.m_emasterPath).empty()) {
+            error = std::string("No copy of the damaged EMASTER \"") + dir.m_emasterPath + "\" could be kept";
+            return false;
+        }
+        for (size_t i = 0; i < saved.size(); ++i) {
+            const std::string r = record(i);
+            if (r.empty())
+                continue;
+            records += r;
+            if (onDisk[i] < 0 && !saved[i].entry.emasterRead)
+                highestNew = std::max(highestNew, (size_t)saved[i].entry.fileNumber);
+            highest = std::max(highest, (size_t)saved[i].entry.fileNumber);
+            ++count;
+        }
+    } else {
+        // Every record belongs to an entry: each stays where it is (or goes with its removed
+        // entry), and new entries' records follow at the end.
+        for (size_t k = 0; k < emaster.Records(); ++k) {
+            const auto found = savedByMasterIndex.find((size_t)partnerOf[k]);
+            if (found == savedByMasterIndex.end())
+                continue;
+            records += record(found->second);
+            ++count;
+        }
+        for (size_t i = 0; i < saved.size(); ++i) {
+            if (!saved[i].isNew)
+                continue;
+            records += record(i);
+            highestNew = std::max(highestNew, (size_t)saved[i].entry.fileNumber);
+            ++count;
+        }
+    }
+    if (count > 0xFFFF) {
+        error = "Too many records for EMASTER";
+        return false;
+    }
+    std::string header(METASTOCK_EMASTER_SIZE, '\0');
+    const bool keepHeader = emaster.present && !damaged;
+    if (keepHeader)
+        header.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
+    if (!keepHeader || count != emaster.Records())
+        PutU16(header, 0, count);
+    PutU16(header, 2, keepHeader ? std::max((size_t)GetU16(header, 2), highestNew) : highest);
+    plan.image = header + records;
+    return true;
 }
 
 } // namespace
@@ -210,7 +402,10 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         TakeStartDate(entry.firstDate, startDate);
         dir.m_symbols.push_back(entry);
     }
+    const std::vector<bool> soundX = SoundXMasterRecords(master, xmaster);
     for (size_t i = 0; i < xmaster.Records(); ++i) {
+        if (!soundX[i])
+            continue;
         ExportSymbolInfo entry;
         std::memcpy(entry.xmasterRecord, xmaster.Record(i), METASTOCK_XMASTER_SIZE);
         entry.xmasterOffset = (int32_t)((i + 1) * METASTOCK_XMASTER_SIZE);
@@ -219,6 +414,21 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         dir.m_symbols.push_back(entry);
     }
     dir.m_startDate = startDate;
+
+    // Records that do not fit the set are reported, and the file kept aside before a save
+    // writes it without them.
+    std::string note;
+    const size_t unpaired = CountUnpaired(partner, emaster.Records());
+    if (unpaired > 0)
+        note = DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists",
+                          filelib::KeepDamagedFileCopy(dir.m_emasterPath));
+    const size_t unsound = (size_t)std::count(soundX.begin(), soundX.end(), false);
+    if (unsound > 0)
+        note += (note.empty() ? "" : "; ") +
+                DamageNote("XMASTER", dir.m_xmasterPath, unsound, xmaster.Records(),
+                           "have a file number outside 256..5745 or one that another symbol uses",
+                           filelib::KeepDamagedFileCopy(dir.m_xmasterPath));
+    dir.SetError(note);
     return 1;
 }
 
@@ -248,7 +458,6 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     if (master.present)
         masterImage.assign(master.bytes, 0, METASTOCK_MASTER_SIZE);
     std::vector<SavedEntry> saved;
-    std::map<int32_t, size_t> savedByOffset;
     std::string xmasterRecords;
     size_t highestNewMaster = 0, highestNewXMaster = 0;
     for (const ExportSymbolInfo& stored : dir.m_symbols) {
@@ -265,8 +474,6 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         Append(masterImage, s.entry.masterRecord, METASTOCK_MASTER_SIZE);
         if (s.isNew)
             highestNewMaster = std::max(highestNewMaster, (size_t)stored.fileNumber);
-        else
-            savedByOffset[stored.masterOffset] = saved.size();
         saved.push_back(s);
     }
     const size_t masterCount = saved.size();
@@ -279,61 +486,23 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         PutU16(masterImage, 0, masterCount);
     PutU16(masterImage, 2, std::max((size_t)GetU16(masterImage, 2), highestNewMaster));
 
-    // EMASTER keeps its own order: the record of each entry where it was, records of other
-    // file numbers or symbols as they are, records of removed entries left out, and records
-    // for new entries (and changed entries that had none) at the end.
-    std::string emasterImage(METASTOCK_EMASTER_SIZE, '\0');
-    if (emaster.present)
-        emasterImage.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
-    const std::vector<int> partner = PairFiles(master, emaster);
-    std::vector<int> partnerOf(emaster.Records(), -1);
-    for (size_t i = 0; i < partner.size(); ++i) {
-        if (partner[i] >= 0)
-            partnerOf[(size_t)partner[i]] = (int)i;
-    }
-    std::vector<bool> emitted(saved.size(), false);
-    size_t emasterCount = 0, highestNewEMaster = 0;
-    for (size_t k = 0; k < emaster.Records(); ++k) {
-        if (partnerOf[k] < 0) {
-            Append(emasterImage, emaster.Record(k), METASTOCK_EMASTER_SIZE);
-            ++emasterCount;
-            continue;
-        }
-        const auto found = savedByOffset.find((int32_t)((partnerOf[k] + 1) * METASTOCK_MASTER_SIZE));
-        if (found == savedByOffset.end())
-            continue;  // the entry was removed
-        const SavedEntry& s = saved[found->second];
-        Append(emasterImage, s.entry.emasterRead ? s.entry.emasterRecord : emaster.Record(k), METASTOCK_EMASTER_SIZE);
-        emitted[found->second] = true;
-        ++emasterCount;
-    }
-    for (size_t i = 0; i < saved.size(); ++i) {
-        const SavedEntry& s = saved[i];
-        if (emitted[i] || (!s.isNew && (s.changed == 0 || s.entry.emasterRead)))
-            continue;
-        ExportSymbolInfo record = s.entry;
-        if (!s.isNew) {
-            // An entry read without EMASTER partner gets a whole new record once it changes.
-            ExportSymbolInfo blank;
-            SetMetaStockTemplates(blank);
-            std::memcpy(record.emasterRecord, blank.emasterRecord, METASTOCK_EMASTER_SIZE);
-            BuildMasterRecords(record, MASTERFIELD_ALL);
-        }
-        Append(emasterImage, record.emasterRecord, METASTOCK_EMASTER_SIZE);
-        highestNewEMaster = std::max(highestNewEMaster, (size_t)s.entry.fileNumber);
-        ++emasterCount;
-    }
-    if (emasterCount > 0xFFFF) {
-        dir.SetError("Too many records for EMASTER; the master files were not written");
+    EMasterPlan emasterPlan;
+    if (!PlanEMaster(dir, master, emaster, saved, emasterPlan, error)) {
+        dir.SetError(error + "; the master files were not written");
         return 0;
     }
-    if (!emaster.present || emasterCount != emaster.Records())
-        PutU16(emasterImage, 0, emasterCount);
-    PutU16(emasterImage, 2, std::max((size_t)GetU16(emasterImage, 2), highestNewEMaster));
 
     std::string xmasterImage;
     if (xmasterCount > 0) {
-        if (xmaster.present) {
+        // A damaged XMASTER is written anew: its header goes with the records it had.
+        const std::vector<bool> soundX = SoundXMasterRecords(master, xmaster);
+        const bool damaged = std::count(soundX.begin(), soundX.end(), false) > 0;
+        if (damaged && filelib::KeepDamagedFileCopy(dir.m_xmasterPath).empty()) {
+            dir.SetError(std::string("No copy of the damaged XMASTER \"") + dir.m_xmasterPath +
+                         "\" could be kept; the master files were not written");
+            return 0;
+        }
+        if (xmaster.present && !damaged) {
             xmasterImage.assign(xmaster.bytes, 0, METASTOCK_XMASTER_SIZE);
         } else {
             ExportSymbolInfo blank;
@@ -342,7 +511,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
             std::memcpy(&xmasterImage[0], kXMasterSignature, sizeof(kXMasterSignature));
         }
         xmasterImage += xmasterRecords;
-        if (!xmaster.present) {
+        if (!xmaster.present || damaged) {
             PutU16(xmasterImage, 10, xmasterCount);
             PutU16(xmasterImage, 14, xmasterCount);
         } else if (xmasterCount != xmaster.Records()) {
@@ -354,19 +523,23 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         }
     }
 
-    if (!WriteIfChanged(dir.m_masterPath, master, masterImage, error) ||
-        ((emaster.present || emasterCount > 0) && !WriteIfChanged(dir.m_emasterPath, emaster, emasterImage, error))) {
-        dir.SetError(error);
+    // The three files are replaced one after another; when one of them cannot be, those
+    // already replaced are put back, so that a failed save leaves the set as it was.
+    MasterSetWriter writer;
+    if (!writer.Write(dir.m_masterPath, master, masterImage, error) ||
+        (emasterPlan.write && !writer.Write(dir.m_emasterPath, emaster, emasterPlan.image, error))) {
+        dir.SetError(writer.PutBack(error));
         return 0;
     }
     if (xmasterCount > 0) {
-        if (!WriteIfChanged(dir.m_xmasterPath, xmaster, xmasterImage, error)) {
-            dir.SetError(error);
+        if (!writer.Write(dir.m_xmasterPath, xmaster, xmasterImage, error)) {
+            dir.SetError(writer.PutBack(error));
             return 0;
         }
     } else if (xmaster.Records() > 0 && !DeleteFileA(dir.m_xmasterPath)) {
         // The last XMASTER symbol went; a file without records is left as another program made it.
-        dir.SetError(std::string("Cannot delete \"") + dir.m_xmasterPath + "\": " + WindowsErrorText(GetLastError()));
+        dir.SetError(writer.PutBack(std::string("Cannot delete \"") + dir.m_xmasterPath +
+                                    "\": " + WindowsErrorText(GetLastError())));
         return 0;
     }
     return 1;

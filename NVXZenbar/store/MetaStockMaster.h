@@ -11,16 +11,25 @@
 // Folders written by other programs are kept as they are: a save writes the record of an entry
 // that did not change byte for byte as it was read, and of a changed entry only the fields that
 // changed (see MetaStockEntryCodec.h). EMASTER records are paired with MASTER records by file
-// number and symbol; an EMASTER record without partner is kept where it is, a record whose
-// entry was removed goes with it. The headers keep what they held except the record counts;
-// the second count of MASTER and EMASTER (the highest file number in use) is raised when a new
-// number goes above it, never lowered. A file whose bytes would not change is not written.
-// Entries with a file number up to 255 (and not loaded from XMASTER) are saved in MASTER and
-// EMASTER, all others in XMASTER, which is deleted when its last record goes.
+// number and symbol; a record whose entry was removed goes with it, and a new entry's record
+// follows at the end. The headers keep what they held except the record counts; the second
+// count of MASTER and EMASTER (the highest file number in use) is raised when a new number goes
+// above it, never lowered. A file whose bytes would not change is not written. Entries with a
+// file number up to 255 (and not loaded from XMASTER) are saved in MASTER and EMASTER, all
+// others in XMASTER, which is deleted when its last record goes.
 //
-// The three files are replaced one after another (MASTER first). A set left mixed by a kill
-// between two replacements reads soundly: the symbols and dates come from MASTER and XMASTER,
-// and an EMASTER record of the old set names only the entry of its own file number and symbol.
+// An EMASTER with records that pair with no MASTER record (garbage, another folder's), and an
+// XMASTER with records whose file number lies outside 256..5745 or is used by another record,
+// are damaged: loading lists only what fits, keeps the file aside as "<file>.damaged" and
+// leaves a warning in LastError(); the next save writes it anew from what fits (EMASTER in
+// MASTER's order, one record for each entry).
+//
+// The three files are replaced one after another (MASTER first); when one of them cannot be,
+// those already replaced are put back. A set left mixed by a kill between two replacements
+// reads soundly: the symbols and dates come from MASTER and XMASTER, and an EMASTER record of
+// the old set names only the entry of its own file number and symbol. The next save writes
+// EMASTER from that: dates that differ from MASTER's are put right, and an entry without
+// record gets one.
 #pragma once
 
 #include <vector>

@@ -53,7 +53,7 @@ struct MSEMASTERRECORD {
     uint8_t fileNumber;          // 2
     uint8_t tmpl3[3];            // 3
     uint8_t fieldCount;          // 6
-    uint8_t tmpl7;               // 7: 0x7F
+    uint8_t fieldMask;           // 7: one bit per field, 0x7F for seven
     uint8_t tmpl8;               // 8
     char tmpl9;                  // 9: blank
     uint8_t tmpl10;              // 10
@@ -61,8 +61,9 @@ struct MSEMASTERRECORD {
     uint8_t tmpl19[13];          // 19
     char name[16];               // 32: zero padded
     uint8_t tmpl48[12];          // 48
-    char tmpl60;                 // 60: 'D'
-    uint8_t tmpl61[3];           // 61
+    char period;                 // 60: 'D', 'W', 'M', 'I' as in MASTER
+    uint8_t interval;            // 61: minutes of an intraday symbol, as in MASTER
+    uint8_t tmpl62[2];           // 62
     float firstDate;             // 64: IEEE date value
     uint8_t tmpl68[4];           // 68
     float lastDate;              // 72: IEEE date value

@@ -215,6 +215,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
         stats.openError = directory.LastError();
         return false;
     }
+    stats.masterNote = directory.LastError();
 
     // Without the ids the history of these symbols cannot be asked for: the run reports it.
     if ((info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES) &&

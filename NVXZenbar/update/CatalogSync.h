@@ -51,6 +51,7 @@ struct CatalogSyncStats
     bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
     int32_t listStatus = 0;       // that status
     std::string openError;        // why the directory did not open
+    std::string masterNote;       // a master of the opened directory found damaged in part (LastError)
     // The data files of the new symbols that start empty (ASCII formats), still to be made.
     std::vector<std::string> emptyFiles;
 };

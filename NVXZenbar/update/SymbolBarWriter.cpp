@@ -58,6 +58,13 @@ void CSymbolBarWriter::SwitchDirectory(int index)
         skip.reason = "its master cannot be read" + (why.empty() ? std::string() : " (" + why + ")");
         m_Stats.skips.push_back(skip);
     }
+    else if (!m_pDirectory->LastError().empty())
+    {
+        BarWriteSkip note;
+        note.directoryIndex = index;
+        note.reason = m_pDirectory->LastError();
+        m_Stats.masterNotes.push_back(note);
+    }
 }
 
 void CSymbolBarWriter::Skip(const UpdateDirSymbolInfo& queued, const std::string& reason)

@@ -39,6 +39,7 @@ struct BarWriteStats
     int refused = 0;          // bars that break the file's rules (received, or after the merge): left as it was
     std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
     int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
+    std::vector<BarWriteSkip> masterNotes;   // masters found damaged in part when opened (reason: LastError)
 };
 
 class CSymbolBarWriter

@@ -65,6 +65,8 @@ void CUpdateRun::SyncCatalogs()
             m_Report.outcome.SkipDirectory(index, info.path,
                                            "its master cannot be read" +
                                                (stats.openError.empty() ? std::string() : " (" + stats.openError + ")"));
+        if (!stats.masterNote.empty())
+            m_Report.outcome.MasterRepaired(info.path, stats.masterNote);
         if (stats.connectionFailed)
         {
             ++m_Report.connectionErrors;
@@ -165,6 +167,8 @@ void CUpdateRun::NoteSkips(const BarWriteStats& stats)
         else
             m_Report.outcome.SkipSymbol(skip.symbol, folder, skip.reason);
     }
+    for (const BarWriteSkip& note : stats.masterNotes)
+        m_Report.outcome.MasterRepaired(m_Data.directories[note.directoryIndex].path, note.reason);
 }
 
 void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,

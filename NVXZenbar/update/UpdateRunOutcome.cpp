@@ -35,6 +35,15 @@ void UpdateRunOutcome::ConnectionFailed(const std::string& what, const std::stri
     lines.push_back(what + " failed: " + error);
 }
 
+void UpdateRunOutcome::MasterRepaired(const std::string& folder, const std::string& warning)
+{
+    const std::string line = "A master of the export directory " + folder + " was damaged: " + warning;
+    if (!m_repairLines.insert(line).second)
+        return;
+    ++repairedMasters;
+    lines.push_back(line);
+}
+
 void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
 {
     skippedSymbols += other.skippedSymbols;
@@ -43,7 +52,16 @@ void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
     for (int index : other.m_skippedIndexes)
         if (m_skippedIndexes.insert(index).second)
             ++skippedDirectories;
-    lines.insert(lines.end(), other.lines.begin(), other.lines.end());
+    for (const std::string& line : other.lines)
+    {
+        if (other.m_repairLines.count(line) > 0)
+        {
+            if (!m_repairLines.insert(line).second)
+                continue;   // already said
+            ++repairedMasters;
+        }
+        lines.push_back(line);
+    }
 }
 
 std::string UpdateRunOutcome::Summary() const
@@ -63,6 +81,8 @@ std::string UpdateRunOutcome::Summary() const
     std::string text = skipped.empty() ? std::string() : skipped + " skipped";
     if (!failed.empty())
         text += (text.empty() ? "" : ", ") + failed + " failed";
+    if (repairedMasters > 0)
+        text += (text.empty() ? "" : ", ") + Counted(repairedMasters, "damaged master", "damaged masters") + " kept aside";
     return text;
 }
 

@@ -1,5 +1,6 @@
 // What an update run left undone, by name: the directories and symbols it skipped, the lists
-// the server ended with an error status and the requests that failed on their connection. The
+// the server ended with an error status, the requests that failed on their connection, and the
+// masters it found damaged in part and kept aside. The
 // update dialog collects it (the directories it could not add, then what its worker met), shows
 // a summary as its last status, and an unattended run reports each line on the standard error
 // output and ends with "update incomplete".
@@ -15,6 +16,7 @@ struct UpdateRunOutcome
     int skippedSymbols = 0;
     int failedLists = 0;          // catalog or history lists that ended with an error status
     int failedConnections = 0;
+    int repairedMasters = 0;      // masters found damaged in part, kept aside and written anew
     std::vector<std::string> lines;   // one per item, naming the directory or symbol
 
     // A directory (table index, folder) none of whose symbols was updated; counted once per index.
@@ -24,12 +26,16 @@ struct UpdateRunOutcome
     // A list that ended with an error status; the line says which and what it means.
     void ListFailed(const std::string& line);
     void ConnectionFailed(const std::string& what, const std::string& error);
+    // A master of a directory that opened but was damaged in part (the store's warning says
+    // what was kept aside); the same warning is counted once.
+    void MasterRepaired(const std::string& folder, const std::string& warning);
     // Appends another outcome (the worker's to the dialog's).
     void Add(const UpdateRunOutcome& other);
 
     bool Incomplete() const
     {
-        return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0;
+        return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0 ||
+               repairedMasters > 0;
     }
     // "1 directory and 2 symbols skipped, 1 list failed", ...; empty when nothing
     // was left undone.
@@ -37,6 +43,7 @@ struct UpdateRunOutcome
 
 private:
     std::set<int> m_skippedIndexes;
+    std::set<std::string> m_repairLines;
 };
 
 // The text of an end-of-list status (-1 database error, -2 cancelled, other: error).

@@ -284,6 +284,37 @@ TEST_P(CopyMoveSides, ATargetThatCannotBeWrittenChangesNeitherSide)
     EXPECT_NE(std::string::npos, text.find("\r\nBETA: the target's master cannot be written")) << text;
 }
 
+// A MetaStock target whose EMASTER alone cannot be replaced: the save puts back the MASTER it
+// had replaced already and the run its data files, so that MASTER and EMASTER still agree.
+TEST_F(CopyMoveTest, ATargetWhoseEMasterCannotBeWrittenKeepsItsWholeMasterSet)
+{
+    int n = 0;
+    for (int button : {IDC_COPYMOVE_COPY, IDC_COPYMOVE_MOVE}) {
+        SCOPED_TRACE(button == IDC_COPYMOVE_MOVE ? "move" : "copy");
+        ++n;
+        const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("src" + std::to_string(n)), FORMAT_ASCII_COMMA,
+            {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2, 12, 10.0f)},
+             {"BETA", "Beta Chemie AG", 10002, MakeBars(kJan2, 8, 50.0f)}});
+        const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst" + std::to_string(n)), FORMAT_METASTOCK,
+            {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2 + 30, 5, 70.0f)}});
+        const auto sourceFiles = FolderFiles(source.path);
+        const auto targetFiles = FolderFiles(target.path);
+        m_boxes.shown.clear();
+        {
+            HeldFiles hold({std::string(target.path) + "EMASTER"});
+            ASSERT_TRUE(hold.AllHeld());
+            DialogRun run = Run({source, target}, 0, Entries(source, {{"ALPHA", 10001}, {"BETA", 10002}}), 1, button);
+            EXPECT_EQ(IDOK, run.run.result);
+            EXPECT_TRUE(run.outcome.copied.empty());
+        }
+        EXPECT_EQ(sourceFiles, FolderFiles(source.path));
+        EXPECT_EQ(targetFiles, FolderFiles(target.path));
+        ASSERT_EQ(1u, m_boxes.shown.size());
+        EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("\r\nBETA: the target's master cannot be written"))
+            << m_boxes.shown[0].text;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, CopyMoveSides, ::testing::Values(
     SideCase{"CopyIntoAscii", IDC_COPYMOVE_COPY, FORMAT_ASCII_COMMA},
     SideCase{"MoveIntoAscii", IDC_COPYMOVE_MOVE, FORMAT_ASCII_COMMA},

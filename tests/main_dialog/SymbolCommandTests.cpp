@@ -184,8 +184,9 @@ TEST_F(SymbolCommandTest, RemovingOneOfTwoEntriesWithoutIdRemovesThatEntryAndOnl
     const std::string aaaFile = std::string(a.path) + "AAA.prn";
     const std::string bbbFile = std::string(a.path) + "BBB.prn";
     const std::string aaaBytes = ReadFileBytes(aaaFile);
+    const std::string bbbBytes = ReadFileBytes(bbbFile);
     ASSERT_FALSE(aaaBytes.empty());
-    ASSERT_TRUE(PathExists(bbbFile));
+    ASSERT_FALSE(bbbBytes.empty());
     WriteConfig("1000", "DEMO", {a}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
@@ -204,6 +205,21 @@ TEST_F(SymbolCommandTest, RemovingOneOfTwoEntriesWithoutIdRemovesThatEntryAndOnl
         EXPECT_EQ(ReadSymbols(a), (std::vector<std::string>{"AAA", "BBB"}));
         EXPECT_TRUE(PathExists(bbbFile));
 
+        // The data file goes only once the master no longer lists the symbol: a master that
+        // cannot be written keeps both.
+        const std::string master = std::string(a.path) + "nvxexp.mas";
+        ASSERT_TRUE(SetFileAttributesA(master.c_str(), FILE_ATTRIBUTE_READONLY));
+        SelectSymbols(dialog, {"BBB"});
+        m_boxes.answers = {IDYES};
+        ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
+        SetFileAttributesA(master.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ASSERT_EQ(m_boxes.shown.size(), 3u);
+        EXPECT_EQ(m_boxes.shown[2].text.find(std::string("The symbol list of ") + a.path + " cannot be written"), 0u)
+            << m_boxes.shown[2].text;
+        EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+        EXPECT_EQ(ReadSymbols(a), (std::vector<std::string>{"AAA", "BBB"}));
+        EXPECT_EQ(ReadFileBytes(bbbFile), bbbBytes);
+
         SelectSymbols(dialog, {"BBB"});
         m_boxes.answers = {IDYES};
         ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
@@ -212,7 +228,7 @@ TEST_F(SymbolCommandTest, RemovingOneOfTwoEntriesWithoutIdRemovesThatEntryAndOnl
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
-    EXPECT_EQ(m_boxes.shown.size(), 2u) << m_boxes.Texts();
+    EXPECT_EQ(m_boxes.shown.size(), 4u) << m_boxes.Texts();
     EXPECT_EQ(ReadSymbols(a), (std::vector<std::string>{"AAA"}));
     EXPECT_EQ(ReadFileBytes(aaaFile), aaaBytes) << "the other entry's bars stay";
     EXPECT_FALSE(PathExists(bbbFile));

@@ -61,6 +61,21 @@ int FieldMask(int fields)
 
 } // namespace
 
+ForeignEntry MakeForeignEntry(int fileNumber, const char* symbol, const char* name, int32_t first, int32_t last,
+                              int fields, char period, int interval)
+{
+    ForeignEntry e;
+    e.fileNumber = fileNumber;
+    e.symbol = symbol;
+    e.name = name;
+    e.first = first;
+    e.last = last;
+    e.fields = fields;
+    e.period = period;
+    e.interval = interval;
+    return e;
+}
+
 float MsDate(int year, int month, int day)
 {
     return (float)((year - 1900) * 10000 + month * 100 + day);

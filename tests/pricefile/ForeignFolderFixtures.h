@@ -24,6 +24,9 @@ struct ForeignEntry {
     bool placeholderFirstDate = false;
 };
 
+ForeignEntry MakeForeignEntry(int fileNumber, const char* symbol, const char* name, int32_t first, int32_t last,
+                              int fields = 7, char period = 'D', int interval = 0);
+
 // Records of 53, 192 and 150 bytes. Texts carry bytes after their NUL, and the template bytes
 // differ from ours where other programs put something there.
 std::string ForeignMasterRecord(const ForeignEntry& e);

@@ -70,15 +70,7 @@ protected:
 ForeignEntry Fe(int fileNumber, const char* symbol, const char* name, int32_t first, int32_t last, int fields = 7,
                 char period = 'D')
 {
-    ForeignEntry e;
-    e.fileNumber = fileNumber;
-    e.symbol = symbol;
-    e.name = name;
-    e.first = first;
-    e.last = last;
-    e.fields = fields;
-    e.period = period;
-    return e;
+    return MakeForeignEntry(fileNumber, symbol, name, first, last, fields, period);
 }
 
 } // namespace
@@ -391,9 +383,10 @@ TEST_F(ForeignFolder, TwelveByteXMasterHoldsNoRecords)
 }
 
 // EMASTER records are paired with MASTER records by file number and symbol. A stale EMASTER
-// (records of other file numbers, another count) or one of garbage never renames an entry, its
-// unpaired records are kept where they are, and none of their texts reaches another file.
-TEST_F(ForeignFolder, StaleOrGarbageEMasterNeverRenamesAnEntry)
+// (records of other file numbers, another count) or one of garbage never renames an entry; it
+// is reported and kept aside, and the next save writes it anew in MASTER's order from the
+// records that pair, so that none of the others' texts stays in the set.
+TEST_F(ForeignFolder, StaleOrGarbageEMasterIsKeptAsideAndWrittenAnew)
 {
     std::vector<ForeignEntry> master = {Fe(1, "AAA", "Aaa master", 20050103, 20050103),
                                         Fe(2, "BBB", "Bbb master", 20050103, 20050103),
@@ -412,17 +405,20 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterNeverRenamesAnEntry)
         const char* what;
         std::string emaster;
         const char* names[3];
-        std::vector<std::string> foreign;  // texts that must stay in EMASTER alone
+        std::vector<std::string> foreign;  // texts of unpaired records
+        bool paired;                       // AAA's record pairs
+        const char* counted;               // the records the warning counts
     } cases[] = {
         {"stale", ForeignEMasterFile(stale, 7), {"Aaa long name", "Bbb master", "Ccc master"},
-         {"Zzz gone", "Qqq other", "Ccx other", "QQQ", "CCX"}},
-        {"garbage", garbage, {"Aaa master", "Bbb master", "Ccc master"}, {"GARBAGE"}},
+         {"Zzz gone", "Qqq other", "Ccx other", "QQQ", "CCX"}, true, "3 of its 4 records"},
+        {"garbage", garbage, {"Aaa master", "Bbb master", "Ccc master"}, {"GARBAGE"}, false, "3 of its 3 records"},
     };
     for (const EMasterCase& c : cases) {
         SCOPED_TRACE(c.what);
         Write("MASTER", ForeignMasterFile(master, 3));
         Write("EMASTER", c.emaster);
         DeleteFileA(folder.File("XMASTER").c_str());
+        DeleteFileA(folder.File("EMASTER.damaged").c_str());
         Write("f3.DAT", MsDataFile(7, {MsRecord(7, {MsDate(2005, 1, 3), 1, 2, 1, 2, 3})}));
         const std::string m0 = Bytes("MASTER");
 
@@ -431,6 +427,9 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterNeverRenamesAnEntry)
         ASSERT_EQ(dir.m_symbols.size(), 3u);
         for (int i = 0; i < 3; ++i)
             EXPECT_STREQ(dir.m_symbols[i].name, c.names[i]) << i;
+        EXPECT_NE(dir.LastError().find("EMASTER"), std::string::npos) << dir.LastError();
+        EXPECT_NE(dir.LastError().find(c.counted), std::string::npos) << dir.LastError();
+        EXPECT_EQ(Bytes("EMASTER.damaged"), c.emaster);
         Update(dir, "CCC", {Bar(Day(2005, 1, 4), 1, 2, 1, 2, 3)});
         ExportSymbolInfo added = Entry("DDD", 50, "Ddd new", Ole(2005, 1, 3), Ole(2005, 1, 3));
         ASSERT_EQ(dir.AddSymbol(&added), 1);
@@ -442,14 +441,23 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterNeverRenamesAnEntry)
         for (const std::string& text : c.foreign)
             EXPECT_EQ(m.find(text), std::string::npos) << text;
         EXPECT_FALSE(PathExists(folder.File("XMASTER")));
-        // EMASTER: every record it held stays where it was; CCC (changed, without a partner)
-        // and DDD (new) get records of their own at the end.
-        EXPECT_EQ(e.substr(192, c.emaster.size() - 192), c.emaster.substr(192));
-        ASSERT_EQ(e.size(), c.emaster.size() + 2 * 192);
-        EXPECT_EQ((uint8_t)e[c.emaster.size() + 2], 3);
-        EXPECT_EQ(e.substr(c.emaster.size() + 11, 3), "CCC");
-        EXPECT_EQ(std::string(e.data() + c.emaster.size() + 139), "Ccc master");
-        EXPECT_EQ(std::string(e.data() + c.emaster.size() + 192 + 139), "Ddd new");
+        // EMASTER: one record for each entry in MASTER's order; a record that paired stays as
+        // it was, the others are new. None of the unpaired records' texts is left.
+        ASSERT_EQ(e.size(), 5u * 192);
+        EXPECT_EQ(U16(e, 0), 4);
+        EXPECT_EQ(U16(e, 2), 4);
+        for (const std::string& text : c.foreign)
+            EXPECT_EQ(e.find(text), std::string::npos) << text;
+        const char* symbols[4] = {"AAA", "BBB", "CCC", "DDD"};
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ((uint8_t)e[192 * (k + 1) + 2], k < 3 ? k + 1 : added.fileNumber) << k;
+            EXPECT_EQ(e.substr(192 * (k + 1) + 11, 4), std::string(symbols[k], 4)) << k;
+        }
+        if (c.paired) {
+            EXPECT_EQ(e.substr(192, 192), c.emaster.substr(192, 192));
+        }
+        EXPECT_EQ(std::string(e.data() + 3 * 192 + 139), "Ccc master");
+        EXPECT_EQ(std::string(e.data() + 4 * 192 + 139), "Ddd new");
 
         CExportDirectory again;
         Open(again);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 #include "NVXZenbar/store/Periode.h"
 
@@ -59,6 +60,19 @@ inline int32_t I32(const std::string& b, size_t at)
     for (int i = 3; i >= 0; --i)
         v = (v << 8) | (uint8_t)b[at + i];
     return (int32_t)v;
+}
+
+// The IEEE single and the MBF single at an offset.
+inline float IeeeAt(const std::string& b, size_t at)
+{
+    float v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+inline float MbfAt(const std::string& b, size_t at)
+{
+    return MbfToIeee(reinterpret_cast<const uint8_t*>(b.data()) + at);
 }
 
 inline std::string HexBytes(const std::string& b, size_t at, size_t n)

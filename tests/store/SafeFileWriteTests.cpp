@@ -4,6 +4,7 @@
 #include "NVXZenbar/store/SafeFileWrite.h"
 
 #include "StoreTestFolder.h"
+#include "support/KillableChild.h"
 
 #include <gtest/gtest.h>
 
@@ -45,52 +46,10 @@ int OtherFiles(const TestFolder& folder, const std::string& keep)
 
 // The writer process beside this test program (FileReplaceChild.cpp), killed when the test
 // is done with it.
-class WriterProcess
+class WriterProcess : public KillableChild
 {
 public:
-    // Starts the child with the arguments and waits until it sets the event it was given. A
-    // child that ends before it reached its first step (Wine may lose a process start in a
-    // prefix that is still settling) is started again, twice at most.
-    bool StartAndWait(const std::string& arguments, HANDLE event)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            if (StartOnceAndWait(arguments, event))
-                return true;
-            if (WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
-                return false;
-            Kill();
-        }
-        return false;
-    }
-    bool StartOnceAndWait(const std::string& arguments, HANDLE event)
-    {
-        char self[MAX_PATH];
-        GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string exe = self;
-        exe = exe.substr(0, exe.find_last_of("\\/") + 1) + "file_replace_child.exe";
-        std::string command = "\"" + exe + "\" " + arguments + " " + std::to_string(GetCurrentProcessId());
-        STARTUPINFOA si = {};
-        si.cb = sizeof(si);
-        if (!CreateProcessA(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &m_Info))
-            return false;
-        CloseHandle(m_Info.hThread);
-        const HANDLE waits[2] = {event, m_Info.hProcess};
-        return WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
-    }
-    void Kill()
-    {
-        if (!m_Info.hProcess)
-            return;
-        TerminateProcess(m_Info.hProcess, 9);
-        WaitForSingleObject(m_Info.hProcess, 30000);
-        CloseHandle(m_Info.hProcess);
-        m_Info.hProcess = nullptr;
-    }
-    ~WriterProcess() { Kill(); }
-
-private:
-    PROCESS_INFORMATION m_Info = {};
+    WriterProcess() : KillableChild("file_replace_child.exe") {}
 };
 
 std::string EventName(const char* what, int n)

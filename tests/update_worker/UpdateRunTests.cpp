@@ -919,4 +919,92 @@ TEST_F(UpdateRunTest, SkippedDirectoriesAndSymbolsAreNamed)
     EXPECT_EQ("not a price line\r\nnor this one\r\n", ReadFileBytes(unreadable));
 }
 
+// The entries of a MetaStock folder filled by hand: the symbols "Z<id>" (which the symbol
+// lookup knows) with the periods given, each with a data file of the header alone.
+NVXZenbaroutInfo MakeMetaStockFolder(const std::string& folder, double startDate,
+                                     const std::vector<std::pair<int, int32_t>>& symbols)
+{
+    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_METASTOCK, startDate, 0);
+    CExportDirectory d;
+    d.Init(FORMAT_METASTOCK);
+    EXPECT_TRUE(d.Open(info.path, info.format, info.interval));
+    for (const auto& symbol : symbols)
+    {
+        ExportSymbolInfo e;
+        e.Clear();
+        std::snprintf(e.symbol, sizeof e.symbol, "Z%d", symbol.first);
+        e.id = symbol.first;
+        e.firstDate = e.lastDate = startDate;
+        e.period = symbol.second;
+        e.interval = symbol.second == PERIOD_INTRADAY ? 5 : 0;
+        EXPECT_TRUE(d.AddSymbol(&e));
+        std::string header(28, '\0');
+        header[2] = 1;
+        WriteFileBytes(folder + "f" + std::to_string(e.fileNumber) + ".DAT", header);
+    }
+    EXPECT_TRUE(d.Save()) << d.LastError();
+    return info;
+}
+
+// A daily update leaves the MetaStock entries whose period is not daily as it leaves the
+// intraday ones: listed, their files unchanged.
+TEST_F(UpdateRunTest, EntriesThatAreNotDailyAreLeftByTheDailyUpdate)
+{
+    std::vector<NVXZenbaroutInfo> dirs = {MakeMetaStockFolder(
+        tmp.Sub("wm"), OleOf(today - 40),
+        {{1701, PERIOD_DAILY}, {1702, PERIOD_WEEKLY}, {1703, PERIOD_MONTHLY}, {1704, PERIOD_INTRADAY}})};
+    std::vector<std::string> before;
+    for (int n = 1; n <= 4; ++n)
+        before.push_back(ReadFileBytes(std::string(dirs[0].path) + "f" + std::to_string(n) + ".DAT"));
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+    EXPECT_FALSE(report.outcome.Incomplete());
+    EXPECT_EQ(1, report.dailyWrite.written);
+    EXPECT_EQ(1u, data.dailyQueue.size());
+    EXPECT_TRUE(SameBars(ExpectedDaily(1701, today - 40, today - 1), StoredBars(dirs[0], 1701)));
+    for (int n = 2; n <= 4; ++n)
+        EXPECT_EQ(before[n - 1], ReadFileBytes(std::string(dirs[0].path) + "f" + std::to_string(n) + ".DAT")) << n;
+    CExportDirectory d;
+    d.Init(FORMAT_METASTOCK);
+    ASSERT_TRUE(d.Open(dirs[0].path, FORMAT_METASTOCK, 10));
+    EXPECT_EQ(4, d.GetSymbolCount());
+}
+
+// A garbage EMASTER and a garbage data file: the run names both, keeps the EMASTER aside and
+// writes it anew, leaves the data file as it is, and is incomplete (an unattended run ends with 7).
+TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
+{
+    std::vector<NVXZenbaroutInfo> dirs = {
+        MakeMetaStockFolder(tmp.Sub("dm"), OleOf(today - 40), {{1801, PERIOD_DAILY}, {1802, PERIOD_DAILY}})};
+    const std::string folder = dirs[0].path;
+    std::string garbage(192 * 3, '\0');
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>(i * 131 + 7);
+    WriteFileBytes(folder + "EMASTER", garbage);
+    std::string damagedData(28 * 4, '\0');
+    for (size_t i = 0; i < damagedData.size(); ++i)
+        damagedData[i] = static_cast<char>(i * 29 + 3);
+    WriteFileBytes(folder + "f2.DAT", damagedData);
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+    const UpdateRunOutcome& outcome = report.outcome;
+    EXPECT_TRUE(outcome.Incomplete());
+    EXPECT_EQ(1, outcome.repairedMasters);
+    EXPECT_EQ(1, outcome.skippedSymbols);
+    ASSERT_EQ(2u, outcome.lines.size());
+    EXPECT_NE(std::string::npos, outcome.lines[0].find("A master of the export directory " + folder + " was damaged: EMASTER"))
+        << outcome.lines[0];
+    EXPECT_NE(std::string::npos, outcome.lines[1].find("The symbol Z1802 of " + folder +
+                                                       " was skipped: its data file cannot be read"))
+        << outcome.lines[1];
+    EXPECT_EQ("1 symbol skipped, 1 damaged master kept aside", outcome.Summary());
+    EXPECT_EQ(garbage, ReadFileBytes(folder + "EMASTER.damaged"));
+    EXPECT_EQ(damagedData, ReadFileBytes(folder + "f2.DAT"));
+    EXPECT_TRUE(SameBars(ExpectedDaily(1801, today - 40, today - 1), StoredBars(dirs[0], 1801)));
+    // EMASTER now holds the two entries' records.
+    const std::string emaster = ReadFileBytes(folder + "EMASTER");
+    ASSERT_EQ(3u * 192, emaster.size());
+    EXPECT_EQ("Z1801", std::string(emaster.data() + 192 + 11));
+    EXPECT_EQ("Z1802", std::string(emaster.data() + 2 * 192 + 11));
+}
+
 }  // namespace
