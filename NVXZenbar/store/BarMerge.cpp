@@ -6,6 +6,7 @@
 #include "NVXZenbar/store/AsciiFormat.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/FormatCodes.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 
 namespace {
 
@@ -80,21 +81,13 @@ void MergePeriodes(PeriodeArray& stored, PeriodeArray* received)
     stored.insert(stored.end(), result.begin(), result.end());
 }
 
-namespace {
-
-// The years a MetaStock master holds in its first and last date (its packed dates).
-constexpr int kMasterFirstYear = 1970;
-constexpr int kMasterLastYear = 2037;
-
-} // namespace
-
 void ReceivedBarYears(int format, int& firstYear, int& lastYear)
 {
     switch (format) {
     case FORMAT_METASTOCK:
     case FORMAT_METASTOCK_INTRADAY:
-        firstYear = kMasterFirstYear;
-        lastYear = kMasterLastYear;
+        firstYear = METASTOCK_FIRST_YEAR;
+        lastYear = METASTOCK_LAST_YEAR;
         break;
     case FORMAT_ASCII_COMMA:
     case FORMAT_ASCII_TAB:

@@ -17,7 +17,7 @@
 void MergePeriodes(PeriodeArray& stored, PeriodeArray* received);
 
 // The years whose bars a symbol of this format can hold: its data file must read them back
-// and its master (MetaStock: 1970..2037) must hold its first and last date.
+// and its master (MetaStock: 1900..2099) must hold its first and last date.
 void ReceivedBarYears(int format, int& firstYear, int& lastYear);
 
 // Why bars received from the data server may not go into a file of this format, or "" when

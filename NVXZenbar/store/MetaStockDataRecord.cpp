@@ -7,13 +7,6 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/MbfFloat.h"
 
-namespace {
-
-constexpr int kFirstYear = 1900;
-constexpr int kLastYear = 2099;
-
-} // namespace
-
 bool GetMetaStockLayout(int fieldCount, bool intraday, MetaStockLayout& out)
 {
     out = MetaStockLayout();
@@ -59,9 +52,9 @@ bool MetaStockValueToDay(long v, int32_t& day)
     if (v <= 0 || v >= 100000000L)
         return false;
     long year = v / 10000;
-    if (year >= kFirstYear && year <= kLastYear) {
+    if (year >= METASTOCK_FIRST_YEAR && year <= METASTOCK_LAST_YEAR) {
         // A full yyyymmdd, as some programs write it.
-    } else if (year >= 0 && year <= kLastYear - 1900) {
+    } else if (year >= 0 && year <= METASTOCK_LAST_YEAR - 1900) {
         year += 1900;
     } else {
         return false;
@@ -89,7 +82,7 @@ bool DayToMetaStockValue(int32_t day, long& value)
         return false;
     DayMonthYear date;
     DayNumberToDate(date, day);
-    if (date.year < kFirstYear || date.year > kLastYear)
+    if (date.year < METASTOCK_FIRST_YEAR || date.year > METASTOCK_LAST_YEAR)
         return false;
     value = (long)(date.year - 1900) * 10000 + date.month * 100 + date.day;
     return true;

@@ -25,6 +25,10 @@ struct MetaStockLayout {
 // not known.
 bool GetMetaStockLayout(int fieldCount, bool intraday, MetaStockLayout& out);
 
+// The years a MetaStock data file and its masters hold.
+constexpr int METASTOCK_FIRST_YEAR = 1900;
+constexpr int METASTOCK_LAST_YEAR = 2099;
+
 // Day number of a MetaStock date value: yyyymmdd - 19000000 (also yyyymmdd as such) for the
 // years 1900 to 2099. False when the value names no date of those years. The masters read
 // their dates by the same rule (MetaStockValueToDay), so that both agree on every date.

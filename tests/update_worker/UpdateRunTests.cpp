@@ -505,7 +505,7 @@ TEST_F(UpdateRunTest, BarsThatBreakTheFilesRulesLeaveTheFileAsItWas)
         {"a date past the years of the file",
          [](int format, std::vector<synth::Bar>& bars) {
              synth::Bar late = bars.back();
-             late.day = format == FORMAT_METASTOCK ? synth::DayNumber(2038, 1, 4) : synth::DayNumber(2050, 1, 4);
+             late.day = format == FORMAT_METASTOCK ? synth::DayNumber(2100, 1, 4) : synth::DayNumber(2050, 1, 4);
              bars.push_back(late);
          },
          false, "; its file holds the years "},
