@@ -344,21 +344,34 @@ void FlushAndClose(std::vector<HANDLE>& open)
 // the others of its thread in batches (as the file layer's flushes follow its saves).
 enum class FlushKind { EachFile, Batched };
 
-// The plain writes of the update's files on `threads` threads: each file of `files` created
-// (or opened over) in `target` under its own name, written whole with one WriteFile, flushed
-// and closed.
-double WritePlain(const FileSet& files, const std::string& target, int threads, bool readFirst, FlushKind kind)
+// Every file of `files` written under its name in `target` on `threads` threads by
+// write(thread, path, bytes, size), then done(thread) on each thread; the wall-clock seconds.
+double WriteOnThreads(const FileSet& files, const std::string& target, int threads, bool readFirst,
+                      const std::function<void(int, const std::string&, const char*, size_t)>& write,
+                      const std::function<void(int)>& done)
 {
     FileBytes source(files, threads, readFirst);
-    std::vector<std::vector<HANDLE>> open(static_cast<size_t>(threads));
     return OnThreads(
         threads, files.names.size(),
         [&](int t, size_t i) {
             const std::string path = target + files.names[i];
             const char* data = nullptr;
             size_t size = 0;
-            if (!source.Get(t, i, path, data, size))
-                return;
+            if (source.Get(t, i, path, data, size))
+                write(t, path, data, size);
+        },
+        done);
+}
+
+// The plain writes of the update's files on `threads` threads: each file of `files` created
+// (or opened over) in `target` under its own name, written whole with one WriteFile, flushed
+// and closed.
+double WritePlain(const FileSet& files, const std::string& target, int threads, bool readFirst, FlushKind kind)
+{
+    std::vector<std::vector<HANDLE>> open(static_cast<size_t>(threads));
+    return WriteOnThreads(
+        files, target, threads, readFirst,
+        [&](int t, const std::string& path, const char* data, size_t size) {
             HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                    nullptr);
             if (h == INVALID_HANDLE_VALUE)
@@ -387,15 +400,9 @@ double WritePlainBest(const FileSet& files, const std::string& target, int threa
 // which follow its replaces, are counted.
 double ReplaceAtomically(const FileSet& files, const std::string& target, int threads, bool readFirst)
 {
-    FileBytes source(files, threads, readFirst);
-    return OnThreads(
-        threads, files.names.size(),
-        [&](int t, size_t i) {
-            const std::string path = target + files.names[i];
-            const char* data = nullptr;
-            size_t size = 0;
-            if (!source.Get(t, i, path, data, size))
-                return;
+    return WriteOnThreads(
+        files, target, threads, readFirst,
+        [](int, const std::string& path, const char* data, size_t size) {
             filelib::ReplaceFileContents(path.c_str(), data, size);
         },
         [](int) { filelib::FlushReplacedFiles(); });
