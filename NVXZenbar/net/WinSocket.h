@@ -4,7 +4,7 @@
 // CIOException.
 //
 // Input is buffered: under Wine every recv costs a round trip to the wine server whatever
-// its size, so one recv of up to 64 KB serves the many small exact-length reads of a
+// its size, so one recv of up to 1 MB serves the many small exact-length reads of a
 // block-framed answer. Each Receive still hands out exactly the bytes asked for and leaves
 // the rest in the buffer; only a Receive that needs more than the buffer holds calls recv,
 // and each such call waits at most the socket's receive time-out and sees the peer's close.
@@ -50,7 +50,9 @@ public:
     // Bytes that arrived and wait in the input buffer for the next Receive.
     int GetBufferedBytes() const { return m_nInputEnd - m_nInputStart; }
 
-    enum { kInputBufferSize = 64 * 1024 };
+    // A history answer of a hundred megabytes is read in a few hundred calls instead of
+    // thousands.
+    enum { kInputBufferSize = 1024 * 1024 };
 
 protected:
     SOCKET m_hSocket;

@@ -72,8 +72,8 @@ void SendCharts(CChartRequest& request, const std::vector<JAHRESCHARTARRAY>& cha
 class CSectionCollector
 {
 public:
-    CSectionCollector(std::vector<JAHRESCHARTARRAY>& charts, CBarSpool& spool, ChartAnswerStats& stats)
-        : m_Charts(charts), m_Spool(spool), m_Stats(stats), m_nIndex(-1), m_bOpen(false) {}
+    CSectionCollector(std::vector<JAHRESCHARTARRAY>& charts, const ChartSectionSink& sink, ChartAnswerStats& stats)
+        : m_Charts(charts), m_Sink(sink), m_Stats(stats), m_nIndex(-1), m_bOpen(false) {}
 
     // The next section begins: the one before it (if any) is stored and the progress bar
     // moves to the counter, which then counts the new section.
@@ -101,7 +101,7 @@ public:
         return m_bOpen && m_nIndex >= 0 && m_nIndex < static_cast<int>(m_Charts.size());
     }
     const JAHRESCHARTARRAY* Current() const { return Matched() ? &m_Charts[m_nIndex] : nullptr; }
-    // The section is complete: its bars go into the spool and its symbol is marked received.
+    // The section is complete: its symbol is marked received and its bars go to the sink.
     void Store()
     {
         if (!m_bOpen)
@@ -109,11 +109,11 @@ public:
         if (Matched())
         {
             JAHRESCHARTARRAY& chart = m_Charts[m_nIndex];
-            chart.spoolOffset = m_Spool.Append(m_Bars.data(), m_Bars.size());
             chart.barCount = static_cast<int32_t>(m_Bars.size());
             chart.received = 1;
             ++m_Stats.storedSections;
             m_Stats.bars += static_cast<int64_t>(m_Bars.size());
+            m_Sink(static_cast<size_t>(m_nIndex), m_Bars);
         }
         else
         {
@@ -132,7 +132,7 @@ public:
 
 private:
     std::vector<JAHRESCHARTARRAY>& m_Charts;
-    CBarSpool& m_Spool;
+    const ChartSectionSink& m_Sink;
     ChartAnswerStats& m_Stats;
     int m_nIndex;
     bool m_bOpen;
@@ -209,6 +209,14 @@ void ReadAnswer(CChartRequest& request, CSectionCollector& section, IUpdateProgr
     }
 }
 
+// The sink of the answers read into a spool: each section's bars are appended to it.
+ChartSectionSink SpoolSink(std::vector<JAHRESCHARTARRAY>& charts, CBarSpool& spool)
+{
+    return [&charts, &spool](size_t index, PeriodeArray& bars) {
+        charts[index].spoolOffset = spool.Append(bars.data(), bars.size());
+    };
+}
+
 }  // namespace
 
 void ComputeDailyWindow(UpdateKind kind, const ExportSymbolInfo& entry, int32_t today,
@@ -283,8 +291,15 @@ void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& char
                      CBarSpool& spool, IUpdateProgress& progress, int& progressCounter,
                      ChartAnswerStats& stats)
 {
+    ReadDailyAnswer(request, charts, SpoolSink(charts, spool), progress, progressCounter, stats);
+}
+
+void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
+                     const ChartSectionSink& sink, IUpdateProgress& progress, int& progressCounter,
+                     ChartAnswerStats& stats)
+{
     CDataInputStream& in = request.In();
-    CSectionCollector section(charts, spool, stats);
+    CSectionCollector section(charts, sink, stats);
     ReadAnswer(request, section, progress, stats, [&]() {
         int32_t h5 = 0;
         while (request.IsRunning() && request.readBlock())
@@ -325,7 +340,8 @@ void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& c
                         ChartAnswerStats& stats)
 {
     CDataInputStream& in = request.In();
-    CSectionCollector section(charts, spool, stats);
+    const ChartSectionSink sink = SpoolSink(charts, spool);
+    CSectionCollector section(charts, sink, stats);
     ReadAnswer(request, section, progress, stats, [&]() {
         int32_t prevKey = 0;
         int32_t k3 = 0;

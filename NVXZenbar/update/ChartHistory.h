@@ -1,17 +1,21 @@
 // The chart requests of an update run: the daily history (command 4) and the intraday
 // history (command 7). Each is sent on an opened CChartRequest after its header; its answer
 // is read section by section, and each completed section's bars go into the run's bar
-// spool for the write step. Window-free: used by the update run and by the tests.
+// spool for the write step, or (daily) straight to a sink that writes them while the rest
+// of the answer arrives. Window-free: used by the update run and by the tests.
 //
 // An answer section that cannot be matched to a requested symbol (more sections than
 // symbols were asked for; an intraday header that opens no section) is skipped and counted,
 // never stored for another symbol.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
+#include "NVXZenbar/store/Periode.h"
 #include "NVXZenbar/update/JahresChartArray.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
@@ -72,6 +76,13 @@ struct ChartAnswerStats
 // Throws CIOException* on a transport or stream failure; stats hold what was read until then.
 void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
                      CBarSpool& spool, IUpdateProgress& progress, int& progressCounter,
+                     ChartAnswerStats& stats);
+// Where each completed section goes instead of a spool: its index in the charts (whose chart
+// is already marked received) and its bars, which the sink may take. Called on the reading
+// thread, in section order, only for whole sections.
+using ChartSectionSink = std::function<void(size_t index, PeriodeArray& bars)>;
+void ReadDailyAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
+                     const ChartSectionSink& sink, IUpdateProgress& progress, int& progressCounter,
                      ChartAnswerStats& stats);
 void ReadIntradayAnswer(CChartRequest& request, std::vector<JAHRESCHARTARRAY>& charts,
                         CBarSpool& spool, IUpdateProgress& progress, int& progressCounter,

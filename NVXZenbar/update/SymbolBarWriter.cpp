@@ -26,7 +26,8 @@ CSymbolBarWriter::CSymbolBarWriter(const std::vector<NVXZenbaroutInfo>& director
                                    int replace, CExportDataFile* dataEditorFile)
     : m_Directories(directories), m_Running(running), m_Progress(progress), m_bReplace(replace),
       m_pDataEditorFile(dataEditorFile), m_nCurrent(-1), m_bDirectoryOpen(false),
-      m_Jobs(CSymbolFileJobs::DefaultThreads()), m_pQueue(nullptr)
+      m_Jobs(CSymbolFileJobs::DefaultThreads()), m_pQueue(nullptr), m_pCharts(nullptr), m_pProgressCounter(nullptr),
+      m_nNext(0), m_nQueueEnd(0)
 {
 }
 
@@ -227,48 +228,80 @@ void CSymbolBarWriter::WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue,
                                   std::vector<JAHRESCHARTARRAY>& charts, CBarSpool& spool,
                                   int& progressCounter)
 {
+    BeginQueue(queue, charts, progressCounter);
+    EndQueue(&spool);
+}
+
+void CSymbolBarWriter::BeginQueue(const std::vector<UpdateDirSymbolInfo>& queue,
+                                  std::vector<JAHRESCHARTARRAY>& charts, int& progressCounter)
+{
     m_pQueue = &queue;
-    PeriodeArray bars;
-    for (size_t i = 0; i < queue.size() && i < charts.size(); ++i)
+    m_pCharts = &charts;
+    m_pProgressCounter = &progressCounter;
+    m_nNext = 0;
+    m_nQueueEnd = queue.size();
+}
+
+void CSymbolBarWriter::WriteArrived(size_t index, PeriodeArray& bars)
+{
+    while (m_nNext < index && m_nNext < m_nQueueEnd)
+        WriteNext(nullptr, nullptr);
+    if (m_nNext == index && index < m_nQueueEnd)
+        WriteNext(nullptr, &bars);
+}
+
+void CSymbolBarWriter::EndQueue(CBarSpool* spool)
+{
+    const size_t end = m_pCharts->size() < m_nQueueEnd ? m_pCharts->size() : m_nQueueEnd;
+    while (m_nNext < end && WriteNext(spool, nullptr))
     {
-        if (!m_Running.load())
-            break;
-        m_Progress.SetProgressPos(progressCounter);
-        ++progressCounter;
-
-        const UpdateDirSymbolInfo& queued = queue[i];
-        if (queued.directoryIndex != m_nCurrent && queued.directoryIndex != -1)
-            SwitchDirectory(queued.directoryIndex);
-
-        JAHRESCHARTARRAY& chart = charts[i];
-        if (!chart.received)
-        {
-            ++m_Stats.notReceived;
-            SkipInOrder(queued, "no history arrived for it");
-            continue;
-        }
-        if (!spool.Read(chart.spoolOffset, static_cast<size_t>(chart.barCount), bars))
-        {
-            ++m_Stats.failed;
-            SkipInOrder(queued, "its received bars could not be read back");
-            chart.written = 1;
-            continue;
-        }
-        if (!ReceivedBarsFit(queued, bars))
-        {
-            chart.written = 1;
-            bars.clear();
-            continue;
-        }
-        if (queued.directoryIndex == -1)
-            WriteEditorSymbol(bars);
-        else
-            WriteSymbol(queued, i, bars);
-        chart.written = 1;
-        bars.clear();
     }
     // Also after a stop: what was handed out is finished and goes into the master.
     FinishJobs();
     SaveOpenDirectory();
     m_pQueue = nullptr;
+    m_pCharts = nullptr;
+}
+
+bool CSymbolBarWriter::WriteNext(CBarSpool* spool, PeriodeArray* arrived)
+{
+    const size_t i = m_nNext++;
+    if (!m_Running.load())
+        return false;
+    int& progressCounter = *m_pProgressCounter;
+    m_Progress.SetProgressPos(progressCounter);
+    ++progressCounter;
+
+    const UpdateDirSymbolInfo& queued = (*m_pQueue)[i];
+    if (queued.directoryIndex != m_nCurrent && queued.directoryIndex != -1)
+        SwitchDirectory(queued.directoryIndex);
+
+    JAHRESCHARTARRAY& chart = (*m_pCharts)[i];
+    if (!chart.received)
+    {
+        ++m_Stats.notReceived;
+        SkipInOrder(queued, "no history arrived for it");
+        return true;
+    }
+    PeriodeArray& bars = arrived ? *arrived : m_Bars;
+    if (!arrived && (!spool || !spool->Read(chart.spoolOffset, static_cast<size_t>(chart.barCount), bars)))
+    {
+        ++m_Stats.failed;
+        SkipInOrder(queued, "its received bars could not be read back");
+        chart.written = 1;
+        return true;
+    }
+    if (!ReceivedBarsFit(queued, bars))
+    {
+        chart.written = 1;
+        bars.clear();
+        return true;
+    }
+    if (queued.directoryIndex == -1)
+        WriteEditorSymbol(bars);
+    else
+        WriteSymbol(queued, i, bars);
+    chart.written = 1;
+    bars.clear();
+    return true;
 }

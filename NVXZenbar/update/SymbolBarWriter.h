@@ -55,6 +55,17 @@ public:
     void WriteQueue(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
                     CBarSpool& spool, int& progressCounter);
 
+    // The same write step while the answer still arrives: BeginQueue before the answer,
+    // WriteArrived for each whole section as it completes (the symbols before it whose
+    // sections never came are noted on the way), EndQueue after it, which goes through the
+    // rest of the queue as WriteQueue does (from the spool, if any). The charts and the
+    // counter must outlive EndQueue. After a stop nothing more is handed out; what was is
+    // finished and goes into the master.
+    void BeginQueue(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,
+                    int& progressCounter);
+    void WriteArrived(size_t index, PeriodeArray& bars);
+    void EndQueue(CBarSpool* spool);
+
     const BarWriteStats& Stats() const { return m_Stats; }
 
 private:
@@ -73,6 +84,9 @@ private:
     void Skip(const UpdateDirSymbolInfo& queued, const std::string& reason);
     void SkipInOrder(const UpdateDirSymbolInfo& queued, const std::string& reason);
     int FindEntry(const ExportSymbolInfo& queued) const;
+    // The next symbol of the queue, its bars `arrived` or read back from the spool; false
+    // (and nothing done) once the run is stopped. Moves on to the next symbol either way.
+    bool WriteNext(CBarSpool* spool, PeriodeArray* arrived);
 
     const std::vector<NVXZenbaroutInfo>& m_Directories;
     const RunningFlag& m_Running;
@@ -85,6 +99,11 @@ private:
     BarWriteStats m_Stats;
     CSymbolFileJobs m_Jobs;
     const std::vector<UpdateDirSymbolInfo>* m_pQueue;   // the queue WriteQueue works on
+    std::vector<JAHRESCHARTARRAY>* m_pCharts;           // its charts
+    int* m_pProgressCounter;
+    size_t m_nNext;         // the next symbol of the queue to write
+    size_t m_nQueueEnd;     // the symbols of the queue that have a chart
+    PeriodeArray m_Bars;    // read back from the spool
 };
 
 // The entry's first and last date from the first and last bar (0.0 without bars).

@@ -108,7 +108,10 @@ int CSymbolFileJobs::DefaultThreads()
 
 size_t CSymbolFileJobs::Capacity() const
 {
-    return m_nThreads == 0 ? 1 : 2 * static_cast<size_t>(m_nThreads);
+    // The results are taken back in order, so one slow file holds up the handing out of new
+    // jobs once this many are out; a job holds one symbol's bars (a few hundred KB for decades
+    // of daily bars), so a few dozen stay well within the memory an update may use.
+    return m_nThreads == 0 ? 1 : 8 * static_cast<size_t>(m_nThreads);
 }
 
 void CSymbolFileJobs::Submit(std::unique_ptr<SymbolFileJob> job)

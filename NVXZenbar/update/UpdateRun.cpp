@@ -100,26 +100,8 @@ void CUpdateRun::RunHistory()
     CChartRequest request;
     std::vector<JAHRESCHARTARRAY> charts;
 
-    // Request and answer of the daily history, guarded as one.
-    try
-    {
-        request.Open(&socket, &m_Running);
-        request.writeHeader(Command::ChartDaily, m_Report.session);
-        const int32_t today = DayNumberToday();
-        charts = BuildDailyCharts(m_Data.dailyQueue, m_Data.kind, today, m_Data.startDay, m_Data.endDay);
-        SendDailyRequest(request, charts);
-        ReadDailyAnswer(request, charts, spool, m_Progress, progressCounter, m_Report.daily);
-        NoteAnswerEnd(m_Report.daily, "The daily history");
-    }
-    catch (CIOException* e)
-    {
-        ConnectionFailed(e, "The daily history request");
-    }
-
-    // The daily bars into the files.
-    WriteReceived(m_Data.dailyQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.dailyWrite);
-    charts.clear();
-    spool.Reset();
+    // The daily history, written while it arrives.
+    ReceiveAndWriteDaily(socket, request, progressCounter);
 
     // The intraday history on a second connection of the same request.
     if (m_Data.intradaySymbols <= 0)
@@ -140,6 +122,40 @@ void CUpdateRun::RunHistory()
         ConnectionFailed(e, "The intraday history request");
     }
     WriteReceived(m_Data.intradayQueue, charts, spool, progressCounter, m_Data.dataEditorFile, m_Report.intradayWrite);
+}
+
+void CUpdateRun::ReceiveAndWriteDaily(CWinSocket& socket, CChartRequest& request, int& progressCounter)
+{
+    // The writer takes each whole section as it completes, so that the symbols' files are
+    // written on its threads while the rest of the answer arrives. A stop hands out nothing
+    // more; the symbols already handed out are finished and go into their master.
+    const int32_t today = DayNumberToday();
+    std::vector<JAHRESCHARTARRAY> charts =
+        BuildDailyCharts(m_Data.dailyQueue, m_Data.kind, today, m_Data.startDay, m_Data.endDay);
+    CSymbolBarWriter writer(m_Data.directories, m_Running, m_Progress, m_Data.replace, m_Data.dataEditorFile);
+    writer.BeginQueue(m_Data.dailyQueue, charts, progressCounter);
+    const ChartSectionSink sink = [&writer](size_t index, PeriodeArray& bars) { writer.WriteArrived(index, bars); };
+    // Request and answer, guarded as one.
+    try
+    {
+        request.Open(&socket, &m_Running);
+        request.writeHeader(Command::ChartDaily, m_Report.session);
+        SendDailyRequest(request, charts);
+        ReadDailyAnswer(request, charts, sink, m_Progress, progressCounter, m_Report.daily);
+        NoteAnswerEnd(m_Report.daily, "The daily history");
+    }
+    catch (CIOException* e)
+    {
+        ConnectionFailed(e, "The daily history request");
+    }
+    // The rest: the symbols whose sections never came, and the files still being written.
+    if (m_Running.load())
+        m_Progress.SetStatusText(kStatusUpdatingFiles);
+    writer.EndQueue(nullptr);
+    m_Report.dailyWrite = writer.Stats();
+    // A stopped run leaves the rest on purpose; the stop is its outcome.
+    if (m_Running.load())
+        NoteSkips(m_Report.dailyWrite);
 }
 
 void CUpdateRun::ConnectionFailed(CIOException* e, const char* request)

@@ -18,6 +18,8 @@
 #include "NVXZenbar/update/UpdateRunOutcome.h"
 
 class CBarSpool;
+class CChartRequest;
+class CWinSocket;
 class CExportDataFile;
 class CIOException;
 class IUpdateProgress;
@@ -81,6 +83,9 @@ public:
 private:
     void SyncCatalogs();
     void RunHistory();
+    // Request, answer and write step of the daily history; the files are written while the
+    // answer arrives.
+    void ReceiveAndWriteDaily(CWinSocket& socket, CChartRequest& request, int& progressCounter);
     // A history request failed on its connection: shown, counted, and the run goes on.
     void ConnectionFailed(CIOException* e, const char* request);
     // An answer that ended with an error status, and the symbols and directories the write

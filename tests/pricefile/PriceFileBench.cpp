@@ -2,10 +2,13 @@
 // ASCII export directory, beside plain writes of the same number of bytes. The MetaStock folder
 // is one as other programs write it, its symbols in turn: daily files of 7 fields, files of 8
 // fields with open interest, histories that begin in 1928, and intraday entries (which the
-// daily update only loads and leaves alone). For measuring only:
+// daily update only loads and leaves alone). Then the store's load of every symbol of each
+// folder is set against plain whole-file reads of the same files, one thread each; the last
+// lines are those figures alone ("ratio read-metastock", "ratio read-ascii"). For measuring only:
 //   pricefile_bench [symbols=2000] [years=20] [folder=%TEMP%]
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -319,6 +322,69 @@ void RemoveFiles(const std::string& folder)
     RemoveDirectoryA(folder.c_str());
 }
 
+// Reads the file whole into `bytes` with plain calls: open, size, one ReadFile, close.
+bool ReadPlain(const std::string& path, std::vector<char>& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size;
+    GetFileSizeEx(h, &size);
+    bytes.resize((size_t)size.QuadPart);
+    DWORD got = 0;
+    const bool ok = bytes.empty() || (ReadFile(h, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
+    CloseHandle(h);
+    return ok;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+struct ReadFigures {
+    double load = 0, plain = 0;
+    int files = 0;
+};
+
+// The store's load of every symbol of the folder against plain whole-file reads of the same
+// files, both on one thread, taken in turn a few times (the median of each counts), so that
+// both see the same cache and the same load of the machine.
+ReadFigures MeasureReads(const std::string& folder, int format)
+{
+    ReadFigures figures;
+    CExportDirectory dir;
+    dir.Init(format);
+    if (!dir.Open(folder.c_str(), format, 10)) {
+        std::printf("cannot open %s: %s\n", folder.c_str(), dir.LastError().c_str());
+        return figures;
+    }
+    std::vector<std::string> paths;
+    std::vector<double> loads, plains;
+    for (int round = 0; round < 5; ++round) {
+        double start = Seconds();
+        for (ExportSymbolInfo& entry : dir.m_symbols) {
+            CExportDataFile file;
+            file.LoadBars(dir.m_directory, &entry, format);
+            if (round == 0 && file.LoadStatus() == DATAFILE_LOADED)
+                paths.push_back(file.m_fileName);
+        }
+        loads.push_back(Seconds() - start);
+        start = Seconds();
+        for (const std::string& path : paths) {
+            std::vector<char> bytes;
+            ReadPlain(path, bytes);
+        }
+        plains.push_back(Seconds() - start);
+    }
+    figures.load = Median(loads);
+    figures.plain = Median(plains);
+    figures.files = (int)paths.size();
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -337,10 +403,11 @@ int main(int argc, char** argv)
     const int firstDay = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)(2037 - years)});
     std::printf("%d symbols, %d bars each (%d years of weekdays)\n", symbols, barsPerSymbol, years);
 
-    struct { const char* title; int format; const char* sub; } runs[] = {
-        {"MetaStock", FORMAT_METASTOCK, "ms\\"},
-        {"ASCII comma", FORMAT_ASCII_COMMA, "ascii\\"},
+    struct { const char* title; int format; const char* sub; const char* readRatio; } runs[] = {
+        {"MetaStock", FORMAT_METASTOCK, "ms\\", "read-metastock"},
+        {"ASCII comma", FORMAT_ASCII_COMMA, "ascii\\", "read-ascii"},
     };
+    std::vector<std::string> ratioLines;
     for (const auto& run : runs) {
         const std::string folder = base + run.sub;
         Result r = Run(folder, run.format, symbols, barsPerSymbol, firstDay);
@@ -359,9 +426,19 @@ int main(int argc, char** argv)
                             k == KIND_INTRADAY ? " (left alone by the update)" : "");
             }
         }
+        const ReadFigures reads = MeasureReads(folder, run.format);
+        std::printf("%-12s load of every symbol %.3f s, plain whole-file reads of the same %d files %.3f s "
+                    "(one thread each, median of 5)\n",
+                    run.title, reads.load, reads.files, reads.plain);
+        char line[96];
+        std::snprintf(line, sizeof(line), "ratio %s %.2f", run.readRatio, reads.plain > 0 ? reads.load / reads.plain : 0.0);
+        ratioLines.push_back(line);
         RemoveFiles(folder);
         RemoveFiles(base + "plain\\");
     }
     RemoveDirectoryA(base.c_str());
+    std::printf("\n");
+    for (const std::string& line : ratioLines)
+        std::printf("%s\n", line.c_str());
     return 0;
 }

@@ -350,8 +350,10 @@ TEST_F(UpdateRunTest, FailureInTheMiddleOfTheAnswerKeepsFilesConsistent)
     srv.script->dailyFaults = synth::ChartAnswerFaults();
 }
 
-// A stop while the answer arrives writes nothing at all.
-TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
+// A stop while the answer arrives hands out no more symbols: the first symbols, whose whole
+// sections were written before it (the files are written while the answer arrives), keep
+// their new bars; every other file stays as it was, and the master agrees with each file.
+TEST_F(UpdateRunTest, StopDuringAnswerKeepsOnlyTheWholeSectionsWrittenBeforeIt)
 {
     srv.script->catalogs[2] = Instruments(801, 5);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("sa"), FORMAT_ASCII_COMMA, OleOf(today - 200), 2)};
@@ -363,10 +365,12 @@ TEST_F(UpdateRunTest, StopDuringAnswerWritesNothing)
     };
     Run(dirs, UPDATE_KIND_NORMAL);
     srv.script->dailyHook = nullptr;
-    EXPECT_EQ(0, report.dailyWrite.written);
+    // The third section ends only when the fourth begins, which the stop never lets in.
+    const int written = report.dailyWrite.written;
+    EXPECT_LE(written, 2);
     // What a stop leaves is left on purpose, not skipped.
     EXPECT_FALSE(report.outcome.Incomplete());
-    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, today - 100); });
+    ExpectFiles(dirs[0], [&](int id) { return ExpectedDaily(id, today - 200, id < 801 + written ? today - 1 : today - 100); });
 }
 
 // The new ASCII symbols of a catalog whose bars do not come (a dropped answer, a stop) still

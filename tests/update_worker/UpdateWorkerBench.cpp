@@ -8,15 +8,20 @@
 // save, and the flushes of the saved files, which follow behind the saves; the start pause of
 // a run is left out). The fake server sends an answer encoded before the clock starts, so the
 // figure is the client's own work. The limit of the same work is receiving that same
-// pre-encoded answer with plain 64-KB recv calls, plus writing the files the update produced
-// with one plain WriteFile and one FlushFileBuffers each.
+// pre-encoded answer with plain recv calls, plus writing the files the update produced, under
+// their names and sizes, on as many threads as the update's file work uses: each file
+// created, written with one WriteFile, flushed and closed, or kept open and flushed in
+// batches, whichever is faster.
 //
 // Incremental update: five new trading days into each file the full update wrote, against
-// receiving that answer plainly, reading every file whole and writing it over again plainly
-// with one flush each.
+// receiving that answer plainly and, on the same threads, reading every file whole and
+// writing it over again plainly, flushed in the same two ways.
 //
 // Beside each plain write, the same files are also written through the file layer's atomic
-// replace, to show what keeping every file old-or-new costs by itself.
+// replace on the same threads, to show what keeping every file old-or-new costs by itself.
+//
+// The last lines are the figures alone: "ratio NAME VALUE" for each update against its limit,
+// and the peak working set of the process in MB.
 #include <windows.h>
 #include <psapi.h>
 
@@ -172,8 +177,9 @@ private:
 };
 
 // The same daily request as the update sends, its answer received with plain recv calls of up
-// to 64 KB until the server closes. Returns the bytes received.
-uint64_t ReceivePlain(const std::vector<synth::DailyRequestRecord>& records, int32_t session, double& seconds)
+// to `piece` bytes until the server closes. Returns the bytes received.
+uint64_t ReceivePlain(const std::vector<synth::DailyRequestRecord>& records, int32_t session, size_t piece,
+                      double& seconds)
 {
     std::vector<JAHRESCHARTARRAY> charts(records.size());
     for (size_t i = 0; i < records.size(); ++i)
@@ -182,7 +188,7 @@ uint64_t ReceivePlain(const std::vector<synth::DailyRequestRecord>& records, int
         charts[i].firstDay = records[i].firstDay;
         charts[i].lastDay = records[i].lastDay;
     }
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(piece);
     uint64_t total = 0;
     Clock::time_point t0 = Clock::now();
     CWinSocket socket;
@@ -210,20 +216,45 @@ uint64_t ReceivePlain(const std::vector<synth::DailyRequestRecord>& records, int
     return total;
 }
 
-std::vector<std::string> FilesOf(const std::string& folder)
+// The plain receive of the answer, the faster of 64-KB and 1-MB recv calls.
+uint64_t ReceivePlainBest(const std::vector<synth::DailyRequestRecord>& records, int32_t session, double& seconds)
+{
+    double small = 0.0, large = 0.0;
+    const uint64_t bytes = ReceivePlain(records, session, 1 << 16, small);
+    ReceivePlain(records, session, 1 << 20, large);
+    seconds = small < large ? small : large;
+    return bytes;
+}
+
+// The files of a folder and their sizes, as the update left them.
+struct FileSet
 {
     std::vector<std::string> names;
+    std::vector<uint64_t> sizes;
+    uint64_t largest = 0;
+    uint64_t bytes = 0;
+};
+
+FileSet FilesOf(const std::string& folder)
+{
+    FileSet set;
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE)
-        return names;
+        return set;
     do
     {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(found.cFileName);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const uint64_t size = (static_cast<uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+        set.names.push_back(found.cFileName);
+        set.sizes.push_back(size);
+        set.bytes += size;
+        if (size > set.largest)
+            set.largest = size;
     } while (FindNextFileA(find, &found));
     FindClose(find);
-    return names;
+    return set;
 }
 
 bool ReadWhole(const std::string& path, std::vector<char>& bytes)
@@ -242,69 +273,143 @@ bool ReadWhole(const std::string& path, std::vector<char>& bytes)
     return ok;
 }
 
-struct PlainFigures
+// The bytes the limits write for a file. With `readFirst` the file is read whole from where it
+// is written and written over with its own bytes (an incremental update reads every file it
+// writes); otherwise they are a buffer of the file's size, held once, so that the limits
+// themselves need no memory that would show in the update's peak.
+class FileBytes
 {
-    double read = 0.0;    // seconds spent opening and reading the files whole
-    double write = 0.0;   // seconds spent creating, writing, flushing and closing the copies
-    uint64_t bytes = 0;
-    int files = 0;
+public:
+    FileBytes(const FileSet& files, int threads, bool readFirst)
+        : m_Files(files), m_bReadFirst(readFirst), m_Filler(readFirst ? 0 : static_cast<size_t>(files.largest), 'x'),
+          m_Buffers(static_cast<size_t>(threads))
+    {
+    }
+    bool Get(int thread, size_t file, const std::string& path, const char*& data, size_t& size)
+    {
+        if (!m_bReadFirst)
+        {
+            data = m_Filler.data();
+            size = static_cast<size_t>(m_Files.sizes[file]);
+            return true;
+        }
+        std::vector<char>& bytes = m_Buffers[static_cast<size_t>(thread)];
+        if (!ReadWhole(path, bytes))
+            return false;
+        data = bytes.data();
+        size = bytes.size();
+        return true;
+    }
+
+private:
+    const FileSet& m_Files;
+    const bool m_bReadFirst;
+    std::vector<char> m_Filler;
+    std::vector<std::vector<char>> m_Buffers;
 };
 
-// Every file of `folder` read whole and written into `target` (new files there, or the same
-// files again when it is `folder` itself) by `write`. Only the reads are timed for `read` and
-// only the writes for `write`, so both figures come from one pass; one file is in memory at a
-// time.
-PlainFigures CopyFiles(const std::string& folder, const std::string& target,
-                       const std::function<bool(const std::string&, const std::vector<char>&)>& write)
+// Runs work(thread, file) for every file on `threads` threads, each taking the next file not
+// yet taken, then done(thread) on each thread; returns the wall-clock seconds of it all.
+double OnThreads(int threads, size_t files, const std::function<void(int, size_t)>& work,
+                 const std::function<void(int)>& done)
 {
-    PlainFigures f;
-    std::vector<char> bytes;
-    for (const std::string& name : FilesOf(folder))
-    {
-        Clock::time_point t0 = Clock::now();
-        if (!ReadWhole(folder + name, bytes))
-            continue;
-        f.read += Seconds(t0);
-        Clock::time_point t1 = Clock::now();
-        if (!write(target + name, bytes))
-            continue;
-        f.write += Seconds(t1);
-        f.bytes += bytes.size();
-        ++f.files;
-    }
-    return f;
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    Clock::time_point t0 = Clock::now();
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (size_t i = next++; i < files; i = next++)
+                work(t, i);
+            done(t);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    return Seconds(t0);
 }
 
-// The copy with one plain WriteFile and one FlushFileBuffers per file.
-PlainFigures WritePlain(const std::string& folder, const std::string& target)
+// The files waiting for their flush on one thread of the batched plain write.
+const size_t kFlushBatch = 64;
+
+void FlushAndClose(std::vector<HANDLE>& open)
 {
-    return CopyFiles(folder, target, [](const std::string& path, const std::vector<char>& bytes) {
-        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD written = 0;
-        if (!bytes.empty())
-            WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    for (HANDLE h : open)
+    {
         FlushFileBuffers(h);
         CloseHandle(h);
-        return true;
-    });
+    }
+    open.clear();
 }
 
-// The same copy with the file layer's atomic replace instead of the plain write, to show what
-// the replace itself costs beside a plain write of the same files; the flushes that follow
-// the replaces are waited for at the end and counted.
-PlainFigures ReplaceAtomically(const std::string& folder, const std::string& target)
+// How the plain limit writes a file: flushed and closed at once, or kept open and flushed with
+// the others of its thread in batches (as the file layer's flushes follow its saves).
+enum class FlushKind { EachFile, Batched };
+
+// Every file of `files` written under its name in `target` on `threads` threads by
+// write(thread, path, bytes, size), then done(thread) on each thread; the wall-clock seconds.
+double WriteOnThreads(const FileSet& files, const std::string& target, int threads, bool readFirst,
+                      const std::function<void(int, const std::string&, const char*, size_t)>& write,
+                      const std::function<void(int)>& done)
 {
-    PlainFigures f = CopyFiles(folder, target, [](const std::string& path, const std::vector<char>& bytes) {
-        return filelib::ReplaceFileContents(path.c_str(), bytes.data(), bytes.size());
-    });
-    Clock::time_point t2 = Clock::now();
-    filelib::FlushReplacedFiles();
-    f.write += Seconds(t2);
-    return f;
+    FileBytes source(files, threads, readFirst);
+    return OnThreads(
+        threads, files.names.size(),
+        [&](int t, size_t i) {
+            const std::string path = target + files.names[i];
+            const char* data = nullptr;
+            size_t size = 0;
+            if (source.Get(t, i, path, data, size))
+                write(t, path, data, size);
+        },
+        done);
 }
 
+// The plain writes of the update's files on `threads` threads: each file of `files` created
+// (or opened over) in `target` under its own name, written whole with one WriteFile, flushed
+// and closed.
+double WritePlain(const FileSet& files, const std::string& target, int threads, bool readFirst, FlushKind kind)
+{
+    std::vector<std::vector<HANDLE>> open(static_cast<size_t>(threads));
+    return WriteOnThreads(
+        files, target, threads, readFirst,
+        [&](int t, const std::string& path, const char* data, size_t size) {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+            if (h == INVALID_HANDLE_VALUE)
+                return;
+            DWORD written = 0;
+            if (size)
+                WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr);
+            std::vector<HANDLE>& mine = open[static_cast<size_t>(t)];
+            mine.push_back(h);
+            if (kind == FlushKind::EachFile || mine.size() >= kFlushBatch)
+                FlushAndClose(mine);
+        },
+        [&](int t) { FlushAndClose(open[static_cast<size_t>(t)]); });
+}
+
+// The faster of the two plain writes: the limit the update is measured against.
+double WritePlainBest(const FileSet& files, const std::string& target, int threads, bool readFirst)
+{
+    const double each = WritePlain(files, target, threads, readFirst, FlushKind::EachFile);
+    const double batched = WritePlain(files, target, threads, readFirst, FlushKind::Batched);
+    return each < batched ? each : batched;
+}
+
+// The same files through the file layer's atomic replace on the same threads, to show what
+// keeping every file old-or-new costs by itself beside the plain write; each thread's flushes,
+// which follow its replaces, are counted.
+double ReplaceAtomically(const FileSet& files, const std::string& target, int threads, bool readFirst)
+{
+    return WriteOnThreads(
+        files, target, threads, readFirst,
+        [](int, const std::string& path, const char* data, size_t size) {
+            filelib::ReplaceFileContents(path.c_str(), data, size);
+        },
+        [](int) { filelib::FlushReplacedFiles(); });
+}
+
+// The highest working set the process has had so far. Under Wine the pagefile figures are the
+// current private memory, not a peak; the working set's peak is a real one.
 double PeakMegabytes()
 {
     PROCESS_MEMORY_COUNTERS counters;
@@ -312,7 +417,7 @@ double PeakMegabytes()
     counters.cb = sizeof(counters);
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
         return 0.0;
-    return static_cast<double>(counters.PeakPagefileUsage) / 1e6;
+    return static_cast<double>(counters.PeakWorkingSetSize) / 1e6;
 }
 
 struct RunFigures
@@ -387,6 +492,8 @@ int main(int argc, char** argv)
     // about five new trading days for every symbol.
     const int32_t fullEnd = today - 8;
     const int formats[2] = {FORMAT_METASTOCK, FORMAT_ASCII_COMMA};
+    const char* const ratioNames[2][2] = {{"full-metastock", "full-ascii"},
+                                          {"incremental-metastock", "incremental-ascii"}};
 
     UpdateServer srv;
     srv.script->catalogs[1] = Instruments(1, symbols);
@@ -411,86 +518,83 @@ int main(int argc, char** argv)
     daily.Add(full);
     daily.Add(incremental);
 
+    // The limits write on as many threads as the update's file work uses (at least one); the
+    // update receives on its own thread beside them, the limit receives first.
+    const int threads = CSymbolFileJobs::DefaultThreads() > 0 ? CSymbolFileJobs::DefaultThreads() : 1;
     std::printf("symbols %d, years %d; answers of %.1f MB (full) and %.2f MB (incremental)\n", symbols, years,
                 static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
-    // The limits below are one thread's plain work; the update's file work runs on this many.
-    std::printf("the update reads and writes the symbols' files on %d threads beside its own (%u cores)\n",
-                CSymbolFileJobs::DefaultThreads(), std::thread::hardware_concurrency());
+    std::printf("the update works on the symbols' files on %d threads (%u cores); the limits write on as many\n",
+                threads, std::thread::hardware_concurrency());
 
-    // Each update is followed at once by the plain writing of its files, so that both figures
-    // of a ratio are taken under the same load of the machine.
+    // Each update is followed at once by its limit, so that both figures of a ratio are taken
+    // under the same load of the machine. The peak memory is taken after the updates and
+    // before any limit could raise it.
     NVXZenbaroutInfo dirs[2];
-    RunFigures fullRuns[2];
-    PlainFigures plainFull[2];
-    PlainFigures atomicFull[2];
+    RunFigures runs[2][2];
+    FileSet files[2];
+    double plain[2][2] = {};
+    double atomic[2][2] = {};
+    double receive[2] = {};
+    uint64_t received[2] = {};
+    double peak = 0.0;
     for (int f = 0; f < 2; ++f)
     {
         dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), formats[f], OleOf(firstDay), 1);
-        fullRuns[f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
+        runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
+        peak = PeakMegabytes();
+        if (f == 0)
+            received[0] = ReceivePlainBest(full.records, runs[0][0].session, receive[0]);
+        files[f] = FilesOf(dirs[f].path);
         const std::string target = tmp.Sub(f == 0 ? "ms_plain" : "ascii_plain");
-        plainFull[f] = WritePlain(dirs[f].path, target);
+        plain[0][f] = WritePlainBest(files[f], target, threads, false);
         RemoveTree(target);
-        const std::string atomic = tmp.Sub(f == 0 ? "ms_atomic" : "ascii_atomic");
-        atomicFull[f] = ReplaceAtomically(dirs[f].path, atomic);
-        RemoveTree(atomic);
+        const std::string replaced = tmp.Sub(f == 0 ? "ms_atomic" : "ascii_atomic");
+        atomic[0][f] = ReplaceAtomically(files[f], replaced, threads, false);
+        RemoveTree(replaced);
     }
-    const double peak = PeakMegabytes();
-    double receiveFull = 0.0;
-    const uint64_t receivedFull = ReceivePlain(full.records, fullRuns[0].session, receiveFull);
-
-    RunFigures incRuns[2];
-    PlainFigures plainInc[2];
-    PlainFigures atomicInc[2];
     for (int f = 0; f < 2; ++f)
     {
-        incRuns[f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
+        runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
+        if (f == 0)
+            received[1] = ReceivePlainBest(incremental.records, runs[1][0].session, receive[1]);
         // The same files read and written over again, as the update reads and replaces them.
-        plainInc[f] = WritePlain(dirs[f].path, dirs[f].path);
-        atomicInc[f] = ReplaceAtomically(dirs[f].path, dirs[f].path);
+        files[f] = FilesOf(dirs[f].path);
+        plain[1][f] = WritePlainBest(files[f], dirs[f].path, threads, true);
+        atomic[1][f] = ReplaceAtomically(files[f], dirs[f].path, threads, true);
     }
-    double receiveInc = 0.0;
-    const uint64_t receivedInc = ReceivePlain(incremental.records, incRuns[0].session, receiveInc);
 
-    std::printf("\nfull update, %lld bars per format\n", static_cast<long long>(fullRuns[0].bars));
-    std::printf("  receive the pre-encoded answer, plain recv:  %6.2f s  (%.1f MB)\n", receiveFull,
-                static_cast<double>(receivedFull) / 1e6);
-    for (int f = 0; f < 2; ++f)
+    double ratios[2][2] = {};
+    const char* const kindNames[2] = {"full update", "incremental update"};
+    for (int k = 0; k < 2; ++k)
     {
-        const double limit = receiveFull + plainFull[f].write;
-        std::printf("  %-9s update:                          %6.2f s  (%d symbols written, %lld bars)\n",
-                    FormatName(formats[f]), fullRuns[f].seconds, fullRuns[f].written,
-                    static_cast<long long>(fullRuns[f].bars));
-        std::printf("  %-9s plain write, one flush per file: %6.2f s  (%d files, %.1f MB)\n", FormatName(formats[f]),
-                    plainFull[f].write, plainFull[f].files, static_cast<double>(plainFull[f].bytes) / 1e6);
-        std::printf("  %-9s ratio update / (receive + write): %5.2f   (goal 2.00 or below)\n",
-                    FormatName(formats[f]), limit > 0 ? fullRuns[f].seconds / limit : 0.0);
-        std::printf("  %-9s the same files by atomic replace: %6.2f s  (%.2f x the plain write)\n",
-                    FormatName(formats[f]), atomicFull[f].write,
-                    plainFull[f].write > 0 ? atomicFull[f].write / plainFull[f].write : 0.0);
+        std::printf("\n%s, %lld bars received per format\n", kindNames[k], static_cast<long long>(runs[k][0].bars));
+        std::printf("  %-47s %6.2f s  (%.2f MB)\n", "receive the pre-encoded answer, plain recv:", receive[k],
+                    static_cast<double>(received[k]) / 1e6);
+        for (int f = 0; f < 2; ++f)
+        {
+            const double limit = receive[k] + plain[k][f];
+            ratios[k][f] = limit > 0 ? runs[k][f].seconds / limit : 0.0;
+            std::printf("  %-9s %-37s %6.2f s  (%d symbols written)\n", FormatName(formats[f]), "update:",
+                        runs[k][f].seconds, runs[k][f].written);
+            std::printf("  %-9s %-37s %6.2f s  (%zu files, %.1f MB)\n", FormatName(formats[f]),
+                        k == 0 ? "plain write on the same threads:" : "plain read + write on the same threads:",
+                        plain[k][f], files[f].names.size(), static_cast<double>(files[f].bytes) / 1e6);
+            std::printf("  %-9s %-37s %6.2f s  (%.2f x the plain write)\n", FormatName(formats[f]),
+                        "atomic replace of the same files:", atomic[k][f], plain[k][f] > 0 ? atomic[k][f] / plain[k][f] : 0.0);
+        }
     }
-    std::printf("  peak memory of the process after both full updates: %.1f MB\n", peak);
-    std::printf("  (the run's start pause of one second is left out of every update figure)\n");
-
-    std::printf("\nincremental update, %lld bars received per format\n", static_cast<long long>(incRuns[0].bars));
-    std::printf("  receive the pre-encoded answer, plain recv:  %6.2f s  (%.2f MB)\n", receiveInc,
-                static_cast<double>(receivedInc) / 1e6);
-    for (int f = 0; f < 2; ++f)
-    {
-        const double limit = receiveInc + plainInc[f].read + plainInc[f].write;
-        std::printf("  %-9s update:                          %6.2f s  (%d symbols written)\n",
-                    FormatName(formats[f]), incRuns[f].seconds, incRuns[f].written);
-        std::printf("  %-9s plain read + write with flush:   %6.2f s  (%.2f s read, %.2f s write, %d files)\n",
-                    FormatName(formats[f]), plainInc[f].read + plainInc[f].write, plainInc[f].read,
-                    plainInc[f].write, plainInc[f].files);
-        std::printf("  %-9s ratio update / (receive + read + write): %5.2f   (goal 2.00 or below)\n",
-                    FormatName(formats[f]), limit > 0 ? incRuns[f].seconds / limit : 0.0);
-        std::printf("  %-9s the same files by atomic replace: %6.2f s  (%.2f x the plain write)\n",
-                    FormatName(formats[f]), atomicInc[f].write,
-                    plainInc[f].write > 0 ? atomicInc[f].write / plainInc[f].write : 0.0);
-    }
+    std::printf("\npeak working set of the process after the full updates: %.1f MB\n", peak);
+    std::printf("(the run's start pause of one second is left out of every update figure; each limit is the\n"
+                " plain receive plus the faster of flushing each file and flushing in batches of %zu)\n",
+                kFlushBatch);
     if (daily.LiveAnswers())
         std::printf("\nnote: %d daily request(s) differed from the pre-encoded ones; their answers were "
                     "encoded while sent, which those update figures include\n",
                     daily.LiveAnswers());
+    std::printf("\n");
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < 2; ++f)
+            std::printf("ratio %s %.2f\n", ratioNames[k][f], ratios[k][f]);
+    std::printf("peak-megabytes %.1f\n", peak);
     return 0;
 }
