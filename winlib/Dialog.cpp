@@ -15,6 +15,24 @@ std::atomic<winlib::ModalShownHook> g_modalShownHook{nullptr};
 
 void winlib::SetModalShownHook(ModalShownHook hook) { g_modalShownHook.store(hook); }
 
+namespace {
+BOOL CALLBACK TakeFirstName(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
+  *reinterpret_cast<LPSTR*>(found) = name;
+  return FALSE;
+}
+}  // namespace
+
+HICON winlib::ProgramIcon(bool small) {
+  HINSTANCE instance = winlib::ResourceInstance();
+  LPSTR name = nullptr;
+  EnumResourceNamesA(instance, MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */, &TakeFirstName,
+                     reinterpret_cast<LONG_PTR>(&name));
+  // Only a numbered icon: a name given by the enumeration is valid during the call alone.
+  if (!name || !IS_INTRESOURCE(name)) return nullptr;
+  const int size = ::GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+  return static_cast<HICON>(::LoadImageA(instance, name, IMAGE_ICON, size, size, LR_SHARED));
+}
+
 WL_BEGIN_MESSAGE_MAP(CDialog, CWnd)
   WL_ON_COMMAND(IDOK, OnOK)
   WL_ON_COMMAND(IDCANCEL, OnCancel)
@@ -66,10 +84,50 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     // Every popup dialog opens centred on its owner (on the work area without one); a dialog
     // that keeps a position of its own sets it in OnInitDialog.
-    if (!(GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_CHILD)) CenterWindow();
+    if (!(GetWindowLongPtrA(m_hWnd, GWL_STYLE) & WS_CHILD)) {
+      CenterWindow();
+      // Without it the caption and the task switcher show the platform's default icon.
+      if (HICON big = winlib::ProgramIcon(false)) SetIcon(big, TRUE);
+      if (HICON small = winlib::ProgramIcon(true)) SetIcon(small, FALSE);
+    }
     return OnInitDialog();
   }
+  if (message == WM_GETMINMAXINFO) {
+    LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    const SIZE client = MinimumClientSize();
+    if (client.cx > 0 || client.cy > 0) {
+      RECT window = {0, 0, client.cx, client.cy};
+      ::AdjustWindowRectEx(&window, GetStyle(), ::GetMenu(m_hWnd) != nullptr, GetExStyle());
+      MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (client.cx > 0 && window.right - window.left > info->ptMinTrackSize.x)
+        info->ptMinTrackSize.x = window.right - window.left;
+      if (client.cy > 0 && window.bottom - window.top > info->ptMinTrackSize.y)
+        info->ptMinTrackSize.y = window.bottom - window.top;
+    }
+    return result;
+  }
   return CWnd::WindowProc(message, wParam, lParam);
+}
+
+SIZE CDialog::MinimumClientSize() const { return SIZE{0, 0}; }
+
+RECT CDialog::ChildrenExtent(std::initializer_list<HWND> except) const {
+  RECT extent = {0, 0, 0, 0};
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    // The style, not IsWindowVisible: the dialog itself may not be shown yet.
+    if (!(::GetWindowLongPtrA(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    bool skipped = false;
+    for (HWND other : except) skipped = skipped || other == child;
+    if (skipped) continue;
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ScreenToClient(&r);
+    if (::IsRectEmpty(&extent))
+      extent = r;
+    else
+      ::UnionRect(&extent, &extent, &r);
+  }
+  return extent;
 }
 
 INT_PTR CDialog::DoModal() {

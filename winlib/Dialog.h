@@ -4,6 +4,8 @@
 #pragma once
 #include "winlib/Wnd.h"
 
+#include <initializer_list>
+
 class CDataExchange;
 
 class CDialog : public CWnd {
@@ -33,6 +35,13 @@ class CDialog : public CWnd {
   // not minimised and paints as usual.
   bool PaintIconWhenMinimized(HICON icon);
   void SetDefID(UINT id);
+
+  // The smallest client area the user may size the dialog to, asked each time the window's
+  // size is tracked, so that it may follow the dialog's layout; {0, 0} (the default) sets none.
+  virtual SIZE MinimumClientSize() const;
+  // The smallest client rectangle around the visible child windows except the given ones: the
+  // controls that stay where the template puts them.
+  RECT ChildrenExtent(std::initializer_list<HWND> except) const;
 
   UINT GetTemplateId() const { return m_nIDTemplate; }
   bool IsModal() const { return m_bModal; }
@@ -66,6 +75,11 @@ class CDialog : public CWnd {
 using CDialogEx = CDialog;
 
 namespace winlib {
+// The program's icon as the shell shows it: the first icon resource of the resource instance,
+// in the size of a caption's small icon (small) or of a window's big one; null without one.
+// Every popup dialog opens with it unless it sets an icon of its own.
+HICON ProgramIcon(bool small);
+
 // Called on the dialog's thread each time a modal dialog has been shown, before its loop runs.
 // Only a test driver sets it; the program itself runs without one.
 using ModalShownHook = void (*)(CDialog* dialog);

@@ -1,6 +1,7 @@
 #include "winlib/DialogDriver.h"
 
 #include <exception>
+#include <vector>
 
 #include "winlib/Dialog.h"
 #include "winlib/MessagePump.h"
@@ -149,3 +150,30 @@ ModalRun RunModalScript(CDialog& dialog, std::function<void(DialogDriver&)> scri
 }
 
 }  // namespace winlib
+
+std::string winlib::ControlsNotWhole(HWND dialog) {
+  RECT client;
+  ::GetClientRect(dialog, &client);
+  std::vector<std::pair<int, RECT>> controls;
+  for (HWND child = ::GetWindow(dialog, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(child)) continue;
+    RECT r;
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    controls.emplace_back(::GetDlgCtrlID(child), r);
+  }
+  std::string problems;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const RECT& r = controls[i].second;
+    if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom || r.right <= r.left ||
+        r.bottom <= r.top)
+      problems += "control " + std::to_string(controls[i].first) + " is cut; ";
+    for (size_t j = i + 1; j < controls.size(); ++j) {
+      RECT both;
+      if (::IntersectRect(&both, &r, &controls[j].second))
+        problems += "controls " + std::to_string(controls[i].first) + " and " +
+                    std::to_string(controls[j].first) + " overlap; ";
+    }
+  }
+  return problems;
+}

@@ -50,6 +50,10 @@ class DialogDriver {
   HWND m_window;
 };
 
+// What keeps the dialog's visible controls from being whole: each one that reaches out of the
+// client area, and each pair of them that overlap, named by their ids. Empty when all are whole.
+std::string ControlsNotWhole(HWND dialog);
+
 struct ModalRun {
   INT_PTR result = -1;
   bool scriptRan = false;

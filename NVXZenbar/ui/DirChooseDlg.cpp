@@ -61,7 +61,8 @@ CDirChooseDlg::CDirChooseDlg(CWnd* parent, std::vector<NVXZenbaroutInfo>* direct
       m_nStartDate(0),
       m_nCatalogId(0),
       m_nCatalogIdAtStart(0),
-      m_nInterval(DEFAULT_INTERVAL)
+      m_nInterval(DEFAULT_INTERVAL),
+      m_nExistingDirectory(-1)
 {
     m_szFolder[0] = 0;
     m_szCatalogName[0] = 0;
@@ -160,8 +161,8 @@ void CDirChooseDlg::OnDirectoryChange()
 {
     if (!m_Status.m_hWnd)
         return;
-    const std::string folder = TrimFolderText(GetDlgItemText(IDC_DIRCHOOSE_FOLDER));
-    if (!FolderFitsRecord(folder) || GetFolderPathKind(folder) != FOLDER_PATH_DIRECTORY) {
+    const std::string folder = ReadTypedFolder(GetDlgItemText(IDC_DIRCHOOSE_FOLDER)).folder;
+    if (folder.empty() || GetFolderPathKind(folder) != FOLDER_PATH_DIRECTORY) {
         m_Status.SetWindowText("");
         return;
     }
@@ -198,25 +199,27 @@ void CDirChooseDlg::OnFormatSelChange()
 bool CDirChooseDlg::AcceptNewFolder(bool& hasContent)
 {
     const std::string text = m_FolderEdit.GetWindowText();
-    const std::string folder = TrimFolderText(text);
-    if (folder.empty()) {
-        Message("Please enter the directory.", MB_OK | MB_ICONEXCLAMATION);
+    const TypedFolder typed = ReadTypedFolder(text);
+    // Refused before anything is asked or created.
+    if (!typed.problem.empty()) {
+        Message(typed.problem, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    // A cut path would name another folder.
-    if (!FolderFitsRecord(folder)) {
-        Message(winlib::FormatString("The directory path is too long: with its closing backslash it must fit in %d "
-                                     "characters.", kFieldText - 1),
-                MB_OK | MB_ICONEXCLAMATION);
-        return false;
+    const std::string& folder = typed.folder;
+    if (m_pDirectories) {
+        const int existing = FindDirectoryByFullPath(*m_pDirectories, folder);
+        if (existing >= 0) {
+            m_nExistingDirectory = existing;
+            return true;
+        }
     }
     const FolderPathKind kind = GetFolderPathKind(folder);
     if (kind == FOLDER_PATH_FILE) {
-        Message(winlib::FormatString("%s is a file, not a directory!", text.c_str()), MB_OK | MB_ICONEXCLAMATION);
+        Message(winlib::FormatString("%s is a file, not a directory!", folder.c_str()), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (kind == FOLDER_PATH_MISSING) {
-        const std::string question = winlib::FormatString("The directory %s does not exist. Create it?", text.c_str());
+        const std::string question = winlib::FormatString("The directory %s does not exist. Create it?", folder.c_str());
         if (winlib::AppMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
             return false;
         if (!CreateDirectoryPath(folder.c_str()) && GetFolderPathKind(folder) != FOLDER_PATH_DIRECTORY) {
@@ -254,8 +257,14 @@ void CDirChooseDlg::OnOK()
     if (!UpdateData(TRUE))
         return;
     bool hasContent = m_bEditMode != 0;
+    m_nExistingDirectory = -1;
     if (!m_bEditMode && !AcceptNewFolder(hasContent))
         return;
+    // The caller shows the directory the table already holds; nothing else is taken.
+    if (m_nExistingDirectory >= 0) {
+        CDialogEx::OnOK();
+        return;
+    }
 
     CopyField(m_szCatalogName, m_CatalogEdit.GetWindowText(kFieldText));
     m_nCatalogId = m_CatalogEdit.m_nCatalogId;

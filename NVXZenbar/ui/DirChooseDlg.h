@@ -1,7 +1,8 @@
 // CDirChooseDlg: the modal "Directory Editor" (template 143) in which the user defines a new
 // export directory or changes an existing one: folder, file format, start date of the price
-// history, linked securities catalog and bar interval. For a new directory it offers to
-// create a missing folder, refuses a folder whose masters hold another format, and asks before
+// history, linked securities catalog and bar interval. For a new directory it takes only the
+// full form of an absolute folder, tells a folder that is already a directory of the table,
+// offers to create a missing folder, refuses a folder whose masters hold another format, and asks before
 // a catalog link replaces the symbols of a folder that already has some. The caller fills the
 // members (or calls SetFromRecord) before it runs the dialog and takes them back after IDOK.
 #pragma once
@@ -21,7 +22,7 @@
 class CDirChooseDlg : public CDialogEx
 {
 public:
-    // The table is kept for the caller's sake; the dialog does not read it.
+    // The table tells a folder that is already a directory; it is not changed.
     CDirChooseDlg(CWnd* parent, std::vector<NVXZenbaroutInfo>* directories);
     ~CDirChooseDlg() override;
 
@@ -46,6 +47,9 @@ public:
     CComboBox m_IntervalCombo;      // 1054
     int32_t m_nInterval;            // minutes, in and out
     CStatic m_IntervalLabel;        // 1055
+    // Out (new directory): the table index of the directory the typed folder already is, or -1.
+    // The dialog then ends with IDOK and hands back nothing else.
+    int m_nExistingDirectory;
 
     // Edit mode for this record: folder, format, start date, catalog and interval.
     void SetFromRecord(const NVXZenbaroutInfo& record);

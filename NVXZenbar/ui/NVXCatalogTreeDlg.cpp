@@ -18,7 +18,8 @@ CNVXCatalogTreeDlg::CNVXCatalogTreeDlg(CWnd* parent)
       m_nCatalogId(0),
       m_bRunning(1),
       m_pFillThread(nullptr),
-      m_bClosing(false)
+      m_bClosing(false),
+      m_TemplateClient{0, 0}
 {
     memset(m_szCatalogPath, 0, sizeof m_szCatalogPath);
 }
@@ -32,12 +33,20 @@ CNVXCatalogTreeDlg::~CNVXCatalogTreeDlg()
 BOOL CNVXCatalogTreeDlg::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
+    RECT client;
+    GetClientRect(&client);
+    m_TemplateClient = SIZE{client.right, client.bottom};
     if (CreateCatalogImages(m_ImageList))
         m_Tree.SetImageList(m_ImageList, TVSIL_NORMAL);
     if (m_bRunning && !m_pFillThread.load())
         m_Workers.Start(&CNVXCatalogTreeDlg::FillThread, this, "SearchPage FillKataloge",
                         m_pFillThread);
     return TRUE;
+}
+
+SIZE CNVXCatalogTreeDlg::MinimumClientSize() const
+{
+    return m_TemplateClient;
 }
 
 void CNVXCatalogTreeDlg::DoDataExchange(CDataExchange* dx)

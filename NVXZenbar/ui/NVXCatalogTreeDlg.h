@@ -44,6 +44,8 @@ protected:
     // Reached by the OK button, the Enter key and a double click: takes the selected catalog.
     void OnOK() override;
     void OnCancel() override;
+    // The controls keep their template places, so the dialog may grow but not shrink.
+    SIZE MinimumClientSize() const override;
 
     WL_DECLARE_MESSAGE_MAP()
 
@@ -58,6 +60,7 @@ private:
     CDialogWorkers m_Workers;
     // Set once the dialog has begun to end; a second end request while it waits is ignored.
     bool m_bClosing;
+    SIZE m_TemplateClient;   // the client size the dialog opened with
 };
 
 class CNVXCatalogTreeEntrySelect : public CDirEdit

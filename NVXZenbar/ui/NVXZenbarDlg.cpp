@@ -18,6 +18,8 @@
 #include "winlib/Module.h"
 
 #include <commctrl.h>
+
+#include <algorithm>
 #include <cstring>
 
 UINT g_DragMessage = 0;
@@ -67,6 +69,11 @@ WL_BEGIN_MESSAGE_MAP(CNVXZenbarDlg, CDialogEx)
 WL_END_MESSAGE_MAP()
 
 namespace {
+
+// The splitter's own limits: the directory list stays wider than 150 pixels, the symbol list
+// wider than 200.
+const int kMinDirListWidth = 151;
+const int kMinSymbolListWidth = 201;
 
 // The button icons, put on the buttons at initialisation.
 const struct { CIconButton CNVXZenbarDlg::*button; int icon; } kButtonIcons[] = {
@@ -123,6 +130,7 @@ CNVXZenbarDlg::CNVXZenbarDlg(CWnd* parent)
       m_rcSymbolList(),
       m_rcRemoveSymbol(),
       m_rcOpenSymbol(),
+      m_rcFixedControls(),
       m_bFilling(0),
       m_bAccountDialogOpen(false),
       m_nChildDialogs(0),
@@ -208,6 +216,7 @@ BOOL CNVXZenbarDlg::OnInitDialog()
     m_rcDirList = ChildRect(*this, m_DirList.m_hWnd);
     m_nRightMargin = client.right - m_rcSymbolList.right;
     m_nBottomMargin = client.bottom - m_rcSymbolList.bottom;
+    MeasureFixedControls();
 
     LoadConfig();
 
@@ -654,7 +663,7 @@ void CNVXZenbarDlg::OnMouseMove(UINT flags, POINT point)
         ::SetCursor(m_hSplitterCursor);
         RECT symbols = ChildRect(*this, m_SymbolList.m_hWnd);
         int x = point.x;
-        if (x - m_rcDirList.left - 2 > 150 && symbols.right - x - 2 > 200)
+        if (x - m_rcDirList.left - 2 >= kMinDirListWidth && symbols.right - x - 2 >= kMinSymbolListWidth)
         {
             RECT client;
             GetClientRect(&client);
@@ -705,6 +714,26 @@ void CNVXZenbarDlg::RecalcLayout(int cx, int cy)
                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // Moved children leave their old place unpainted and are not always drawn at the new one.
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void CNVXZenbarDlg::MeasureFixedControls()
+{
+    m_rcFixedControls = ChildrenExtent({m_DirList.m_hWnd, m_SymbolList.m_hWnd, GetDlgItem(IDC_MAIN_ADD_SYMBOL),
+                                        GetDlgItem(IDC_MAIN_REMOVE_SYMBOL), GetDlgItem(IDC_MAIN_OPEN_SYMBOL)});
+}
+
+SIZE CNVXZenbarDlg::MinimumClientSize() const
+{
+    if (!m_SymbolList.m_hWnd)
+        return SIZE{0, 0};
+    // The selectors and the buttons beside the directory list whole with the template's
+    // margin, and the symbol list no narrower than the splitter lets it be, so that its
+    // buttons never come over the directory list.
+    const int margin = m_rcFixedControls.left;
+    const int width = std::max<int>(m_rcFixedControls.right + margin,
+                                    m_nSplitter + 2 + kMinSymbolListWidth + m_nRightMargin);
+    const int height = std::max<int>(m_rcFixedControls.bottom + margin, m_rcOpenSymbol.bottom + margin);
+    return SIZE{width, height};
 }
 
 // ---- lists and directories ------------------------------------------------------------------

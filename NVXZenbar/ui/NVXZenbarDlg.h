@@ -163,6 +163,9 @@ private:
     void EnableMenuCommand(UINT id, BOOL enable);
     bool IsOverSplitter(POINT point) const;
     void RecalcLayout(int cx, int cy);
+    // The controls that keep their template place, measured once at initialisation.
+    void MeasureFixedControls();
+    SIZE MinimumClientSize() const override;
     void ApplySplitter(int x);
     void ApplyWindowLayout(const WindowLayout& layout);
     void ShowConfigProblems(const CConfigStore& store);
@@ -183,6 +186,11 @@ private:
     void AddInstruments(const std::vector<WATCH>& chosen);
     void OpenSymbolOfRow(int row);
     void EditDirectory(size_t tableIndex);
+    // Selects the directory-list row of the table record (and scrolls to it); false when the
+    // format filter hides it.
+    bool SelectDirectoryRow(int tableIndex);
+    // The same, showing all formats when the filter hides the record.
+    void ShowDirectory(int tableIndex);
     bool LoadCatalogInto(CExportDirectory& directory, const NVXZenbaroutInfo& record,
                          std::vector<std::string>& refused);
     // Writes the shown directory's master; false (after a message naming why) when it cannot.
@@ -206,6 +214,7 @@ private:
     RECT m_rcSymbolList;
     RECT m_rcRemoveSymbol;
     RECT m_rcOpenSymbol;
+    RECT m_rcFixedControls;
 
     // 1 while the dialog itself refills or re-checks the directory list.
     int m_bFilling;

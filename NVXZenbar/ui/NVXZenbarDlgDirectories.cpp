@@ -8,6 +8,7 @@
 #include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/ui/DirChooseDlg.h"
+#include "NVXZenbar/ui/DirectoryFolder.h"
 #include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/symbols/NewSymbolEntry.h"
 #include "NVXZenbar/update/CatalogSync.h"
@@ -46,8 +47,19 @@ void CNVXZenbarDlg::OnAddDirectory()
     if (RunChildDialog(editor) != IDOK)
         return;
     NVXZenbaroutInfo record = editor.MakeRecord();
-    if (FindDirectoryByPath(m_Directories, record.path) >= 0)
+    int existing = editor.m_nExistingDirectory;
+    if (existing < 0)
+        existing = FindDirectoryByFullPath(m_Directories, record.path);
+    if (existing >= 0)
+    {
+        ShowDirectory(existing);
+        winlib::AppMessageBox(winlib::FormatString("The directory %s is already in the table of directories; it is "
+                                                   "selected.",
+                                                   m_Directories[existing].path)
+                                  .c_str(),
+                              MB_OK | MB_ICONINFORMATION);
         return;
+    }
 
     CExportDirectory prepared;
     prepared.Init(FORMAT_ASCII_COMMA);
@@ -80,17 +92,8 @@ void CNVXZenbarDlg::OnAddDirectory()
 
     StoreConfig();
     RefillDirList();
-    m_DirList.SetItemState(-1, 0, LVIS_FOCUSED);
     // The new directory's own row, wherever the sort puts it; none when the filter hides it.
-    if (m_DirList.SelectDir(index))
-    {
-        for (int row = 0; row < m_DirList.GetItemCount(); ++row)
-            if ((int)m_DirList.GetItemData(row) == index)
-            {
-                m_DirList.EnsureVisible(row, FALSE);
-                break;
-            }
-    }
+    SelectDirectoryRow(index);
     if (!m_Directories.empty())
         EnableCommand(IDC_MAIN_UPDATE_LIST, TRUE);
     if (!refused.empty())
@@ -102,6 +105,31 @@ void CNVXZenbarDlg::OnAddDirectory()
             text += winlib::FormatString("\n... and %ld more.", (long)(refused.size() - kMessageLines));
         ShowProblem(text);
     }
+}
+
+bool CNVXZenbarDlg::SelectDirectoryRow(int index)
+{
+    m_DirList.SetItemState(-1, 0, LVIS_FOCUSED);
+    if (!m_DirList.SelectDir(index))
+        return false;
+    for (int row = 0; row < m_DirList.GetItemCount(); ++row)
+        if ((int)m_DirList.GetItemData(row) == index)
+        {
+            m_DirList.EnsureVisible(row, FALSE);
+            break;
+        }
+    return true;
+}
+
+void CNVXZenbarDlg::ShowDirectory(int index)
+{
+    if (SelectDirectoryRow(index))
+        return;
+    // The format filter hides it: all formats are shown again.
+    m_Settings.formatFilter = -1;
+    FillFormatCombo();
+    RefillDirList();
+    SelectDirectoryRow(index);
 }
 
 bool CNVXZenbarDlg::LoadCatalogInto(CExportDirectory& directory, const NVXZenbaroutInfo& record,

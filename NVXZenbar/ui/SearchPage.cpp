@@ -9,9 +9,16 @@
 #include "winlib/DataExchange.h"
 #include "winlib/Module.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The splitter's own limits: the tree stays wider than 150 pixels, the list wider than 200.
+const int kMinTreeWidth = 151;
+const int kMinListWidth = 201;
+// The tree and the list keep some rows in view however small the page is made.
+const int kMinPaneHeight = 150;
 
 // A worker has put events into the page's queue.
 const UINT kWorkerEventMessage = WM_APP + 1;
@@ -72,7 +79,7 @@ CSearchPage::CSearchPage(CWnd* parent)
     memset(&m_WindowPlacement, 0, sizeof m_WindowPlacement);
     memset(m_szSearchText, 0, sizeof m_szSearchText);
     memset(m_szKatalogName, 0, sizeof m_szKatalogName);
-    m_rcList = m_rcOk = m_rcCancel = m_rcTree = RECT{0, 0, 0, 0};
+    m_rcList = m_rcOk = m_rcCancel = m_rcTree = m_rcFixedControls = RECT{0, 0, 0, 0};
 }
 
 CSearchPage::~CSearchPage()
@@ -97,6 +104,9 @@ BOOL CSearchPage::OnInitDialog()
     m_nButtonBottomDist = client.bottom - m_rcCancel.top;
     m_nOkRightDist = client.right - m_rcOk.left;
     m_nCancelRightDist = client.right - m_rcCancel.left;
+    // The selectors, the Search button and the labels stay where the template puts them.
+    m_rcFixedControls = ChildrenExtent({m_ResultList.m_hWnd, m_CatalogTree.m_hWnd, m_OkButton.m_hWnd,
+                                        m_CancelButton.m_hWnd});
 
     m_StatusIcon.SetIcon(nullptr);
     for (int i = 0; i < 10; ++i)
@@ -218,7 +228,7 @@ void CSearchPage::OnMouseMove(UINT, POINT point)
         GetClientRect(&client);
         const int treeWidth = point.x - tree.left - 2;
         const int listWidth = list.right - point.x - 2;
-        if (treeWidth > 150 && listWidth > 200)
+        if (treeWidth >= kMinTreeWidth && listWidth >= kMinListWidth)
         {
             m_nSplitterPos = point.x;
             m_CatalogTree.MoveWindow(tree.left, tree.top, treeWidth, tree.bottom - tree.top);
@@ -388,6 +398,23 @@ void CSearchPage::Layout(int cx, int cy)
                               m_rcCancel.right - m_rcCancel.left, m_rcCancel.bottom - m_rcCancel.top);
     m_OkButton.MoveWindow(cx - m_nOkRightDist, cy - m_nButtonBottomDist, m_rcOk.right - m_rcOk.left,
                           m_rcOk.bottom - m_rcOk.top);
+    // Moved buttons are otherwise painted over by the page's background, after a maximise
+    // until the mouse passes over them.
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+SIZE CSearchPage::MinimumClientSize() const
+{
+    if (!m_bLayoutReady)
+        return SIZE{0, 0};
+    // The fixed controls whole with the template's margin, and the tree and the list no
+    // narrower than the splitter lets them be.
+    const int margin = m_rcTree.left;
+    const int width = std::max<int>(m_rcFixedControls.right + margin,
+                                    m_nSplitterPos + 2 + kMinListWidth + m_nListRightDist);
+    const int height = std::max<int>(m_rcFixedControls.bottom + margin,
+                                     m_rcList.top + kMinPaneHeight + m_nListBottomDist);
+    return SIZE{width, height};
 }
 
 bool CSearchPage::InSplitterZone(POINT point) const

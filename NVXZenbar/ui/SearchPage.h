@@ -94,6 +94,7 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     void OnOK() override;
     void OnCancel() override;
+    SIZE MinimumClientSize() const override;
 
     WL_DECLARE_MESSAGE_MAP()
 
@@ -172,6 +173,7 @@ private:
     RECT m_rcOk;
     RECT m_rcCancel;
     RECT m_rcTree;
+    RECT m_rcFixedControls;   // around the controls that keep their template place
 
     CImageList m_ImageList;
     HCURSOR m_hSplitterCursor;

@@ -12,7 +12,10 @@
 #include "NVXZenbar/ui/NVXCatalogTreeDlg.h"
 #include "winlib/Format.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -83,8 +86,12 @@ TEST_F(DirChooseTest, ANewDirectoryInAMissingFolderIsCreatedWhenTheUserSaysYes)
 struct ExistingCase
 {
     const char* name;
-    const char* suffix;     // typed after the test folder's path; "<root>" types C:\ itself
+    // Typed after the test folder's path; "<root>" types C:\ itself. Slashes in `suffix` are
+    // typed as they stand; with `slashes` the test folder's own separators are slashes too.
+    const char* suffix;
     const char* expected;   // the folder handed back, after the test folder's path
+    bool upper;             // the whole text typed in capitals
+    bool slashes;
 };
 
 void PrintTo(const ExistingCase& c, std::ostream* out)
@@ -92,32 +99,200 @@ void PrintTo(const ExistingCase& c, std::ostream* out)
     *out << c.name;
 }
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = (char)std::toupper((unsigned char)c);
+    return text;
+}
+
+std::string Slashed(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
 class DirChooseExisting : public DirChooseTest, public ::testing::WithParamInterface<ExistingCase> {};
 
-TEST_P(DirChooseExisting, AnExistingFolderIsTakenWithoutAQuestion)
+// One folder however it is spelt: the record gets its full form with the spelling on disk.
+TEST_P(DirChooseExisting, AnExistingFolderIsTakenInItsFullFormWithoutAQuestion)
 {
     Folder("here");
-    const bool root = std::strcmp(GetParam().suffix, "<root>") == 0;
-    const std::string text = root ? std::string("C:\\") : m_folder->Path() + GetParam().suffix;
-    const std::string expected = root ? std::string("C:\\") : m_folder->Path() + GetParam().expected;
+    const ExistingCase& c = GetParam();
+    const bool root = std::strcmp(c.suffix, "<root>") == 0;
+    std::string text = root ? std::string("C:\\") : m_folder->Path() + c.suffix;
+    if (c.upper)
+        text = Upper(text);
+    if (c.slashes)
+        text = Slashed(text);
+    const std::string expected = root ? std::string("C:\\") : m_folder->Path() + c.expected;
     CDirChooseDlg dialog(nullptr, &m_table);
+    std::string status;
     winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
         d.SetText(IDC_DIRCHOOSE_FOLDER, text.c_str());
         d.Click(IDOK);
     });
     EXPECT_EQ(IDOK, run.result);
     EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts()[0];
-    EXPECT_EQ(expected, dialog.m_szFolder);
+    EXPECT_EQ(expected, dialog.m_szFolder) << text;
     EXPECT_EQ(FORMAT_ASCII_COMMA, dialog.m_nFormat);
+    EXPECT_EQ(-1, dialog.m_nExistingDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, DirChooseExisting, ::testing::Values(
-    ExistingCase{"WithoutBackslash", "here", "here\\"},
-    ExistingCase{"WithBackslash", "here\\", "here\\"},
-    ExistingCase{"WithTwoBackslashes", "here\\\\", "here\\"},
-    ExistingCase{"WithSlash", "here/", "here\\"},
-    ExistingCase{"DriveRoot", "<root>", ""}),
+    ExistingCase{"WithoutBackslash", "here", "here\\", false, false},
+    ExistingCase{"WithBackslash", "here\\", "here\\", false, false},
+    ExistingCase{"WithTwoBackslashes", "here\\\\", "here\\", false, false},
+    ExistingCase{"WithSlash", "here/", "here\\", false, false},
+    ExistingCase{"AllSlashes", "here", "here\\", false, true},
+    ExistingCase{"DotInside", "here\\.\\", "here\\", false, false},
+    ExistingCase{"DotDotInside", "x\\..\\here", "here\\", false, false},
+    ExistingCase{"TrailingDot", "here.", "here\\", false, false},
+    ExistingCase{"OtherLetterCase", "here", "here\\", true, false},
+    ExistingCase{"DriveRoot", "<root>", "", false, false}),
     [](const ::testing::TestParamInfo<ExistingCase>& info) { return std::string(info.param.name); });
+
+// The names of everything in the folder (ending with a backslash), folders too.
+std::set<std::string> EntryNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        names.insert(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return names;
+}
+
+// A drive letter that names no drive of this machine.
+char MissingDrive()
+{
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if (!(drives & (1u << (letter - 'A'))))
+            return letter;
+    return 0;
+}
+
+struct RefusedCase
+{
+    const char* name;
+    // "<T>" stands for the test folder's path, "<Q>" for a drive letter that is not there.
+    const char* text;
+    const char* message;   // with the same stand-ins; "%s" is the typed text
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const char* const kNotFull = "The directory %s is not a full path. Enter it with its drive, such as C:\\Prices, or "
+                             "with its network share, such as \\\\server\\share\\Prices.";
+const char* const kForbidden = "The directory %s contains the character '%c', which no folder name may hold.";
+
+class DirChooseRefused : public DirChooseTest, public ::testing::WithParamInterface<RefusedCase>
+{
+protected:
+    std::string Expand(std::string text, char drive)
+    {
+        for (size_t at; (at = text.find("<T>")) != std::string::npos;)
+            text.replace(at, 3, m_folder->Path());
+        for (size_t at; (at = text.find("<Q>")) != std::string::npos;)
+            text.replace(at, 3, 1, drive);
+        return text;
+    }
+};
+
+// Texts that cannot name a directory's folder are refused with the reason before anything is
+// asked or created, and the editor stays open with the text.
+TEST_P(DirChooseRefused, ATextThatNamesNoUsableFolderIsRefusedWithItsReason)
+{
+    const char drive = MissingDrive();
+    ASSERT_NE(0, drive);
+    const std::string text = Expand(GetParam().text, drive);
+    std::string message = Expand(GetParam().message, drive);
+    const size_t at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, text);
+    char buffer[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, buffer);
+    const std::string current = WithClosingBackslash(buffer);
+    const auto before = EntryNames(current);
+    const auto inTestFolder = EntryNames(m_folder->Path());
+    m_boxes.answers = {IDYES, IDYES};   // what a question would get: the folder would be made
+    CDirChooseDlg dialog(nullptr, &m_table);
+    bool open = false;
+    std::string shown;
+    winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
+        d.SetText(IDC_DIRCHOOSE_FOLDER, text.c_str());
+        d.Click(IDOK);
+        open = IsOpen(d);
+        shown = d.Text(IDC_DIRCHOOSE_FOLDER);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(text, shown);
+    ASSERT_EQ(1u, m_boxes.shown.size()) << (m_boxes.shown.empty() ? "" : m_boxes.Texts()[0]);
+    EXPECT_EQ(message, m_boxes.Texts()[0]);
+    EXPECT_EQ((UINT)(MB_OK | MB_ICONEXCLAMATION), m_boxes.shown[0].type);
+    EXPECT_EQ(before, EntryNames(current)) << "nothing made in the current folder";
+    EXPECT_EQ(inTestFolder, EntryNames(m_folder->Path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DirChooseRefused, ::testing::Values(
+    RefusedCase{"Relative", "Prices", kNotFull},
+    RefusedCase{"RelativeWithSubfolder", "Prices\\Daily", kNotFull},
+    RefusedCase{"DotDot", "..\\Prices", kNotFull},
+    RefusedCase{"RelativeToTheDrivesFolder", "C:Prices", kNotFull},
+    RefusedCase{"FromTheCurrentDrivesRoot", "\\Prices", kNotFull},
+    RefusedCase{"ServerWithoutShare", "\\\\server", kNotFull},
+    RefusedCase{"Spaces", "   ", "Please enter the directory."},
+    RefusedCase{"Empty", "", "Please enter the directory."},
+    RefusedCase{"Less", "<T>a<b", "The directory %s contains the character '<', which no folder name may hold."},
+    RefusedCase{"Greater", "<T>a>b", "The directory %s contains the character '>', which no folder name may hold."},
+    RefusedCase{"Bar", "<T>a|b", "The directory %s contains the character '|', which no folder name may hold."},
+    RefusedCase{"Quote", "<T>a\"b", "The directory %s contains the character '\"', which no folder name may hold."},
+    RefusedCase{"Star", "<T>a*", "The directory %s contains the character '*', which no folder name may hold."},
+    RefusedCase{"ColonInside", "<T>a:b", "The directory %s contains the character ':', which no folder name may hold."},
+    RefusedCase{"MissingDrive", "<Q>:\\Data", "The directory %s cannot be used: the drive <Q>: does not exist."},
+    RefusedCase{"MissingDriveRoot", "<Q>:", "The directory %s cannot be used: the drive <Q>: does not exist."},
+    RefusedCase{"MissingShare", "\\\\nosuchserver\\share\\Data",
+                "The directory %s cannot be used: the network share \\\\nosuchserver\\share cannot be reached."}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+// A folder the table already holds, in any spelling, is not checked further: the caller shows
+// that directory.
+TEST_F(DirChooseTest, AFolderOfTheTableIsHandedBackAsThatDirectory)
+{
+    const NVXZenbaroutInfo other = MakeDirectoryWithHistory(Folder("other"), FORMAT_ASCII_COMMA, {});
+    NVXZenbaroutInfo known = MakeDirectoryWithHistory(Folder("known"), FORMAT_METASTOCK, {});
+    m_table = {other, known};
+    for (const std::string& text : {Upper(m_folder->Path()) + "KNOWN", m_folder->Path() + "other\\..\\known\\."}) {
+        CDirChooseDlg dialog(nullptr, &m_table);
+        winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
+            d.SetText(IDC_DIRCHOOSE_FOLDER, text.c_str());
+            ChooseFormat(d, FORMAT_ASCII_COMMA);   // another format than its master's: not asked
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(IDOK, run.result) << text;
+        EXPECT_EQ(1, dialog.m_nExistingDirectory) << text;
+        EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts()[0];
+    }
+    // A record written in another spelling before is found too.
+    std::strcpy(m_table[1].path, (Slashed(m_folder->Path()) + "other/../KNOWN/").c_str());
+    CDirChooseDlg dialog(nullptr, &m_table);
+    winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
+        d.SetText(IDC_DIRCHOOSE_FOLDER, known.path);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(IDOK, run.result);
+    EXPECT_EQ(1, dialog.m_nExistingDirectory);
+}
 
 TEST_F(DirChooseTest, AUsedFolderShowsItsContentAndRefusesAnotherFormat)
 {
@@ -184,7 +359,7 @@ TEST_F(DirChooseTest, AFileOrAPathThatDoesNotFitIsRefused)
     EXPECT_EQ((std::vector<std::string>{
                   file + " is a file, not a directory!",
                   "The directory path is too long: with its closing backslash it must fit in 259 characters.",
-                  "The directory " + fits + " does not exist. Create it?"}),   // answered No
+                  "The directory " + fits.substr(0, 258) + " does not exist. Create it?"}),   // answered No
               m_boxes.Texts());
     EXPECT_FALSE(PathExists(tooLong));
     EXPECT_EQ(0, dialog.m_szFolder[0]);

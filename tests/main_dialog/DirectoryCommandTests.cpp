@@ -6,6 +6,7 @@
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/ui/DirChooseDlg.h"
+#include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
 #include "support/ExportDirectoryFixture.h"
@@ -58,10 +59,11 @@ void DoubleClickRow(CListCtrl& list, int row)
 
 }  // namespace
 
-TEST_F(MainDialogTest, NewDirectoryIsCreatedSelectedAndAddedOnlyOnceWhateverTheLetterCase)
+TEST_F(MainDialogTest, NewDirectoryIsCreatedSelectedAndAddedOnlyOnceWhateverItsSpelling)
 {
     WriteConfig("1000", "DEMO", {}, {});
     const std::string folder = m_folder->Path() + "Prices";
+    const std::string other = WithoutTrailingBackslash(MakeFolder("Other"));
     CNVXZenbarDlg dialog;
     Prepare(dialog);
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
@@ -79,16 +81,43 @@ TEST_F(MainDialogTest, NewDirectoryIsCreatedSelectedAndAddedOnlyOnceWhateverTheL
         EXPECT_TRUE(dialog.m_DirList.GetItemState(0, LVIS_SELECTED));
         EXPECT_TRUE(d.Enabled(IDC_MAIN_UPDATE_LIST));
 
-        // The same folder again, in other letters: nothing is added and nothing is said.
-        size_t boxes = m_boxes.shown.size();
+        // Another directory becomes the shown one.
         OnNextDialog(&dialog, [&](DialogDriver& editor) {
-            editor.SetText(IDC_DIRCHOOSE_FOLDER, (Upper(folder) + "\\").c_str());
+            editor.SetText(IDC_DIRCHOOSE_FOLDER, other.c_str());
             editor.Click(IDOK);
         });
         ASSERT_TRUE(d.Click(IDC_MAIN_ADD_DIR));
         ASSERT_TRUE(NextDialogRan());
-        EXPECT_EQ(dialog.m_Directories.size(), 1u);
-        EXPECT_EQ(m_boxes.shown.size(), boxes) << m_boxes.Texts();
+        ASSERT_EQ(dialog.m_Directories.size(), 2u);
+        ASSERT_EQ(dialog.m_nSelectedDir, 1);
+
+        // The first folder again, spelt in other ways: nothing is added, the user is told and
+        // sees that directory.
+        const std::string slashed = [&] {
+            std::string text = folder;
+            std::replace(text.begin(), text.end(), '\\', '/');
+            return text;
+        }();
+        for (const std::string& text : {Upper(folder) + "\\", folder + "\\.", folder + ".", slashed,
+                                        m_folder->Path() + "Other\\..\\Prices"})
+        {
+            m_boxes.shown.clear();
+            SelectOnly(dialog, RowOfPath(dialog, (other + "\\").c_str()));
+            ASSERT_EQ(dialog.m_nSelectedDir, 1);
+            OnNextDialog(&dialog, [&](DialogDriver& editor) {
+                editor.SetText(IDC_DIRCHOOSE_FOLDER, text.c_str());
+                editor.Click(IDOK);
+            });
+            ASSERT_TRUE(d.Click(IDC_MAIN_ADD_DIR));
+            ASSERT_TRUE(NextDialogRan());
+            EXPECT_EQ(dialog.m_Directories.size(), 2u) << text;
+            EXPECT_EQ(m_boxes.Texts(), "[The directory " + folder + "\\ is already in the table of directories; it "
+                                       "is selected.]") << text;
+            EXPECT_EQ(dialog.m_nSelectedDir, 0) << text;
+            const int row = RowOfPath(dialog, (folder + "\\").c_str());
+            EXPECT_TRUE(dialog.m_DirList.GetItemState(row, LVIS_SELECTED)) << text;
+            EXPECT_EQ(dialog.m_DirList.GetSelectedCount(), 1u) << text;
+        }
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
@@ -96,7 +125,7 @@ TEST_F(MainDialogTest, NewDirectoryIsCreatedSelectedAndAddedOnlyOnceWhateverTheL
     std::vector<NVXZenbaroutInfo> dirs;
     std::vector<CNVXDirListInfo*> lists;
     ReadConfig(dirs, lists);
-    ASSERT_EQ(dirs.size(), 1u);
+    ASSERT_EQ(dirs.size(), 2u);
     EXPECT_STREQ(dirs[0].path, (folder + "\\").c_str());
     EXPECT_EQ(dirs[0].format, FORMAT_ASCII_COMMA);
     EXPECT_EQ(dirs[0].catalogId, 0);

@@ -575,3 +575,45 @@ TEST_F(MainDialogTest, SplitterKeepsBothListsWideEnough)
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
 }
+
+// However small the window is dragged, the selectors and every button stay whole and off the
+// lists, also after the splitter moved right; the main window shows the program's icon.
+TEST_F(MainDialogTest, TheWindowKeepsASizeAtWhichEveryControlIsWhole)
+{
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    std::string small, smallAfterDrag;
+    int symbolListWidth = 0;
+    HICON icon = nullptr;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        icon = reinterpret_cast<HICON>(SendMessageA(d.Window(), WM_GETICON, ICON_SMALL, 0));
+        SetWindowPos(d.Window(), nullptr, 0, 0, 150, 120, SWP_NOMOVE | SWP_NOZORDER);
+        d.Pump();
+        small = winlib::ControlsNotWhole(d.Window());
+
+        RECT dirs;
+        GetWindowRect(d.Item(IDC_MAIN_DIRLIST), &dirs);
+        MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&dirs), 2);
+        const int y = dirs.top + 50;
+        SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(dirs.right + 2, y));
+        RECT client;
+        GetClientRect(d.Window(), &client);
+        for (int x = dirs.right + 2; x < client.right; x += 10)
+            SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(client.right, y));
+        SetWindowPos(d.Window(), nullptr, 0, 0, 150, 120, SWP_NOMOVE | SWP_NOZORDER);
+        d.Pump();
+        smallAfterDrag = winlib::ControlsNotWhole(d.Window());
+        RECT symbols;
+        GetClientRect(d.Item(IDC_MAIN_SYMBOLLIST), &symbols);
+        symbolListWidth = symbols.right;
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ("", small);
+    EXPECT_EQ("", smallAfterDrag);
+    EXPECT_GT(symbolListWidth, 190);   // 201 pixels and more, less its border
+    EXPECT_NE(nullptr, icon);
+}

@@ -148,6 +148,30 @@ TEST_F(CatalogTreeTest, LongPathIsCutToItsField)
     EXPECT_EQ(std::string(49, 'a') + "!/" + std::string(49, 'b') + "!/", path.substr(0, 102));
 }
 
+// The dialog has no layout: it may grow, but never shrinks below the size it opens with.
+TEST_F(CatalogTreeTest, ShowsTheProgramsIconAndKeepsItsControlsWhole)
+{
+    CNVXCatalogTreeDlg dialog;
+    HICON small = nullptr, big = nullptr;
+    RECT opened = {}, shrunk = {};
+    std::string whole;
+    winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
+        small = reinterpret_cast<HICON>(dialog.SendMessage(WM_GETICON, ICON_SMALL, 0));
+        big = reinterpret_cast<HICON>(dialog.SendMessage(WM_GETICON, ICON_BIG, 0));
+        GetClientRect(d.Window(), &opened);
+        dialog.SetWindowPos(nullptr, 0, 0, 100, 80, SWP_NOMOVE | SWP_NOZORDER);
+        d.Pump();
+        GetClientRect(d.Window(), &shrunk);
+        whole = winlib::ControlsNotWhole(d.Window());
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(ProgramIconResource(true), small);
+    EXPECT_EQ(ProgramIconResource(false), big);
+    EXPECT_TRUE(EqualRect(&opened, &shrunk));
+    EXPECT_EQ("", whole);
+}
+
 TEST_F(CatalogTreeTest, OkWithAGroupOrNothingSelectedKeepsTheDialogOpen)
 {
     CNVXCatalogTreeDlg dialog;

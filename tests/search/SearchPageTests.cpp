@@ -511,6 +511,94 @@ TEST_F(SearchPageTest, LayoutFollowsTheSizeAndTheSplitter)
     EXPECT_EQ(treeDragged.right, treeTooNarrow.right) << "a tree of 150 pixels or less is refused";
 }
 
+// Pixels of the button's caption colour inside it, read from what the window shows: a button
+// painted over by the page's background has none.
+int CaptionPixels(HWND button)
+{
+    RECT r;
+    GetClientRect(button, &r);
+    HDC dc = GetDC(button);
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    int count = 0;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+        for (int x = r.left + 2; x < r.right - 2; ++x)
+            if (GetPixel(dc, x, y) == text)
+                ++count;
+    ReleaseDC(button, dc);
+    return count;
+}
+
+// Lets every window of the thread paint what is waiting.
+void PaintAll(winlib::DialogDriver& d)
+{
+    RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    d.Pump();
+    GdiFlush();
+}
+
+TEST_F(SearchPageTest, MaximisedAndMadeSmallThePageDrawsEveryControlWhole)
+{
+    CSearchPage page;
+    int okDrawn = 0, cancelDrawn = 0;
+    std::string maximised, small, smallAfterDrag;
+    RECT client = {}, tree = {}, list = {};
+    winlib::ModalRun run = winlib::RunModalScript(page, [&](winlib::DialogDriver& d) {
+        ASSERT_TRUE(WaitForTree(d, page));
+        PaintAll(d);
+        page.ShowWindow(SW_MAXIMIZE);
+        PaintAll(d);
+        okDrawn = CaptionPixels(d.Item(IDOK));
+        cancelDrawn = CaptionPixels(d.Item(IDCANCEL));
+        maximised = winlib::ControlsNotWhole(d.Window());
+
+        page.ShowWindow(SW_RESTORE);
+        page.SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER);
+        PaintAll(d);
+        small = winlib::ControlsNotWhole(d.Window());
+        GetClientRect(d.Window(), &client);
+        GetWindowRect(d.Item(IDC_SEARCH_CATALOG_TREE), &tree);
+        GetWindowRect(d.Item(IDC_SEARCH_RESULT_LIST), &list);
+
+        // The splitter dragged as far right as it goes: the page keeps the list whole too.
+        RECT treeRect;
+        GetWindowRect(d.Item(IDC_SEARCH_CATALOG_TREE), &treeRect);
+        MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&treeRect), 2);
+        const LPARAM grip = MAKELPARAM(treeRect.right, treeRect.top + 20);
+        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, grip);
+        for (int x = treeRect.right; x < client.right; x += 10)
+            page.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, treeRect.top + 20));
+        page.SendMessage(WM_LBUTTONUP, 0, grip);
+        page.SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER);
+        PaintAll(d);
+        smallAfterDrag = winlib::ControlsNotWhole(d.Window());
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_GT(okDrawn, 0) << "OK is drawn after the maximise";
+    EXPECT_GT(cancelDrawn, 0) << "Cancel is drawn after the maximise";
+    EXPECT_EQ("", maximised);
+    EXPECT_EQ("", small);
+    EXPECT_EQ("", smallAfterDrag);
+    // The splitter's limits, and some rows of height.
+    EXPECT_GT(tree.right - tree.left, 150);
+    EXPECT_GT(list.right - list.left, 200);
+    EXPECT_GE(list.bottom - list.top, 150);
+}
+
+TEST_F(SearchPageTest, ThePageShowsTheProgramsIcon)
+{
+    CSearchPage page;
+    HICON small = nullptr, big = nullptr;
+    winlib::RunModalScript(page, [&](winlib::DialogDriver& d) {
+        ASSERT_TRUE(WaitForTree(d, page));
+        small = reinterpret_cast<HICON>(page.SendMessage(WM_GETICON, ICON_SMALL, 0));
+        big = reinterpret_cast<HICON>(page.SendMessage(WM_GETICON, ICON_BIG, 0));
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(ProgramIconResource(true), small);
+    EXPECT_EQ(ProgramIconResource(false), big);
+}
+
 // The list is sorted and read by the page's thread while the search thread reads a long
 // answer; the records it shows never change under it.
 TEST_F(SearchPageTest, ColumnClicksWhileALargeAnswerArrives)

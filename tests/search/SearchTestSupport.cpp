@@ -7,6 +7,8 @@
 #include "NVXZenbar/net/ServerRequest.h"
 #include "support/ClientStartEnvironment.h"
 #include "support/NextDialogScript.h"
+#include "NVXZenbar/resource.h"
+#include "winlib/Module.h"
 
 #include <cstring>
 #include <functional>
@@ -186,4 +188,11 @@ void ClickHeader(CListCtrl& list, int column)
     LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(header, WM_LBUTTONUP, 0, at);
+}
+
+HICON ProgramIconResource(bool small)
+{
+    const int size = GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
+    return static_cast<HICON>(LoadImageA(winlib::ResourceInstance(), MAKEINTRESOURCEA(IDR_MAINFRAME), IMAGE_ICON,
+                                         size, size, LR_SHARED));
 }

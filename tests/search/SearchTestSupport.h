@@ -48,6 +48,9 @@ bool IsExpanded(const CTreeCtrl& tree, HTREEITEM item);
 void WhenNextDialogOpens(const CDialog* outer, std::function<void(winlib::DialogDriver&)> script);
 bool NextDialogScriptRan();
 
+// The program's icon (icon 128 of the resources) in a caption's small or a window's big size.
+HICON ProgramIconResource(bool small);
+
 // The texts of one column of a list, row by row.
 std::vector<std::string> Column(CListCtrl& list, int column);
 // The rows of a list that are selected.

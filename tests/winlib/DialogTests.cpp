@@ -8,6 +8,7 @@
 #include "tests/winlib/TestDialog.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
+#include "winlib/Module.h"
 
 namespace {
 
@@ -154,6 +155,81 @@ TEST_F(DialogTest, MessageBoxSeamHandsTheAnswerBack) {
     return IDNO;
   });
   EXPECT_EQ(IDNO, winlib::AppMessageBox("Stop?", MB_YESNO | MB_ICONQUESTION));
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps the client area at least as large as the controls the layer measures, except OK.
+class CSizedDialog : public CDialogEx {
+ public:
+  CSizedDialog() : CDialogEx(IDD_WINLIB_SIZED) {}
+  RECT m_extent = {};
+  SIZE m_minimum = {0, 0};
+
+  BOOL OnInitDialog() override {
+    CDialogEx::OnInitDialog();
+    m_extent = ChildrenExtent({GetDlgItem(IDOK)});
+    return TRUE;
+  }
+  SIZE MinimumClientSize() const override { return m_minimum; }
+};
+
+SIZE ClientSize(HWND window) {
+  RECT r;
+  GetClientRect(window, &r);
+  return SIZE{r.right, r.bottom};
+}
+
+TEST(DialogSizing, AResizableDialogKeepsItsMinimumClientSize) {
+  CSizedDialog dlg;
+  SIZE small = {}, free = {}, maximised = {};
+  ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+    // The visible controls but OK: the button "Press" alone.
+    RECT press;
+    GetWindowRect(d.Item(IDC_TEST_BUTTON), &press);
+    MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&press), 2);
+    EXPECT_TRUE(EqualRect(&press, &dlg.m_extent));
+
+    SetWindowPos(d.Window(), nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER);
+    free = ClientSize(d.Window());
+    dlg.m_minimum = SIZE{250, 180};
+    SetWindowPos(d.Window(), nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER);
+    small = ClientSize(d.Window());
+    ShowWindow(d.Window(), SW_MAXIMIZE);
+    d.Pump();
+    maximised = ClientSize(d.Window());
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(IDOK, run.result);
+  EXPECT_LT(free.cx, 250);
+  EXPECT_LT(free.cy, 180);
+  EXPECT_EQ(250, small.cx);
+  EXPECT_EQ(180, small.cy);
+  EXPECT_GT(maximised.cx, 250) << "the minimum does not hold the window back from growing";
+}
+
+TEST(DialogIcon, EveryPopupDialogShowsTheProgramsIcon) {
+  HICON big = winlib::ProgramIcon(false), small = winlib::ProgramIcon(true);
+  ASSERT_NE(nullptr, big);
+  ASSERT_NE(nullptr, small);
+  // The first icon resource, not another one.
+  HICON second = static_cast<HICON>(LoadImageA(winlib::ResourceInstance(), MAKEINTRESOURCEA(IDI_WINLIB_SECOND),
+                                               IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                               GetSystemMetrics(SM_CXSMICON), LR_SHARED));
+  EXPECT_NE(second, small);
+  for (UINT id : {IDD_WINLIB_TEST, IDD_WINLIB_SIZED}) {
+    CDialogEx dlg(id);
+    HICON shownBig = nullptr, shownSmall = nullptr;
+    RunModalScript(dlg, [&](DialogDriver& d) {
+      shownBig = reinterpret_cast<HICON>(SendMessageA(d.Window(), WM_GETICON, ICON_BIG, 0));
+      shownSmall = reinterpret_cast<HICON>(SendMessageA(d.Window(), WM_GETICON, ICON_SMALL, 0));
+      d.End(IDCANCEL);
+    });
+    EXPECT_EQ(big, shownBig) << id;
+    EXPECT_EQ(small, shownSmall) << id;
+  }
 }
 
 }  // namespace
