@@ -190,11 +190,11 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
     }
 
     // Without the ids the history of these symbols cannot be asked for: the run reports it.
-    if ((info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES) &&
-        LookupDirectorySymbols(directory) != LOOKUP_DONE)
+    if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
     {
-        progress.SetStatusText(kStatusConnectionError);
-        stats.connectionFailed = true;
+        stats.lookupResult = LookupDirectorySymbols(directory, &stats.lookupError);
+        if (stats.lookupResult != LOOKUP_DONE)
+            progress.SetStatusText(kStatusConnectionError);
     }
 
     if (catalogId != 0)

@@ -35,11 +35,18 @@ void UpdateRunOutcome::ConnectionFailed(const std::string& what, const std::stri
     lines.push_back(what + " failed: " + error);
 }
 
+void UpdateRunOutcome::AccountRefused(const std::string& line)
+{
+    ++refusedAccounts;
+    lines.push_back(line);
+}
+
 void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
 {
     skippedSymbols += other.skippedSymbols;
     failedLists += other.failedLists;
     failedConnections += other.failedConnections;
+    refusedAccounts += other.refusedAccounts;
     for (int index : other.m_skippedIndexes)
         if (m_skippedIndexes.insert(index).second)
             ++skippedDirectories;
@@ -63,6 +70,8 @@ std::string UpdateRunOutcome::Summary() const
     std::string text = skipped.empty() ? std::string() : skipped + " skipped";
     if (!failed.empty())
         text += (text.empty() ? "" : ", ") + failed + " failed";
+    if (refusedAccounts > 0)
+        text += (text.empty() ? "" : ", ") + std::string("the account was refused");
     return text;
 }
 
