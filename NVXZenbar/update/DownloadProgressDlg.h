@@ -4,8 +4,9 @@
 // dialog opens the added directories on a thread of its own to count them. It lets the user
 // choose the update kind and the date range, starts one worker thread (DataUpdateThread,
 // running RunDataUpdate), shows the worker's status text and progress, and handles the stop
-// question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN and with Cancel when the
-// user stops the update or closes an idle dialog.
+// question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN, or when the user closes it
+// after a run of the user's that left something undone (the dialog then shows what), and with
+// Cancel when the user stops the update or closes an idle dialog.
 //
 // The worker's contract: it works on the members below while m_pWorkerThread is set; the user-
 // interface thread then writes only m_bRunning and m_bCancelAsked. The worker ends with EndRun,
