@@ -40,6 +40,24 @@ const char* ModeText(int mode)
     }
 }
 
+// A message box (dialog class) that a window owns, found among its thread's windows.
+struct OwnedBoxSearch
+{
+    HWND owner;
+    HWND box;
+};
+
+BOOL CALLBACK FindOwnedMessageBox(HWND window, LPARAM param)
+{
+    OwnedBoxSearch* search = reinterpret_cast<OwnedBoxSearch*>(param);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (GetWindow(window, GW_OWNER) != search->owner || strcmp(className, "#32770") != 0)
+        return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
 int DayNumberOrZero(const std::string& text)
 {
     int day = 0;
@@ -470,23 +488,8 @@ void CDownloadProgressDlg::CloseStopQuestion()
         return;
     // The question is the message box of this thread that this dialog owns; "No" is what a
     // question about a run that is over comes to.
-    struct Search
-    {
-        HWND owner;
-        HWND box;
-    } search = {m_hWnd, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
-            Search* s = reinterpret_cast<Search*>(param);
-            char className[16] = {};
-            GetClassNameA(window, className, sizeof className);
-            if (GetWindow(window, GW_OWNER) != s->owner || strcmp(className, "#32770") != 0)
-                return TRUE;
-            s->box = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    OwnedBoxSearch search = {m_hWnd, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindOwnedMessageBox, reinterpret_cast<LPARAM>(&search));
     if (search.box)
         ::PostMessageA(search.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
 }
