@@ -67,6 +67,7 @@
 #define ID_MAIN_MANUAL_DE               32785
 #define ID_MAIN_MANUAL_FR               32786
 #define ID_MAIN_REMOTE_SUPPORT          32787
+#define ID_MAIN_CLIENT_INFO_FAILED      32788  // posted by the client-info worker when it got no answer
 
 // Controls of the account dialog (template 134).
 #define IDC_ACCOUNT_NUMBER              1006
@@ -90,6 +91,7 @@
 #define IDC_DOWNLOAD_SYMBOL_COUNT       1004
 #define IDC_DOWNLOAD_STATUS             1005
 #define IDC_DOWNLOAD_LIST_COUNT         1006
+#define IDC_DOWNLOAD_OUTCOME            1007  // what an incomplete run left undone, shown at its end
 #define IDC_DOWNLOAD_HIDDEN             1010
 #define IDC_DOWNLOAD_START_DATE         1038
 #define IDC_DOWNLOAD_END_DATE           1039

@@ -5,10 +5,14 @@
 #include "NVXZenbar/net/UserRequest.h"
 #include "NVXZenbar/net/WinSocket.h"
 
-int CheckAccount(const char* account, const char* password)
+int CheckAccount(const char* account, const char* password, std::string* error)
 {
     if (!InitWinSock(1, 1))
+    {
+        if (error)
+            *error = "Windows Sockets could not be started";
         return CHECKACCOUNT_NO_WINSOCK;
+    }
     g_HeaderVersion = 5;
     UseDefaultServerIfPortZero();
 
@@ -32,6 +36,8 @@ int CheckAccount(const char* account, const char* password)
     }
     catch (CIOException* e)
     {
+        if (error)
+            *error = e->GetText();
         FreeIOException(e);
         request.Close();
         return CHECKACCOUNT_TRANSPORT;

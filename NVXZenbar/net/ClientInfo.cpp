@@ -25,7 +25,7 @@ int CUserRequest::ReadClientInfo(CLIENTINFO& info)
     return 1;
 }
 
-int GetClientInfo(CWinSocket* socket, CLIENTINFO* info)
+int GetClientInfo(CWinSocket* socket, CLIENTINFO* info, std::string* error)
 {
     std::string clientText = GetClientInfoText();
     // A configured port of 0 means the built-in default server, here as for the log-on.
@@ -51,6 +51,8 @@ int GetClientInfo(CWinSocket* socket, CLIENTINFO* info)
     }
     catch (CIOException* e)
     {
+        if (error)
+            *error = e->GetText();
         FreeIOException(e);
         return -1;
     }

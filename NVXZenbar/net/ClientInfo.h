@@ -4,6 +4,7 @@
 #include "NVXZenbar/net/WinSection.h"
 
 #include <cstdint>
+#include <string>
 
 class CWinSocket;
 
@@ -39,10 +40,12 @@ enum : int
 
 // Checks account and password on a connection of its own. >= 1: the account session for the
 // caller's next request; anything else: refused or failed (see above; -1, -2, -19, -21 are the
-// server's refusals).
-int CheckAccount(const char* account, const char* password);
+// server's refusals). For CHECKACCOUNT_NO_WINSOCK and CHECKACCOUNT_TRANSPORT, `error` (when
+// given) receives what failed, so that a caller can tell a failed connection from a refusal.
+int CheckAccount(const char* account, const char* password, std::string* error = nullptr);
 
 // Sends the client identification on the caller's socket and, when the answer arrived,
 // copies it into info: 1. 0 for an end-of-list answer, -1 for a transport failure; info is
-// untouched then. The socket stays connected; its owner closes it.
-int GetClientInfo(CWinSocket* socket, CLIENTINFO* info);
+// untouched then, and `error` (when given) receives the failed step. The socket stays
+// connected; its owner closes it.
+int GetClientInfo(CWinSocket* socket, CLIENTINFO* info, std::string* error = nullptr);

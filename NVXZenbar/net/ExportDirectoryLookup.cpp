@@ -15,9 +15,16 @@ namespace {
 // Where a list block is sent: the writers fill a block up to this position (3996 payload bytes).
 const int kListBlockFill = 4000;
 
+int Failed(int result, std::string* why, const std::string& reason)
+{
+    if (why)
+        *why = reason;
+    return result;
+}
+
 }  // namespace
 
-int LookupDirectorySymbols(CExportDirectory& directory)
+int LookupDirectorySymbols(CExportDirectory& directory, std::string* why)
 {
     // An entry kept as it is has only a cut symbol text, which would name another instrument.
     std::vector<size_t> asked;
@@ -61,20 +68,25 @@ int LookupDirectorySymbols(CExportDirectory& directory)
 
         char status[200];
         int ended = request.GetSearchStatusText(status);
+        const int endStatus = request.In().GetSize();
         request.Close();
         if (!ended)
-            return LOOKUP_FAILED;
+            return Failed(LOOKUP_FAILED, why,
+                          "its answer ended with status " + std::to_string(endStatus) + ": " + status);
     }
     catch (CIOException* e)
     {
+        const std::string step = e->GetText();
         FreeIOException(e);
         request.Close();
-        return LOOKUP_FAILED;
+        return Failed(LOOKUP_CONNECTION_FAILED, why, step);
     }
 
     // The i-th record answers the i-th symbol; with another count the pairing is unknown.
     if (ids.size() != size_t(count))
-        return LOOKUP_COUNT_MISMATCH;
+        return Failed(LOOKUP_COUNT_MISMATCH, why,
+                      "its answer held " + std::to_string(ids.size()) + " records for " + std::to_string(count) +
+                          " symbols");
     for (int i = 0; i < count; ++i)
         directory.m_symbols[asked[size_t(i)]].id = ids[size_t(i)];
     return LOOKUP_DONE;

@@ -4,6 +4,18 @@
 
 const char* g_SalesPhoneNumber = "000 000 0000";
 
+int AccountRefusalTextId(int checkResult)
+{
+    switch (checkResult)
+    {
+    case -1: return IDS_NET_DATABASE_ERROR;
+    case -2: return IDS_NET_INVALID_INPUT;
+    case -19: return IDS_NET_ACCESS_BLOCKED;
+    case -21: return IDS_NET_NO_CONNECTION;
+    default: return 0;
+    }
+}
+
 std::string GetNetText(int id)
 {
     switch (id)

@@ -19,6 +19,10 @@ enum : int
 // value is a placeholder that the distribution replaces.
 extern const char* g_SalesPhoneNumber;
 
+// The text id that tells the user why the account check refused the account (its results
+// -1, -2, -19, -21); 0 for every other result.
+int AccountRefusalTextId(int checkResult);
+
 // The text of one of the ids above; empty for any other id.
 std::string GetNetText(int id);
 // Copies GetNetText(id) into buffer, cut to size - 1 characters.

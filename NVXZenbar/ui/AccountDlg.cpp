@@ -21,14 +21,7 @@ WL_END_MESSAGE_MAP()
 
 namespace {
 
-// The refusals of the account check that have a text of their own.
-const struct { int result; int text; } kRefusalTexts[] = {
-    {-1, IDS_DATABASE_ERROR},
-    {-2, IDS_INVALID_SPECIFICATIONS},
-    {-19, IDS_ACCESS_BLOCKED},
-    {-21, IDS_NO_CONNECTION},
-};
-
+// The string table's text, else the built-in one of the data-server operations.
 std::string LoadText(int id)
 {
     char text[260] = {};
@@ -111,9 +104,8 @@ void CAccountDlg::OnOK()
         return;
     }
     SecureZeroMemory(upper, sizeof(upper));
-    for (const auto& refusal : kRefusalTexts)
-        if (refusal.result == result)
-            m_StatusText.SetWindowText(LoadText(refusal.text));
+    if (const int text = AccountRefusalTextId(result))
+        m_StatusText.SetWindowText(LoadText(text));
 }
 
 void CAccountDlg::OnCancel()

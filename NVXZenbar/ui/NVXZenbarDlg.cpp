@@ -43,6 +43,7 @@ WL_BEGIN_MESSAGE_MAP(CNVXZenbarDlg, CDialogEx)
     WL_ON_CBN_SELCHANGE(IDC_MAIN_LIST_COMBO, OnListComboSelected)
     WL_ON_CBN_SELCHANGE(IDC_MAIN_FORMAT_COMBO, OnFormatComboSelChange)
     WL_ON_COMMAND(ID_MAIN_RUN_COMMAND_LINE, OnRunCommandLine)
+    WL_ON_COMMAND(ID_MAIN_CLIENT_INFO_FAILED, OnClientInfoFailed)
     WL_ON_BN_CLICKED(IDC_MAIN_UPDATE_DIRS, OnUpdateSelectedDirectories)
     WL_ON_BN_CLICKED(IDC_MAIN_UPDATE_LIST, OnUpdateList)
     WL_ON_BN_CLICKED(IDC_MAIN_ADD_SYMBOL, OnAddSymbols)
@@ -136,6 +137,7 @@ CNVXZenbarDlg::CNVXZenbarDlg(CWnd* parent)
       m_nChildDialogs(0),
       m_bCommandLinePending(false),
       m_bAccountPending(false),
+      m_bClientInfoFailurePending(false),
       m_bConfigFolderFound(false)
 {
     m_ShownDir.Init(FORMAT_ASCII_COMMA);

@@ -100,6 +100,9 @@ public:
     CWinSocket m_ClientInfoSocket;
     std::atomic<CWinThread*> m_pClientInfoThread;
     HWND m_hClientInfoWindow;   // where the worker posts its command; set before it starts
+    // Why the client identification got no answer; written by the worker before it posts
+    // ID_MAIN_CLIENT_INFO_FAILED.
+    std::string m_strClientInfoError;
 
     // Reads and writes the configuration in this folder instead of the user's (for tests);
     // call before the dialog runs.
@@ -135,6 +138,7 @@ protected:
     void OnFormatComboSelChange();
     void OnListComboSelected();
     void OnRunCommandLine();
+    void OnClientInfoFailed();
     void OnUpdateSelectedDirectories();
     void OnUpdateList();
     void OnAddSymbols();
@@ -225,6 +229,7 @@ private:
     int m_nChildDialogs;
     bool m_bCommandLinePending;
     bool m_bAccountPending;
+    bool m_bClientInfoFailurePending;
 
     CConfigStore m_Config;
     bool m_bConfigFolderFound;

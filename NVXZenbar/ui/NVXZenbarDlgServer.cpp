@@ -7,6 +7,7 @@
 #include "NVXZenbar/net/ReferenceData.h"
 #include "NVXZenbar/net/ThreadUtil.h"
 #include "NVXZenbar/ui/AccountDlg.h"
+#include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/config/FolderPath.h"
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
@@ -144,15 +145,17 @@ UINT CNVXZenbarDlg::GetClientInfoThread(void* param)
 {
     CNVXZenbarDlg* dialog = static_cast<CNVXZenbarDlg*>(param);
     ::Sleep(100);
-    int result = GetClientInfo(&dialog->m_ClientInfoSocket, &g_ClientInfo);
+    std::string error;
+    int result = GetClientInfo(&dialog->m_ClientInfoSocket, &g_ClientInfo, &error);
+    UINT id = ID_MAIN_CLIENT_INFO_FAILED;
     if (result >= 0)
     {
         CLIENTINFO info = CopyClientInfo();
-        UINT id = (info.updateRequired || info.message[0] != 0 || result == 0)
-                      ? ID_MAIN_ACCOUNT
-                      : ID_MAIN_RUN_COMMAND_LINE;
-        ::PostMessageA(dialog->m_hClientInfoWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        id = (info.updateRequired || info.message[0] != 0 || result == 0) ? ID_MAIN_ACCOUNT : ID_MAIN_RUN_COMMAND_LINE;
     }
+    else
+        dialog->m_strClientInfoError = error;
+    ::PostMessageA(dialog->m_hClientInfoWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     // The last access to the dialog: once the slot is empty the dialog may end at once.
     dialog->m_pClientInfoThread = nullptr;
     return 0;
@@ -182,6 +185,26 @@ void CNVXZenbarDlg::OnRunCommandLine()
         return;
     }
     RunCommandLine();
+}
+
+void CNVXZenbarDlg::OnClientInfoFailed()
+{
+    if (m_nChildDialogs > 0)
+    {
+        m_bClientInfoFailurePending = true;
+        return;
+    }
+    const std::string failure = "The data server did not answer the client identification (" + m_strClientInfoError + ")";
+    if (command.empty())
+    {
+        // Told once; the window stays for the user, whose next server action tries again.
+        winlib::AppMessageBox((failure + ".").c_str(), MB_OK | MB_ICONWARNING);
+        return;
+    }
+    // Without the answer the command line may not run (the server may require another version),
+    // and nobody is there to wait for: the run ends.
+    SetCommandLineResult(ZELK_EXIT_NOT_RUN, failure + "; \"" + command + "\" did not run.");
+    OnCancel();
 }
 
 void CNVXZenbarDlg::ShowAccountDialog()
@@ -227,6 +250,7 @@ void CNVXZenbarDlg::ShowAccountDialog()
             // The program ends: nothing that waited for the dialog may run any more.
             m_bCommandLinePending = false;
             m_bAccountPending = false;
+            m_bClientInfoFailurePending = false;
             PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_EXIT, 0), 0);
             return;
         }
@@ -256,5 +280,10 @@ void CNVXZenbarDlg::ReplayDeferredCommands()
     {
         m_bCommandLinePending = false;
         PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_RUN_COMMAND_LINE, 0), 0);
+    }
+    if (m_bClientInfoFailurePending)
+    {
+        m_bClientInfoFailurePending = false;
+        PostMessage(WM_COMMAND, MAKEWPARAM(ID_MAIN_CLIENT_INFO_FAILED, 0), 0);
     }
 }

@@ -85,9 +85,11 @@ void CNVXZenbarDlg::RunCommandLine()
 
     RefreshAfterUpdate(false);
     const UpdateRunOutcome& outcome = dialog.m_RunOutcome;
+    // The run's last line says with which answer the server refused the account.
     if (dialog.m_nRunResult == UPDATE_RUN_ACCOUNT_FAILED)
         SetCommandLineResult(ZELK_EXIT_ACCOUNT_REFUSED,
-                             "The data server refused the account; no directory was updated.");
+                             outcome.refusedAccounts > 0 ? outcome.lines.back()
+                                                         : "The data server refused the account; no directory was updated.");
     else if (dialog.m_nRunResult != UPDATE_RUN_FINISHED || dialog.m_nRunConnectionErrors > 0 ||
              outcome.Incomplete())
     {

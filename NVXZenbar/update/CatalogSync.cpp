@@ -218,11 +218,11 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
     stats.masterNote = directory.LastError();
 
     // Without the ids the history of these symbols cannot be asked for: the run reports it.
-    if ((info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES) &&
-        LookupDirectorySymbols(directory) != LOOKUP_DONE)
+    if (info.format == FORMAT_METASTOCK || info.format == FORMAT_HERMES)
     {
-        progress.SetStatusText(kStatusConnectionError);
-        stats.connectionFailed = true;
+        stats.lookupResult = LookupDirectorySymbols(directory, &stats.lookupError);
+        if (stats.lookupResult != LOOKUP_DONE)
+            progress.SetStatusText(kStatusConnectionError);
     }
 
     if (catalogId != 0)

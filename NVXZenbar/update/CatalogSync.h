@@ -48,6 +48,8 @@ struct CatalogSyncStats
     bool applied = false;    // the catalog list was complete and applied
     bool connectionFailed = false;
     std::string connectionError;  // the failed step, when connectionFailed
+    int lookupResult = 1;         // of the server-id lookup (LOOKUP_DONE when none was needed)
+    std::string lookupError;      // why it failed, when it did
     bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
     int32_t listStatus = 0;       // that status
     std::string openError;        // why the directory did not open
@@ -80,7 +82,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
 void CreateEmptyDataFiles(const std::vector<std::string>& paths);
 
 // The catalog part of an update run for one directory: open it, refresh the server ids of
-// formats 4 and 17 (a lookup that does not give them counts as a connection failure), fetch
+// formats 4 and 17 (the run reports a lookup that does not give them), fetch
 // and apply its catalog when it is linked, and queue its entries into the daily or the
 // intraday queue. Returns false when the directory could not be opened (why in
 // stats.openError).

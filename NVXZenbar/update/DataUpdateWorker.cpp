@@ -42,8 +42,8 @@ private:
     HWND m_hDialog;
 };
 
-// The last status of a run that left something undone; the Part's own texts stay as they are
-// for a run that did everything.
+// The last status of a run that left something undone; the texts of a run that did everything
+// stay as they are.
 const char kStatusIncompletePrefix[] = "Update incomplete: ";
 
 UpdateKind KindOf(int normal, int normalRealtime)
@@ -126,23 +126,32 @@ void CDownloadProgressDlg::RunDataUpdate()
         return;
     }
 
-    // End step. Clearing the slot is the last access to the dialog object. What the run
-    // left undone is its last status.
+    EndRun();
+}
+
+void CDownloadProgressDlg::EndRun()
+{
+    // Everything is read before the slot is cleared: that is the last access to the dialog
+    // object, which may end at once afterwards.
+    const HWND dialog = GetSafeHwnd();
+    const bool incomplete = m_RunOutcome.Incomplete();
     const std::string summary = m_RunOutcome.Summary();
     const int cancelAsked = m_bCancelAsked.load();
     const int autoStart = m_bAutoStart;
-    if (cancelAsked == 0 || autoStart)
-    {
-        if (!summary.empty())
-            progress.SetStatusText((kStatusIncompletePrefix + summary).c_str());
-        m_pWorkerThread = nullptr;
+
+    // Nobody watches a run started automatically; one started by the user that left something
+    // undone stays open with what it left, as does one whose stop the user declined.
+    std::string status;
+    if (cancelAsked != 0 && !autoStart)
+        status = incomplete ? std::string(kStatusUpdateFinished) + " - " + summary : std::string(kStatusUpdateFinished);
+    else if (incomplete)
+        status = kStatusIncompletePrefix + summary;
+    const bool close = autoStart || (cancelAsked == 0 && !incomplete);
+    if (!status.empty())
+        ::SetDlgItemTextA(dialog, IDC_DOWNLOAD_STATUS, status.c_str());
+    m_pWorkerThread = nullptr;
+    if (close)
         ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_HIDDEN, BN_CLICKED), 0);
-    }
     else
-    {
-        const std::string finished =
-            summary.empty() ? std::string(kStatusUpdateFinished) : std::string(kStatusUpdateFinished) + " - " + summary;
-        progress.SetStatusText(finished.c_str());
-        m_pWorkerThread = nullptr;
-    }
+        ::PostMessageA(dialog, kRunEndedMessage, 0, 0);
 }

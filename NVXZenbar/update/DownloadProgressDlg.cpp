@@ -1,6 +1,8 @@
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/ThreadUtil.h"
@@ -13,6 +15,7 @@
 #include "winlib/Exceptions.h"
 #include "winlib/Format.h"
 #include "winlib/MessagePump.h"
+#include "winlib/Module.h"
 
 namespace {
 
@@ -37,6 +40,24 @@ const char* ModeText(int mode)
     }
 }
 
+// A message box (dialog class) that a window owns, found among its thread's windows.
+struct OwnedBoxSearch
+{
+    HWND owner;
+    HWND box;
+};
+
+BOOL CALLBACK FindOwnedMessageBox(HWND window, LPARAM param)
+{
+    OwnedBoxSearch* search = reinterpret_cast<OwnedBoxSearch*>(param);
+    char className[16] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (GetWindow(window, GW_OWNER) != search->owner || strcmp(className, "#32770") != 0)
+        return TRUE;
+    search->box = window;
+    return FALSE;
+}
+
 int DayNumberOrZero(const std::string& text)
 {
     int day = 0;
@@ -53,6 +74,7 @@ WL_BEGIN_MESSAGE_MAP(CDownloadProgressDlg, CDialogEx)
     WL_ON_BN_CLICKED(IDCANCEL, OnBnClickedCancel)
     WL_ON_BN_CLICKED(IDC_DOWNLOAD_HIDDEN, OnBnClickedHidden)
     WL_ON_MESSAGE(kDirectoriesCountedMessage, OnDirectoriesCounted)
+    WL_ON_MESSAGE(kRunEndedMessage, OnRunEnded)
 WL_END_MESSAGE_MAP()
 
 UINT DataUpdateThread(void* param)
@@ -106,7 +128,9 @@ CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZe
       m_bNormalRealtime(0),
       m_hWorkerThread(nullptr),
       m_pCountThread(nullptr),
-      m_bCountStop(0)
+      m_bCountStop(0),
+      m_bStopQuestionShown(false),
+      m_bEndedIncomplete(false)
 {
 }
 
@@ -204,6 +228,7 @@ void CDownloadProgressDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_DOWNLOAD_END_DATE, m_EndDate);
     DDX_Control(dx, IDC_DOWNLOAD_REPLACE, m_ReplaceCheck);
     DDX_Control(dx, IDC_DOWNLOAD_TITLE, m_Title);
+    DDX_Control(dx, IDC_DOWNLOAD_OUTCOME, m_OutcomeText);
     DDX_Text(dx, IDC_DOWNLOAD_START_DATE, m_StartDate.m_strText);
     DDX_Text(dx, IDC_DOWNLOAD_END_DATE, m_EndDate.m_strText);
 }
@@ -266,6 +291,7 @@ void CDownloadProgressDlg::OnBnClickedOk()
     // a normal update never shrinks a file, whatever the box shows.
     m_bReplace = m_ReplaceCheck.GetCheck() == BST_CHECKED && !m_bNormal && !m_bNormalRealtime;
     m_bRunning = 1;
+    m_bEndedIncomplete = false;
 
     m_DateRangeRadio.EnableWindow(FALSE);
     m_NormalRadio.EnableWindow(FALSE);
@@ -314,16 +340,26 @@ void CDownloadProgressDlg::OnBnClickedCancel()
 {
     if (!m_pWorkerThread.load())
     {
-        EndDialog(IDCANCEL);
+        EndDialog(m_bEndedIncomplete ? IDOK : IDCANCEL);
         return;
     }
     if (m_bRunning == 0)
         return;
     m_bCancelAsked = 1;
-    int answer = winlib::AppMessageBox("Stop update process?", MB_YESNO | MB_ICONQUESTION);
+    m_bStopQuestionShown = true;
+    int answer = winlib::ShowMessageBox(m_hWnd, "Stop update process?", winlib::AppName(), MB_YESNO | MB_ICONQUESTION);
+    m_bStopQuestionShown = false;
     // The worker's close command may have ended the dialog while the question was shown.
     if (IsModalEnded())
         return;
+    // A run that ended meanwhile has had its end step: there is nothing left to stop, whatever
+    // the answer.
+    if (!m_pWorkerThread.load())
+    {
+        m_bCancelAsked = 0;
+        EnableInputsAfterRun();
+        return;
+    }
     if (answer == IDYES)
     {
         m_bRunning = 0;
@@ -334,10 +370,7 @@ void CDownloadProgressDlg::OnBnClickedCancel()
         EndDialog(IDCANCEL);
         return;
     }
-    if (m_pWorkerThread.load())
-        return;  // the update goes on; its end leaves the dialog open with "Update finished"
-    m_bCancelAsked = 0;
-    EnableInputsAfterRun();
+    // No: the update goes on; its end leaves the dialog open with "Update finished".
 }
 
 void CDownloadProgressDlg::OnBnClickedHidden()
@@ -345,12 +378,23 @@ void CDownloadProgressDlg::OnBnClickedHidden()
     // Posted by the worker after it detached; never ends the dialog under a running worker.
     if (m_pWorkerThread.load())
         return;
+    CloseStopQuestion();
     CDialogEx::OnOK();
 }
 
 LRESULT CDownloadProgressDlg::OnDirectoriesCounted(WPARAM directories, LPARAM symbols)
 {
     ShowCounts(static_cast<int>(directories), static_cast<int>(symbols));
+    return 0;
+}
+
+LRESULT CDownloadProgressDlg::OnRunEnded(WPARAM, LPARAM)
+{
+    CloseStopQuestion();
+    if (m_pWorkerThread.load() || !m_RunOutcome.Incomplete())
+        return 0;
+    m_bEndedIncomplete = true;
+    ShowRunOutcome();
     return 0;
 }
 
@@ -436,4 +480,47 @@ void CDownloadProgressDlg::EnableInputsAfterRun()
         m_ReplaceCheck.EnableWindow(TRUE);
     }
     m_OkButton.EnableWindow(TRUE);
+}
+
+void CDownloadProgressDlg::CloseStopQuestion()
+{
+    if (!m_bStopQuestionShown)
+        return;
+    // The question is the message box of this thread that this dialog owns; "No" is what a
+    // question about a run that is over comes to.
+    OwnedBoxSearch search = {m_hWnd, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &FindOwnedMessageBox, reinterpret_cast<LPARAM>(&search));
+    if (search.box)
+        ::PostMessageA(search.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+}
+
+void CDownloadProgressDlg::ShowRunOutcome()
+{
+    std::string text;
+    for (const std::string& line : m_RunOutcome.lines)
+        text += (text.empty() ? "" : "\r\n") + line;
+    m_OutcomeText.SetWindowText(text);
+    if (!m_OutcomeText.IsWindowVisible())
+    {
+        // The buttons move below the lines, and the dialog grows by as much.
+        RECT lines, ok, cancel, window;
+        m_OutcomeText.GetWindowRect(&lines);
+        m_OkButton.GetWindowRect(&ok);
+        m_CancelButton.GetWindowRect(&cancel);
+        GetWindowRect(&window);
+        RECT gap = {0, 0, 0, 6};
+        MapDialogRect(m_hWnd, &gap);
+        const int shift = lines.bottom + gap.bottom - ok.top;
+        for (std::pair<CButton*, RECT> button : {std::make_pair(&m_OkButton, ok), std::make_pair(&m_CancelButton, cancel)})
+        {
+            ScreenToClient(&button.second);
+            button.first->SetWindowPos(nullptr, button.second.left, button.second.top + shift, 0, 0,
+                                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top + shift,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        m_OutcomeText.ShowWindow(SW_SHOW);
+    }
+    // Nothing is left to cancel: the button closes the dialog.
+    m_CancelButton.SetWindowText("Close");
 }

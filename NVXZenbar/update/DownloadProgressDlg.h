@@ -4,14 +4,17 @@
 // dialog opens the added directories on a thread of its own to count them. It lets the user
 // choose the update kind and the date range, starts one worker thread (DataUpdateThread,
 // running RunDataUpdate), shows the worker's status text and progress, and handles the stop
-// question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN and with Cancel when the
-// user stops the update or closes an idle dialog.
+// question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN, or when the user closes it
+// after a run of the user's that left something undone (the dialog then shows what), and with
+// Cancel when the user stops the update or closes an idle dialog.
 //
 // The worker's contract: it works on the members below while m_pWorkerThread is set; the user-
-// interface thread then writes only m_bRunning and m_bCancelAsked. Clearing m_pWorkerThread is
-// the worker's last access to the dialog object: it reads m_bCancelAsked and m_bAutoStart and
-// the window handle first, clears the slot, then posts the close command (or has set "Update
-// finished" before clearing). After a stop it clears the slot without posting anything.
+// interface thread then writes only m_bRunning and m_bCancelAsked. The worker ends with EndRun,
+// whose clearing of m_pWorkerThread is its last access to the dialog object: it reads
+// m_bCancelAsked, m_bAutoStart, m_RunOutcome and the window handle first, sets the last
+// status, clears the slot, then posts the close command or, when the dialog stays open (a
+// declined stop, or a run of the user's that left something undone), kRunEndedMessage. After a
+// stop it clears the slot without posting anything.
 //
 // The count (CountAddedDirectories) writes m_nDirectories, m_nDailySymbols, m_CatalogMap and
 // the skipped directories of m_RunOutcome; the worker waits for it to end before it starts,
@@ -31,12 +34,16 @@
 #include "NVXZenbar/update/UpdateRunOutcome.h"
 #include "winlib/Button.h"
 #include "winlib/Dialog.h"
+#include "winlib/Edit.h"
 #include "winlib/ProgressCtrl.h"
 #include "winlib/Static.h"
 #include "winlib/ToolTipCtrl.h"
 #include "winlib/WorkerThread.h"
 
 class CExportDataFile;
+
+// Posted by the worker's end step when the dialog stays open after the run.
+const UINT kRunEndedMessage = WM_APP + 0x132;
 
 // The worker thread's function: runs RunDataUpdate on the dialog given as argument; returns 0.
 UINT DataUpdateThread(void* dialog);
@@ -65,6 +72,9 @@ public:
     // One whole update run on the worker thread (account check, catalog synchronisation,
     // daily and intraday history, end step).
     void RunDataUpdate();
+    // The worker's end step after a run that was not stopped: the last status, then the close
+    // command or, when the dialog stays open, kRunEndedMessage (see the contract above).
+    void EndRun();
 
     // Tests replace the worker's run with a script of their own; null restores RunDataUpdate.
     static void SetWorkerForTesting(std::function<void(CDownloadProgressDlg&)> worker);
@@ -115,6 +125,7 @@ public:
     CButton m_CancelButton;         // 2
     CButton m_ReplaceCheck;         // 1048
     CStatic m_Title;                // 1056
+    CEdit m_OutcomeText;            // 1007, hidden until a run the dialog stays open for left something undone
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -127,6 +138,7 @@ protected:
     void OnBnClickedCancel();
     void OnBnClickedHidden();
     LRESULT OnDirectoriesCounted(WPARAM directories, LPARAM symbols);
+    LRESULT OnRunEnded(WPARAM, LPARAM);
 
     WL_DECLARE_MESSAGE_MAP()
 
@@ -145,6 +157,10 @@ private:
     // Waits for the attached worker on the dialog's own handle of it, dispatching messages.
     void WaitForWorker();
     void EnableInputsAfterRun();
+    // A run that ended while the stop question was shown answers the question itself.
+    void CloseStopQuestion();
+    // Shows what the run left undone below the progress bar, the dialog grown to hold it.
+    void ShowRunOutcome();
 
     // A handle of the worker thread owned by the dialog: the thread object deletes itself
     // when the thread ends, so the dialog never waits through it.
@@ -155,6 +171,12 @@ private:
     std::vector<int> m_DirectoriesToCount;
     CWinThread* m_pCountThread;
     std::atomic<int> m_bCountStop;
+
+    // The stop question is shown (a message box owned by this dialog).
+    bool m_bStopQuestionShown;
+    // The last run went to its end and left the dialog open because it was incomplete: the
+    // user closes it, and the caller takes up what the run wrote as after any finished run.
+    bool m_bEndedIncomplete;
 
     // ---- worker: private member functions of the update run ----
     // (declared and defined by the update worker; keep this block for them)

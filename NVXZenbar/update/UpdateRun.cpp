@@ -8,15 +8,31 @@
 #include "NVXZenbar/net/ChartRequest.h"
 #include "NVXZenbar/net/ClientInfo.h"
 #include "NVXZenbar/net/IOException.h"
+#include "NVXZenbar/net/NetTexts.h"
+#include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/net/WinSocket.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/update/BarSpool.h"
 #include "NVXZenbar/update/CatalogSync.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 
+namespace {
+
+// The server's answer to a refused account, as a line of the outcome.
+std::string AccountRefusal(int result)
+{
+    std::string answer = result == CHECKACCOUNT_NO_RESULT ? std::string("an answer without a session")
+                                                          : "answer " + std::to_string(result);
+    if (const int text = AccountRefusalTextId(result))
+        answer += ": " + GetNetText(text);
+    return "The data server refused the account (" + answer + "); no directory was updated.";
+}
+
+}  // namespace
+
 CUpdateRun::CUpdateRun(UpdateRunData& data, const RunningFlag& running, IUpdateProgress& progress)
     : m_Data(data), m_Running(running), m_Progress(progress), m_nStartPause(1000),
-      m_AccountCheck([](const char* a, const char* p) { return CheckAccount(a, p); })
+      m_AccountCheck([](const char* a, const char* p, std::string* error) { return CheckAccount(a, p, error); })
 {
 }
 
@@ -27,9 +43,9 @@ UpdateRunResult CUpdateRun::Run()
     if (m_nStartPause)
         Sleep(m_nStartPause);
     m_Progress.SetStatusText(kStatusConnecting);
-    m_Report.session = m_AccountCheck(m_Data.account.c_str(), m_Data.password.c_str());
-    if (m_Report.session <= 0)
-        return UPDATE_RUN_ACCOUNT_FAILED;
+    const UpdateRunResult checked = CheckTheAccount();
+    if (checked != UPDATE_RUN_FINISHED)
+        return checked;
 
     // Catalogs and queues.
     SyncCatalogs();
@@ -44,6 +60,24 @@ UpdateRunResult CUpdateRun::Run()
     // The new symbols' files that no bars wrote start empty.
     CreateEmptyDataFiles(m_EmptyFiles);
     return UPDATE_RUN_FINISHED;
+}
+
+UpdateRunResult CUpdateRun::CheckTheAccount()
+{
+    std::string error;
+    m_Report.session = m_AccountCheck(m_Data.account.c_str(), m_Data.password.c_str(), &error);
+    if (m_Report.session > 0)
+        return UPDATE_RUN_FINISHED;
+    // A check that never reached the server says nothing about the account.
+    if (m_Report.session == CHECKACCOUNT_TRANSPORT || m_Report.session == CHECKACCOUNT_NO_WINSOCK)
+    {
+        m_Progress.SetStatusText(kStatusConnectionError);
+        ++m_Report.connectionErrors;
+        m_Report.outcome.ConnectionFailed("The account check", error);
+        return UPDATE_RUN_ACCOUNT_CHECK_FAILED;
+    }
+    m_Report.outcome.AccountRefused(AccountRefusal(m_Report.session));
+    return UPDATE_RUN_ACCOUNT_FAILED;
 }
 
 void CUpdateRun::SyncCatalogs()
@@ -67,6 +101,14 @@ void CUpdateRun::SyncCatalogs()
                                                (stats.openError.empty() ? std::string() : " (" + stats.openError + ")"));
         if (!stats.masterNote.empty())
             m_Report.outcome.MasterRepaired(info.path, stats.masterNote);
+        if (stats.lookupResult == LOOKUP_CONNECTION_FAILED)
+        {
+            ++m_Report.connectionErrors;
+            m_Report.outcome.ConnectionFailed(std::string("The symbol lookup of ") + info.path, stats.lookupError);
+        }
+        else if (stats.lookupResult != LOOKUP_DONE)
+            m_Report.outcome.ListFailed(std::string("The symbol lookup of ") + info.path + " failed: " +
+                                        stats.lookupError + "; its symbols keep the server ids they had.");
         if (stats.connectionFailed)
         {
             ++m_Report.connectionErrors;

@@ -46,8 +46,9 @@ struct UpdateRunData
 enum UpdateRunResult
 {
     UPDATE_RUN_FINISHED = 0,        // went through to its end (also after connection errors; see the outcome)
-    UPDATE_RUN_ACCOUNT_FAILED = 1,  // the account check gave no session: nothing was touched
+    UPDATE_RUN_ACCOUNT_FAILED = 1,  // the server refused the account: nothing was touched
     UPDATE_RUN_STOPPED = 2,         // stopped during the catalog synchronisation
+    UPDATE_RUN_ACCOUNT_CHECK_FAILED = 3,  // the account check failed on its connection: nothing was touched
 };
 
 // What a run did, for the tests and the benchmark.
@@ -74,13 +75,17 @@ public:
 
     // The pause between "initializing ..." and the account check, 1000 ms; tests shorten it.
     void SetStartPause(unsigned milliseconds) { m_nStartPause = milliseconds; }
-    // The account check; tests may replace it. Defaults to CheckAccount.
-    void SetAccountCheck(std::function<int(const char*, const char*)> check) { m_AccountCheck = std::move(check); }
+    // The account check (account, password, what failed); tests may replace it. Defaults to
+    // CheckAccount.
+    using AccountCheck = std::function<int(const char*, const char*, std::string*)>;
+    void SetAccountCheck(AccountCheck check) { m_AccountCheck = std::move(check); }
 
     UpdateRunResult Run();
     const UpdateRunReport& Report() const { return m_Report; }
 
 private:
+    // The account check's session, or the run's result when it gave none.
+    UpdateRunResult CheckTheAccount();
     void SyncCatalogs();
     void RunHistory();
     // Request, answer and write step of the daily history; the files are written while the
@@ -102,7 +107,7 @@ private:
     const RunningFlag& m_Running;
     IUpdateProgress& m_Progress;
     unsigned m_nStartPause;
-    std::function<int(const char*, const char*)> m_AccountCheck;
+    AccountCheck m_AccountCheck;
     UpdateRunReport m_Report;
     std::vector<std::string> m_EmptyFiles;   // of the symbols the catalogs added
 };

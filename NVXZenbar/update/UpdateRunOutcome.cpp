@@ -44,11 +44,18 @@ void UpdateRunOutcome::MasterRepaired(const std::string& folder, const std::stri
     lines.push_back(line);
 }
 
+void UpdateRunOutcome::AccountRefused(const std::string& line)
+{
+    ++refusedAccounts;
+    lines.push_back(line);
+}
+
 void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
 {
     skippedSymbols += other.skippedSymbols;
     failedLists += other.failedLists;
     failedConnections += other.failedConnections;
+    refusedAccounts += other.refusedAccounts;
     for (int index : other.m_skippedIndexes)
         if (m_skippedIndexes.insert(index).second)
             ++skippedDirectories;
@@ -83,6 +90,8 @@ std::string UpdateRunOutcome::Summary() const
         text += (text.empty() ? "" : ", ") + failed + " failed";
     if (repairedMasters > 0)
         text += (text.empty() ? "" : ", ") + Counted(repairedMasters, "damaged master", "damaged masters") + " kept aside";
+    if (refusedAccounts > 0)
+        text += (text.empty() ? "" : ", ") + std::string("the account was refused");
     return text;
 }
 

@@ -17,6 +17,7 @@ struct UpdateRunOutcome
     int failedLists = 0;          // catalog or history lists that ended with an error status
     int failedConnections = 0;
     int repairedMasters = 0;      // masters found damaged in part, kept aside and written anew
+    int refusedAccounts = 0;      // the account check gave no session: nothing was updated
     std::vector<std::string> lines;   // one per item, naming the directory or symbol
 
     // A directory (table index, folder) none of whose symbols was updated; counted once per index.
@@ -29,16 +30,18 @@ struct UpdateRunOutcome
     // A master of a directory that opened but was damaged in part (the store's warning says
     // what was kept aside); the same warning is counted once.
     void MasterRepaired(const std::string& folder, const std::string& warning);
+    // The data server refused the account; the line says with which answer.
+    void AccountRefused(const std::string& line);
     // Appends another outcome (the worker's to the dialog's).
     void Add(const UpdateRunOutcome& other);
 
     bool Incomplete() const
     {
         return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0 ||
-               repairedMasters > 0;
+               repairedMasters > 0 || refusedAccounts > 0;
     }
-    // "1 directory and 2 symbols skipped, 1 list failed", ...; empty when nothing
-    // was left undone.
+    // "1 directory and 2 symbols skipped, 1 list failed", "the account was refused", ...;
+    // empty when nothing was left undone.
     std::string Summary() const;
 
 private:

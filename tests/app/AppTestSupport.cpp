@@ -37,13 +37,14 @@ AppServer::AppServer()
       account(std::make_shared<fake::AccountScript>()),
       clientInfo(std::make_shared<fake::ClientInfoScript>()),
       history(std::make_shared<synth::HistoryScript>()),
-      definitionFile(std::make_shared<fake::DefinitionFileScript>())
+      definitionFile(std::make_shared<fake::DefinitionFileScript>()),
+      lookup(std::make_shared<fake::SymbolLookupScript>())
 {
     fake::RegisterLoginHandler(server, login);
     fake::RegisterAccountHandler(server, account);
     fake::RegisterClientInfoHandler(server, clientInfo);
     synth::RegisterHistoryHandlers(server, history);
-    fake::RegisterSymbolLookupHandler(server, std::make_shared<fake::SymbolLookupScript>());
+    fake::RegisterSymbolLookupHandler(server, lookup);
     fake::RegisterDefinitionFileHandler(server, definitionFile);
     EXPECT_TRUE(server.Start());
 }

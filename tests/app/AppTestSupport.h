@@ -12,6 +12,7 @@
 #include "fakeserver/handlers/DemoReferenceData.h"
 #include "fakeserver/handlers/HistoryHandlers.h"
 #include "fakeserver/handlers/LoginHandler.h"
+#include "fakeserver/handlers/SearchHandlers.h"
 #include "support/TestFolder.h"
 
 #include <windows.h>
@@ -35,6 +36,7 @@ public:
     std::shared_ptr<fake::ClientInfoScript> clientInfo;
     std::shared_ptr<synth::HistoryScript> history;
     std::shared_ptr<fake::DefinitionFileScript> definitionFile;
+    std::shared_ptr<fake::SymbolLookupScript> lookup;
     // Commands of the connections the server has seen.
     std::vector<int> Commands() const;
 };

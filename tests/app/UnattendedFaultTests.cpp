@@ -89,6 +89,7 @@ struct FaultCase
     std::function<std::vector<std::string>(const UnattendedRun&)> errorLines;   // each must appear
     std::vector<int> updated;    // ids whose files hold the history up to the last days
     DWORD timeoutMs = kRunTimeoutMs;
+    std::vector<std::string> absentLines = {};   // none of them may appear
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -233,6 +234,8 @@ TEST_P(UnattendedRun, EndsWithItsCodeAndLeavesFilesWhole)
         for (const std::string& line : c.errorLines(*this))
             EXPECT_NE(std::string::npos, run.errorOutput.find(line)) << "missing: " << line << "\nin:\n" << run.errorOutput;
     }
+    for (const std::string& line : c.absentLines)
+        EXPECT_EQ(std::string::npos, run.errorOutput.find(line)) << "unexpected: " << line << "\nin:\n" << run.errorOutput;
     if (c.exitCode == ZELK_EXIT_OK)
     {
         EXPECT_EQ(std::string::npos, run.errorOutput.find("incomplete")) << run.errorOutput;
@@ -481,14 +484,73 @@ INSTANTIATE_TEST_SUITE_P(Server, UnattendedRun, ::testing::Values(
                   return std::vector<std::string>{"The daily history request failed: writeHeader|cRequestRunning"};
               },
               {10007}},
+    FaultCase{"AccountCheckRefused", "-updateall",
+              [](UnattendedRun& t) { t.server.account->result = -19; },
+              ZELK_EXIT_ACCOUNT_REFUSED,
+              [](const UnattendedRun&) {
+                  return std::vector<std::string>{"The data server refused the account (answer -19: Your access has been blocked!"};
+              },
+              {}},
+    // A check that never reached the server is a failed connection, not a refused account.
     FaultCase{"AccountCheckBusy", "-updateall",
               [](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 55, fake::ConnectionFault::Busy); },
-              ZELK_EXIT_ACCOUNT_REFUSED,
-              [](const UnattendedRun&) { return std::vector<std::string>{"refused the account"}; },
-              {}},
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun&) {
+                  return std::vector<std::string>{"The account check failed: writeHeader|cRequestRunning", kIncomplete,
+                                                  "1 connection failed"};
+              },
+              {}, kRunTimeoutMs, {"refused"}},
+    FaultCase{"AccountCheckClosedAtItsHeader", "-updateall",
+              [](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 55, fake::ConnectionFault::Close); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun&) { return std::vector<std::string>{"The account check failed: readBlock", kIncomplete}; },
+              {}, kRunTimeoutMs, {"refused"}},
+    // The directory whose ids the lookup refreshes is named, with the reason.
+    FaultCase{"LookupClosedAtItsHeader", "-updateall",
+              [](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 131, fake::ConnectionFault::Close); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{std::string("The symbol lookup of ") + t.metastock.path + " failed: readBlock"};
+              },
+              AllBut({10001, 10002}), kRunTimeoutMs, {"The catalog request of"}},
+    FaultCase{"LookupDatabaseError", "-updateall",
+              [](UnattendedRun& t) { t.server.lookup->faults.endStatus = -1; },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{std::string("The symbol lookup of ") + t.metastock.path +
+                                                  " failed: its answer ended with status -1: The server reported a "
+                                                  "database error!"};
+              },
+              AllBut({10001, 10002}), kRunTimeoutMs, {"The catalog request of"}},
     FaultCase{"DailyWaitsThenAnswers", "-updateall",
               [](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 4, fake::ConnectionFault::WaitThenServe); },
               ZELK_EXIT_OK, nullptr, kAll}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// The client identification is the first request of every start: whatever way it fails, a run
+// started with a switch ends with "not run" and says why, instead of waiting for an answer.
+FaultCase ClientInfoFails(const char* name, fake::ConnectionFault fault, const char* failedStep,
+                          DWORD timeoutMs = kRunTimeoutMs)
+{
+    return FaultCase{name, "-updateall",
+                     [fault](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 43, fault); },
+                     ZELK_EXIT_NOT_RUN,
+                     [failedStep](const UnattendedRun&) {
+                         return std::vector<std::string>{
+                             std::string("The data server did not answer the client identification (") + failedStep,
+                             "\"-updateall\" did not run."};
+                     },
+                     {}, timeoutMs};
+}
+
+INSTANTIATE_TEST_SUITE_P(ClientInfo, UnattendedRun, ::testing::Values(
+    ClientInfoFails("Closed", fake::ConnectionFault::Close, "readBlock"),
+    ClientInfoFails("Stalls", fake::ConnectionFault::Stall, "readBlock Receive Size", kStallTimeoutMs),
+    ClientInfoFails("OversizeBlock", fake::ConnectionFault::OversizeBlock, "readSize"),
+    ClientInfoFails("Busy", fake::ConnectionFault::Busy, "writeHeader|cRequestRunning"),
+    ClientInfoFails("WaitsThenCloses", fake::ConnectionFault::WaitThenClose, "writeHeader|cRequestRunning"),
+    ClientInfoFails("WaitsThenStalls", fake::ConnectionFault::WaitThenStall, "writeHeader|cRequestRunning",
+                    kStallTimeoutMs)),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

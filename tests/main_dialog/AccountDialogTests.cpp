@@ -6,6 +6,7 @@
 #include "NVXZenbar/net/ClientInfo.h"
 #include "NVXZenbar/net/Login.h"
 #include "NVXZenbar/ui/AccountDlg.h"
+#include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/ui/UpdateRunner.h"
 #include "NVXZenbar/resource.h"
@@ -331,16 +332,20 @@ TEST_F(AccountDialogTest, ClientInfoAnswerDecidesWhatRuns)
 {
     // An answer without message or required update runs the command line (here a switch with
     // nothing to update, which ends the program); an end-of-list answer opens the account
-    // dialog instead; without an answer nothing happens and the window stays open.
-    struct Case { const char* name; bool endOfList, closeEarly; bool accountDialog; INT_PTR result; };
+    // dialog instead; without an answer the command line does not run and, as nobody waits at
+    // the screen of a switch run, the program ends saying why.
+    struct Case { const char* name; bool endOfList, closeEarly; bool accountDialog; INT_PTR result; bool loggedOn;
+                  int exitCode; const char* status; };
     const Case cases[] = {
-        {"answer", false, false, false, IDCANCEL},
-        {"end of list", true, false, true, IDABORT},
-        {"no answer", false, true, false, IDABORT},
+        {"answer", false, false, false, IDCANCEL, true, ZELK_EXIT_NOTHING_TO_UPDATE, "Nothing was updated"},
+        {"end of list", true, false, true, IDABORT, false, ZELK_EXIT_OK, ""},
+        {"no answer", false, true, false, IDCANCEL, false, ZELK_EXIT_NOT_RUN,
+         "The data server did not answer the client identification (readBlock"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ResetCommandLineResult();
         {
             std::lock_guard<std::mutex> lock(m_clientInfo->mutex);
             m_clientInfo->endOfList = c.endOfList;
@@ -360,14 +365,40 @@ TEST_F(AccountDialogTest, ClientInfoAnswerDecidesWhatRuns)
         EXPECT_TRUE(run.error.empty()) << run.error;
         EXPECT_EQ(NextDialogRan(), c.accountDialog);
         EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(GetCommandLineExitCode(), c.exitCode);
+        EXPECT_NE(GetCommandLineStatus().find(c.status), std::string::npos) << GetCommandLineStatus();
+        EXPECT_EQ(m_boxes.Texts(), "");
         {
             // The command line logs on first: only the run that went ahead did.
             std::lock_guard<std::mutex> lock(m_login->mutex);
-            EXPECT_EQ(m_login->requests, c.result == IDCANCEL ? 1 : 0);
+            EXPECT_EQ(m_login->requests, c.loggedOn ? 1 : 0);
             m_login->requests = 0;
         }
         g_LoginResult = 0;
     }
+    ResetCommandLineResult();
+}
+
+TEST_F(AccountDialogTest, NoAnswerToTheClientIdentificationIsToldOnceAndTheWindowStays)
+{
+    m_clientInfo->closeEarly = true;
+    WriteConfig("1000", "DEMO", {}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        // The worker's command has been handled once the box was answered.
+        EXPECT_TRUE(d.PumpUntil([&] { return !m_boxes.shown.empty(); }, 5000));
+        d.Pump();
+        EXPECT_FALSE(dialog.IsModalEnded());
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(run.result, IDABORT);
+    ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts();
+    EXPECT_EQ(m_boxes.shown[0].text.find("The data server did not answer the client identification (readBlock"), 0u)
+        << m_boxes.shown[0].text;
+    EXPECT_EQ(GetCommandLineExitCode(), ZELK_EXIT_OK);
 }
 
 TEST_F(AccountDialogTest, ExitRuleAfterTheAccountDialog)

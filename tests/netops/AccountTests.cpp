@@ -99,7 +99,10 @@ TEST_F(AccountCheckTest, UnknownAccountIsRefused)
 TEST_F(AccountCheckTest, NoServerIsATransportFailure)
 {
     server.Stop();
-    EXPECT_EQ(CheckAccount("1000", "DEMO"), CHECKACCOUNT_TRANSPORT);
+    std::string error;
+    EXPECT_EQ(CheckAccount("1000", "DEMO", &error), CHECKACCOUNT_TRANSPORT);
+    // What failed, so that the caller does not take it for a refused account.
+    EXPECT_EQ(error, "Open Grund: Socketfehler: 10061 WSAECONNREFUSED");
 }
 
 TEST_F(AccountCheckTest, PortZeroUsesTheBuiltInDefaultServerForTheRestOfTheProcess)
@@ -174,12 +177,13 @@ TEST_F(ClientInfoTest, EndOfListLeavesTheRecordAlone)
 
 TEST_F(ClientInfoTest, FailuresLeaveTheRecordAlone)
 {
-    struct Case { const char* what; bool closeEarly; bool unterminated; size_t messageLength; int expected; };
+    struct Case { const char* what; bool closeEarly; bool unterminated; size_t messageLength; int expected;
+                  const char* error; };
     const Case cases[] = {
-        {"message of 2000 characters", false, false, 2000, 1},
-        {"message of 2001 characters", false, false, 2001, -1},
-        {"message without its terminating 0", false, true, 20, -1},
-        {"connection closed before the answer", true, false, 0, -1},
+        {"message of 2000 characters", false, false, 2000, 1, ""},
+        {"message of 2001 characters", false, false, 2001, -1, "readString(char) len"},
+        {"message without its terminating 0", false, true, 20, -1, "readString"},
+        {"connection closed before the answer", true, false, 0, -1, "readBlock Receive Size"},
     };
     for (const Case& c : cases)
     {
@@ -190,7 +194,9 @@ TEST_F(ClientInfoTest, FailuresLeaveTheRecordAlone)
         strcpy(info.message, "earlier message");
         info.updateAvailable = 1;
         CWinSocket own;
-        EXPECT_EQ(GetClientInfo(&own, &info), c.expected) << c.what;
+        std::string error;
+        EXPECT_EQ(GetClientInfo(&own, &info, &error), c.expected) << c.what;
+        EXPECT_EQ(error.find(c.error), 0u) << c.what << ": " << error;
         if (c.expected == 1)
             EXPECT_EQ(strlen(info.message), c.messageLength) << c.what;
         else
@@ -201,7 +207,9 @@ TEST_F(ClientInfoTest, FailuresLeaveTheRecordAlone)
 TEST_F(ClientInfoTest, NoServerLeavesTheSocketUnconnected)
 {
     server.Stop();
-    EXPECT_EQ(GetClientInfo(&socket, &info), -1);
+    std::string error;
+    EXPECT_EQ(GetClientInfo(&socket, &info, &error), -1);
+    EXPECT_EQ(error, "Open Grund: Socketfehler: 10061 WSAECONNREFUSED");
     EXPECT_FALSE(socket.IsOpen());
     ExpectUntouched();
 }

@@ -72,16 +72,19 @@ TEST_F(LookupTest, NoSymbolsMakesNoConnection)
     EXPECT_EQ(server.Connections(), 0);
 }
 
+// Each failure says why, for the callers that name it to the user.
 TEST_F(LookupTest, AnswerThatIsNotOneRecordPerSymbolChangesNoId)
 {
-    struct Case { const char* what; int drop; int extra; int32_t end; int cut; int result; };
+    struct Case { const char* what; int drop; int extra; int32_t end; int cut; int result; const char* why; };
     const Case cases[] = {
-        {"one record fewer", 1, 0, 0, -1, LOOKUP_COUNT_MISMATCH},
-        {"one record more", 0, 1, 0, -1, LOOKUP_COUNT_MISMATCH},
-        {"database error", 0, 0, -1, -1, LOOKUP_FAILED},
-        {"search cancelled", 0, 0, -2, -1, LOOKUP_FAILED},
-        {"other error", 0, 0, -9, -1, LOOKUP_FAILED},
-        {"connection dropped", 0, 0, 0, 1, LOOKUP_FAILED},
+        {"one record fewer", 1, 0, 0, -1, LOOKUP_COUNT_MISMATCH, "its answer held 2 records for 3 symbols"},
+        {"one record more", 0, 1, 0, -1, LOOKUP_COUNT_MISMATCH, "its answer held 4 records for 3 symbols"},
+        {"database error", 0, 0, -1, -1, LOOKUP_FAILED,
+         "its answer ended with status -1: The server reported a database error!"},
+        {"search cancelled", 0, 0, -2, -1, LOOKUP_FAILED,
+         "its answer ended with status -2: Search canceled! Please enter a more precise search term."},
+        {"other error", 0, 0, -9, -1, LOOKUP_FAILED, "its answer ended with status -9: The server reported an error!"},
+        {"connection dropped", 0, 0, 0, 1, LOOKUP_CONNECTION_FAILED, "readBlock Receive Size Grund: Socketfehler: "},
     };
     AddSymbols({"ALPHA", "BETA", "GAMMA"});
     for (const Case& c : cases)
@@ -91,7 +94,9 @@ TEST_F(LookupTest, AnswerThatIsNotOneRecordPerSymbolChangesNoId)
         script->faults.endStatus = c.end;
         script->faults.cutAfterBlocks = c.cut;
         script->faults.recordsPerBlock = 1;
-        EXPECT_EQ(LookupDirectorySymbols(directory), c.result) << c.what;
+        std::string why;
+        EXPECT_EQ(LookupDirectorySymbols(directory, &why), c.result) << c.what;
+        EXPECT_EQ(why.find(c.why), 0u) << c.what << ": " << why;
         EXPECT_EQ(Ids(), (std::vector<int32_t>{77, 77, 77})) << c.what;
     }
 }
@@ -100,7 +105,9 @@ TEST_F(LookupTest, NoServerChangesNoId)
 {
     AddSymbols({"ALPHA"});
     server.Stop();
-    EXPECT_EQ(LookupDirectorySymbols(directory), LOOKUP_FAILED);
+    std::string why;
+    EXPECT_EQ(LookupDirectorySymbols(directory, &why), LOOKUP_CONNECTION_FAILED);
+    EXPECT_EQ(why.find("Open Grund: Socketfehler: "), 0u) << why;
     EXPECT_EQ(Ids(), (std::vector<int32_t>{77}));
 }
 

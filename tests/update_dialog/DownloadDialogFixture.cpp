@@ -47,15 +47,10 @@ void ScriptedWorker(CDownloadProgressDlg& dlg)
         dlg.m_pWorkerThread = nullptr;
         return;
     }
-    int cancelAsked = dlg.m_bCancelAsked;
-    int autoStart = dlg.m_bAutoStart;
-    HWND window = dlg.m_hWnd;
-    bool close = cancelAsked == 0 || autoStart;
-    if (!close)
-        dlg.m_StatusText.SetWindowText("Update finished");
-    dlg.m_pWorkerThread = nullptr;
-    if (close)
-        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_DOWNLOAD_HIDDEN, BN_CLICKED), 0);
+    // What the run left undone, as the test scripted it.
+    for (const std::string& line : probe.failedRequests)
+        dlg.m_RunOutcome.ConnectionFailed(line, "scripted");
+    dlg.EndRun();
     probe.ended = true;
 }
 
@@ -73,10 +68,20 @@ void DownloadDialogTest::SetUp()
     m_Probe.cancelDisabled = m_CancelDisabled.Event();
     CDownloadProgressDlg::SetWorkerForTesting(&ScriptedWorker);
     m_Answer = [] { return IDNO; };
+    AnswerMessageBoxes();
+}
+
+void DownloadDialogTest::AnswerMessageBoxes()
+{
     winlib::SetMessageBoxAnswerer([this](const winlib::MessageBoxRequest& request) {
         m_Questions.push_back(request.text);
         return m_Answer();
     });
+}
+
+void DownloadDialogTest::ShowRealMessageBoxes()
+{
+    winlib::SetMessageBoxAnswerer(nullptr);
 }
 
 void DownloadDialogTest::TearDown()

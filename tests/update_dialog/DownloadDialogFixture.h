@@ -48,6 +48,7 @@ struct WorkerProbe
     bool inputsDisabled = false;
     bool cancelDisabledWhileStopping = false;
     std::string threadName;
+    std::vector<std::string> failedRequests;   // the run ends with these requests failed
 };
 
 class DownloadDialogTest : public ::testing::Test
@@ -67,6 +68,9 @@ protected:
 
     // Answers of the stop question; each call may do something first (pump, let the worker end).
     void AnswerStopQuestion(std::function<int()> answer);
+    // The message boxes are answered by m_Answer (from the start), or shown for real.
+    void AnswerMessageBoxes();
+    void ShowRealMessageBoxes();
 
     std::string m_Root;
     std::vector<std::string> m_Questions;

@@ -6,6 +6,9 @@
 
 #include <winsock2.h>
 
+#include <atomic>
+#include <thread>
+
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
@@ -373,16 +376,23 @@ TEST_F(DownloadDialogTest, StopAnsweredNoWhileTheWorkerRunsLetsItFinishWithTheDi
     EXPECT_EQ(1u, m_Questions.size()) << "an idle dialog closes without a question";
 }
 
-TEST_F(DownloadDialogTest, StopAnsweredNoAfterTheWorkerEndedMeanwhileMakesTheDialogIdleAgain)
+// The question was about a run that is over by the time it is answered: either answer leaves
+// the dialog open and idle, as the end of the run left it.
+TEST_F(DownloadDialogTest, StopAnsweredAfterTheWorkerEndedMeanwhileMakesTheDialogIdleAgain)
 {
+  for (int answer : {IDNO, IDYES})
+  {
+    SCOPED_TRACE(answer == IDNO ? "no" : "yes");
     CDownloadProgressDlg dlg(nullptr, Table({}));
     AnswerStopQuestion([&] {
         // The worker finishes while the question is shown.
         m_Probe.finish = true;
         EXPECT_TRUE(winlib::WaitForHandlePumping(m_Probe.ended.Handle()));
         EXPECT_EQ(nullptr, dlg.m_pWorkerThread.load());
-        return IDNO;
+        return answer;
     });
+    m_Probe.runs = 0;
+    m_Probe.ended = false;
     m_Probe.finish = false;
     ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
         EXPECT_TRUE(d.Click(IDOK));
@@ -397,9 +407,132 @@ TEST_F(DownloadDialogTest, StopAnsweredNoAfterTheWorkerEndedMeanwhileMakesTheDia
         EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE)) << "the run was a normal update";
         EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE)) << "the run was a normal update";
         EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+        EXPECT_EQ("Update finished", d.Text(IDC_DOWNLOAD_STATUS));
         EXPECT_TRUE(d.Click(IDCANCEL));
     });
     EXPECT_EQ(IDCANCEL, run.result);
+  }
+}
+
+// The real question, shown when the run ends meanwhile: it goes away by itself, and the dialog
+// ends as the end of the run says (open with "Update finished" when the user started it, with
+// OK when it started automatically).
+TEST_F(DownloadDialogTest, AStopQuestionStillShownWhenTheRunEndsGoesAway)
+{
+    struct Case { const char* name; int autoStart; };
+    for (const Case c : {Case{"started by the user", 0}, Case{"started automatically", 1}})
+    {
+        SCOPED_TRACE(c.name);
+        ShowRealMessageBoxes();
+        CDownloadProgressDlg dlg(nullptr, Table({}));
+        dlg.m_bAutoStart = c.autoStart;
+        std::atomic<HWND> box{nullptr};
+        MessageWatch questionShown([&](const CWPRETSTRUCT& m) {
+            if (m.message != WM_INITDIALOG || !dlg.m_hWnd || GetWindow(m.hwnd, GW_OWNER) != dlg.m_hWnd)
+                return false;
+            box = m.hwnd;
+            return true;
+        });
+        MessageWatch questionGone([&](const CWPRETSTRUCT& m) { return m.message == WM_DESTROY && m.hwnd == box.load(); });
+        // The user's thread lets the run end once the question is shown; should the question
+        // stay, it answers it after a while so that the test ends.
+        std::atomic<bool> leftOpen{false};
+        m_Probe.ended = false;
+        m_Probe.finish = false;
+        std::thread user([&] {
+            if (!questionShown.Wait())
+                return;
+            m_Probe.finish = true;
+            if (!questionGone.Wait())
+            {
+                leftOpen = true;
+                PostMessageA(box.load(), WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
+            }
+        });
+        std::string status;
+        bool endedWithTheQuestion = false;
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            if (!c.autoStart)
+            {
+                EXPECT_TRUE(d.Click(IDOK));
+            }
+            EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() > 0 && dlg.m_pWorkerThread.load(); }));
+            EXPECT_TRUE(d.Click(IDCANCEL));   // returns once the question has gone
+            endedWithTheQuestion = dlg.IsModalEnded();
+            status = d.Text(IDC_DOWNLOAD_STATUS);
+            if (!dlg.IsModalEnded())
+            {
+                EXPECT_TRUE(d.Click(IDCANCEL));
+            }
+        });
+        user.join();
+        AnswerMessageBoxes();
+        EXPECT_FALSE(leftOpen.load());
+        EXPECT_EQ(c.autoStart ? IDOK : IDCANCEL, run.result);
+        EXPECT_EQ(c.autoStart != 0, endedWithTheQuestion);
+        if (!c.autoStart)
+        {
+            EXPECT_EQ("Update finished", status);
+        }
+    }
+}
+
+// A run that left something undone stays open when the user started it: the last status says
+// what, the lines below name each item, and the user closes the dialog, which then ends as a
+// finished run does. One started automatically closes as every run does.
+TEST_F(DownloadDialogTest, AnIncompleteRunStartedByTheUserStaysOpenWithWhatItLeftUndone)
+{
+    struct Case { const char* name; int autoStart; bool staysOpen; };
+    for (const Case c : {Case{"started by the user", 0, true}, Case{"started automatically", 1, false}})
+    {
+        SCOPED_TRACE(c.name);
+        CDownloadProgressDlg dlg(nullptr, Table({MissingDirectory()}));
+        dlg.AddDirectory(0);
+        dlg.m_bAutoStart = c.autoStart;
+        m_Probe.failedRequests = {"The daily history request"};
+        RECT before = {}, after = {}, lines = {}, ok = {};
+        std::string status, outcome, closeText;
+        bool okEnabled = true;
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            GetWindowRect(d.Window(), &before);
+            EXPECT_FALSE(d.Visible(IDC_DOWNLOAD_OUTCOME));
+            if (!c.autoStart)
+            {
+                EXPECT_TRUE(d.Click(IDOK));
+            }
+            if (!c.staysOpen)
+            {
+                EXPECT_TRUE(d.PumpUntil([&] { return dlg.IsModalEnded(); }));
+                return;
+            }
+            EXPECT_TRUE(d.PumpUntil([&] { return d.Visible(IDC_DOWNLOAD_OUTCOME); }));
+            d.Pump();
+            EXPECT_FALSE(dlg.IsModalEnded());
+            status = d.Text(IDC_DOWNLOAD_STATUS);
+            outcome = d.Text(IDC_DOWNLOAD_OUTCOME);
+            closeText = d.Text(IDCANCEL);
+            okEnabled = d.Enabled(IDOK);
+            GetWindowRect(d.Window(), &after);
+            GetWindowRect(d.Item(IDC_DOWNLOAD_OUTCOME), &lines);
+            GetWindowRect(d.Item(IDOK), &ok);
+            EXPECT_TRUE(d.Click(IDCANCEL));
+        });
+        m_Probe.failedRequests.clear();
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(IDOK, run.result) << "the caller takes up what the run wrote";
+        EXPECT_TRUE(m_Questions.empty());
+        if (!c.staysOpen)
+            continue;
+        EXPECT_EQ("Update incomplete: 1 directory skipped, 1 connection failed", status);
+        EXPECT_EQ(0u, outcome.find(std::string("The export directory ") + MissingDirectory().path +
+                                   " was skipped: its master cannot be read")) << outcome;
+        EXPECT_NE(std::string::npos, outcome.find("\r\nThe daily history request failed: scripted")) << outcome;
+        EXPECT_EQ("Close", closeText);
+        EXPECT_FALSE(okEnabled);
+        EXPECT_GT(after.bottom - after.top, before.bottom - before.top) << "grown to hold the lines";
+        EXPECT_GE(ok.top, lines.bottom) << "the buttons moved below the lines";
+        EXPECT_LE(ok.bottom, after.bottom);
+    }
 }
 
 TEST_F(DownloadDialogTest, InAnAutomaticRunADeclinedStopStillEndsWithOk)

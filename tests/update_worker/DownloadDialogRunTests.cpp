@@ -22,7 +22,7 @@ namespace {
 
 // What the user's thread waits for, seen on the dialog's thread (which the test runs on): the
 // dialog shown, its status "Update finished", its Cancel button disabled (a stop has cleared
-// the running flag) and the dialog destroyed.
+// the running flag), the lines of what a run left undone shown, and the dialog destroyed.
 class DialogEvents
 {
 public:
@@ -33,6 +33,9 @@ public:
           }),
           cancelDisabled([this](const CWPRETSTRUCT& m) {
               return m.message == WM_ENABLE && !m.wParam && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDCANCEL);
+          }),
+          outcomeShown([this](const CWPRETSTRUCT& m) {
+              return m.message == WM_SHOWWINDOW && m.wParam && m_Dialog && m.hwnd == GetDlgItem(m_Dialog, IDC_DOWNLOAD_OUTCOME);
           }),
           destroyed([this](const CWPRETSTRUCT& m) { return m.message == WM_DESTROY && m_Dialog && m.hwnd == m_Dialog; }),
           m_Shown(CreateEventA(nullptr, TRUE, FALSE, nullptr))
@@ -54,7 +57,7 @@ public:
     {
         m_Dialog = nullptr;
         ResetEvent(m_Shown);
-        for (MessageWatch* watch : {&finished, &cancelDisabled, &destroyed})
+        for (MessageWatch* watch : {&finished, &cancelDisabled, &outcomeShown, &destroyed})
             watch->Reset();
     }
     // The dialog once it is shown, or null when it is not within 10 s.
@@ -65,6 +68,7 @@ public:
 
     MessageWatch finished;
     MessageWatch cancelDisabled;
+    MessageWatch outcomeShown;
     MessageWatch destroyed;
 
 private:
@@ -98,11 +102,16 @@ private:
     std::thread m_Thread;
 };
 
+std::string ItemText(HWND dialog, int id)
+{
+    char text[1024] = {0};
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
 std::string StatusText(HWND dialog)
 {
-    char text[128] = {0};
-    GetDlgItemTextA(dialog, IDC_DOWNLOAD_STATUS, text, sizeof text);
-    return text;
+    return ItemText(dialog, IDC_DOWNLOAD_STATUS);
 }
 
 // The user chooses "Date range Update" with two dates (and the replacement), then OK.
@@ -349,7 +358,7 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
     dlg.m_strPassword = "secret";
     dlg.AddDirectory(0);
     dlg.AddDirectory(1);
-    std::string finalStatus;
+    std::string finalStatus, lines;
     events.Reset();
     {
         UserAtTheDialog at(events, [&](HWND d) {
@@ -358,15 +367,46 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             events.finished.Wait();
             finalStatus = StatusText(d);
+            events.outcomeShown.Wait();
+            lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
             PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
-        EXPECT_EQ(IDCANCEL, dlg.DoModal());
+        // The run went to its end: the caller takes up what it wrote.
+        EXPECT_EQ(IDOK, dlg.DoModal());
     }
     EXPECT_EQ(1, dlg.m_nDirectories);
     EXPECT_EQ(std::string(kStatusUpdateFinished) + " - 1 directory and 1 symbol skipped", finalStatus);
+    EXPECT_EQ(dlg.m_RunOutcome.lines[0] + "\r\n" + dlg.m_RunOutcome.lines[1], lines);
     ASSERT_EQ(2u, dlg.m_RunOutcome.lines.size());
     EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[0].find(dirs[1].path));
     EXPECT_NE(std::string::npos, dlg.m_RunOutcome.lines[1].find("Z2502"));
+}
+
+// With the data server down, an update the user started does not look like one that
+// succeeded: the dialog stays open with the failed account check, and the user closes it.
+TEST_F(DownloadDialogRunTest, AnUpdateWithTheServerDownStaysOpenSayingWhatFailed)
+{
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("down"), FORMAT_ASCII_COMMA, OleOf(today - 20), 0)};
+    srv.server.Stop();
+    std::string status, lines, close;
+    bool shown = false, stillOpen = false;
+    INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
+        SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+        shown = events.outcomeShown.Wait();
+        stillOpen = !events.destroyed.Seen();
+        status = StatusText(d);
+        lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
+        close = ItemText(d, IDCANCEL);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ("Update incomplete: 1 connection failed", status);
+    EXPECT_EQ(0u, lines.find("The account check failed: Open Grund: Socketfehler: 10061 WSAECONNREFUSED")) << lines;
+    EXPECT_EQ(std::string::npos, lines.find("refused"));
+    EXPECT_EQ("Close", close);
+    EXPECT_EQ(IDOK, result);
+    EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
 }
 
 }  // namespace

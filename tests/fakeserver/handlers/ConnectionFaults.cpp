@@ -47,9 +47,15 @@ std::shared_ptr<ConnectionFaultScript> ArmConnectionFault(FakeServer& server, in
             break;
         }
         case ConnectionFault::WaitThenServe:
+        case ConnectionFault::WaitThenClose:
+        case ConnectionFault::WaitThenStall:
             for (int i = 0; i < waitBytes; ++i)
                 s.SendStatus(0);
-            if (inner)
+            if (fault == ConnectionFault::WaitThenStall)
+                s.Stall(stallMs);
+            else if (fault == ConnectionFault::WaitThenClose)
+                s.Close();
+            else if (inner)
                 inner(s);
             break;
         }

@@ -3,7 +3,7 @@
 // (a stall: the client's receive time-out must end the wait), answers the
 // header with the status that refuses a request while another one runs (busy), answers with a
 // block longer than any block may be, or lets the client wait through status bytes 0 before the
-// handler answers as usual. Faults inside an answer (a list's end status, a cut section) are
+// handler answers as usual (or before the connection closes or goes silent). Faults inside an answer (a list's end status, a cut section) are
 // scripted by the handlers themselves.
 #pragma once
 
@@ -21,6 +21,8 @@ enum class ConnectionFault
     Busy,            // status byte 2: a request is still running
     OversizeBlock,   // status 1, then a block announcing 5000 bytes
     WaitThenServe,   // waitBytes status bytes 0, then the registered handler answers
+    WaitThenClose,   // waitBytes status bytes 0, then the connection closes
+    WaitThenStall,   // waitBytes status bytes 0, then nothing until the client gives up
 };
 
 struct ConnectionFaultScript
