@@ -438,7 +438,7 @@ TEST(SafeFileWrite, FirstCleanupOfAFolderNeverFailsAWriterOfThisProcess)
     const int kStale = 300;
     int failures = 0;
     std::string firstError;
-    for (int trial = 0; trial < 8 && failures == 0; ++trial) {
+    for (int trial = 0; trial < 20 && failures == 0; ++trial) {
         StoreTestFolder folder;
         const std::string tempFolder = folder.File("~zk.tmp\\");
         ASSERT_TRUE(CreateDirectoryA(tempFolder.c_str(), nullptr));
@@ -456,20 +456,29 @@ TEST(SafeFileWrite, FirstCleanupOfAFolderNeverFailsAWriterOfThisProcess)
         FindClose(find);
         ASSERT_EQ(size_t(kStale), names.size());
 
-        // The writer starts once the cleanup has begun, with the files it reaches last, so
-        // that the two meet on the way.
-        std::thread writer([&] {
-            while (PathExists(tempFolder + names.front()))
-                Sleep(0);
-            for (auto it = names.rbegin(); it != names.rend(); ++it) {
-                std::string error;
-                if (!WriteFileReplacing(folder.File(*it).c_str(), "new bars", 8, &error) && failures++ == 0)
-                    firstError = error;
-            }
-            filelib::FlushReplacedFiles();
-        });
+        // The writers start once the cleanup has begun, each with a stretch of the files it
+        // meets, so that it catches up with every writer on the way.
+        const int kWriters = 4;
+        std::mutex errorMutex;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                while (PathExists(tempFolder + names.front()))
+                    Sleep(0);
+                for (size_t i = w * names.size() / kWriters; i < (w + 1) * names.size() / kWriters; ++i) {
+                    std::string error;
+                    if (!WriteFileReplacing(folder.File(names[i]).c_str(), "new bars", 8, &error)) {
+                        std::lock_guard<std::mutex> lock(errorMutex);
+                        if (failures++ == 0)
+                            firstError = error;
+                    }
+                }
+                filelib::FlushReplacedFiles();
+            });
+        }
         const bool cleaned = WriteFileReplacing(folder.File("other.bin").c_str(), "x", 1);
-        writer.join();
+        for (std::thread& writer : writers)
+            writer.join();
         ASSERT_TRUE(cleaned);
         for (const std::string& name : names)
             EXPECT_EQ("new bars", ReadFileBytes(folder.File(name))) << name << " in trial " << trial;
