@@ -18,18 +18,13 @@ namespace {
 std::atomic<ReplaceStepHook> g_StepHook{nullptr};
 }  // namespace
 
-void ReachedReplaceStep(ReplaceStep step)
+void ReachedReplaceStep(ReplaceStep step, const std::string& path)
 {
     if (ReplaceStepHook hook = g_StepHook.load())
-        hook(step);
+        hook(step, path.c_str());
 }
 
 namespace {
-
-void Reached(ReplaceStep step)
-{
-    ReachedReplaceStep(step);
-}
 
 // Temporary files of earlier forms, "~zk" + a name + ".tmp" beside the target (also the
 // GetTempFileName names of earlier editions), are still cleaned up.
@@ -74,9 +69,54 @@ bool IsTemporaryName(const char* name)
 // destroyed, so that a save made by a static destructor still finds it.
 std::mutex g_SweptMutex;
 
-// Held while a temporary file is created and while a temporary folder is removed, so that the
-// threads of this process do not take the folder from under each other's new file.
+// Held while a temporary file is created, while the cleanup removes a temporary file, and
+// while a temporary folder is removed, so that the threads of this process do not take the
+// folder or the file from under each other's new file.
 std::mutex g_TempFolderMutex;
+
+// The temporary files that replacements of this process hold (from their creation until their
+// name is gone), by OwnedKey. Under g_TempFolderMutex. The cleanup of a folder leaves them
+// alone: with the fixed temporary names, the stale file a killed run left is the very name a
+// writer thread of this run may be creating, and a removal that holds it for that moment makes
+// the writer fail with a sharing violation.
+std::multiset<std::string>& OwnedTemporaries()
+{
+    static std::multiset<std::string>* names = new std::multiset<std::string>;
+    return *names;
+}
+
+// The full path of a temporary file in one letter case, the same for every spelling of it.
+std::string OwnedKey(const std::string& path)
+{
+    char full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
+    std::string key = n > 0 && n < sizeof(full) ? std::string(full, n) : path;
+    for (char& c : key)
+        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return key;
+}
+
+void ReleaseOwnedLocked(const std::string& key)
+{
+    const auto found = OwnedTemporaries().find(key);
+    if (found != OwnedTemporaries().end())
+        OwnedTemporaries().erase(found);
+}
+
+void ReleaseOwned(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_TempFolderMutex);
+    ReleaseOwnedLocked(OwnedKey(path));
+}
+
+// Removes a temporary file unless a replacement of this process holds it.
+bool RemoveUnlessOwned(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_TempFolderMutex);
+    if (OwnedTemporaries().count(OwnedKey(path)))
+        return false;
+    return DeleteFileA(path.c_str()) != 0;
+}
 
 std::set<std::string>& SweptFolders()
 {
@@ -221,11 +261,15 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     {
         std::lock_guard<std::mutex> folderLock(g_TempFolderMutex);
         for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            // Owned before it is created, so that no cleanup of this process holds it meanwhile.
+            const std::string key = OwnedKey(tempPath);
+            OwnedTemporaries().insert(key);
             file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE)
                 break;
             code = GetLastError();
+            ReleaseOwnedLocked(key);
             // Wine says "file not found" where the folder went just now (another process's cleanup).
             if ((code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND) || tempPath != temp)
                 break;
@@ -253,7 +297,7 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
         return Fail(error, "Cannot write", m_Target, code);
     m_hFile = file;
     m_Temp = tempPath;
-    Reached(ReplaceStep::Created);
+    ReachedReplaceStep(ReplaceStep::Created, m_Target);
     return true;
 }
 
@@ -272,7 +316,7 @@ bool CFileReplacement::Write(const void* data, size_t size, std::string* error)
             const DWORD code = GetLastError();
             return Fail(error, "Cannot write", m_Temp, code ? code : ERROR_DISK_FULL);
         }
-        Reached(ReplaceStep::Wrote);
+        ReachedReplaceStep(ReplaceStep::Wrote, m_Target);
         p += chunk;
         size -= chunk;
     }
@@ -287,8 +331,23 @@ bool CFileReplacement::Commit(std::string* error)
         return false;
     }
     HANDLE file = (HANDLE)m_hFile;
+    // Inside a CFlushedReplaces scope the new contents are on the disk before they take the
+    // old file's place.
+    const bool flushFirst = detail::FlushBeforeRename();
+    if (flushFirst) {
+        if (!FlushFileBuffers(file))
+            return Fail(error, "Cannot write", m_Temp, GetLastError());
+        ReachedReplaceStep(ReplaceStep::Flushed, m_Target);
+    }
     // The file's previous contents need no flush of their own any more.
     detail::ForgetFlush(m_Target);
+    const std::string tempFolder = TemporaryFolderFor(m_Target.c_str());
+    auto flushLater = [&]() {
+        if (flushFirst)
+            detail::NoteFlushedReplace(tempFolder);
+        else
+            detail::FlushLater(m_Target, tempFolder);
+    };
     bool unsupported = false;
     if (!RenameOpenFile(file, m_Target, unsupported)) {
         if (!unsupported)
@@ -303,16 +362,18 @@ bool CFileReplacement::Commit(std::string* error)
             SetFileError(error, "Cannot replace", m_Target.c_str(), code);
             return false;
         }
+        ReleaseOwned(m_Temp);
         m_Temp.clear();
-        Reached(ReplaceStep::Renamed);
-        detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
+        ReachedReplaceStep(ReplaceStep::Renamed, m_Target);
+        flushLater();
         return true;
     }
+    ReleaseOwned(m_Temp);
     m_Temp.clear();   // the temporary name is gone: it is the target now
-    Reached(ReplaceStep::Renamed);
+    ReachedReplaceStep(ReplaceStep::Renamed, m_Target);
     m_hFile = nullptr;
     CloseHandle(file);
-    detail::FlushLater(m_Target, TemporaryFolderFor(m_Target.c_str()));
+    flushLater();
     return true;
 }
 
@@ -324,6 +385,7 @@ void CFileReplacement::Discard()
     }
     if (!m_Temp.empty()) {
         DeleteFileA(m_Temp.c_str());
+        ReleaseOwned(m_Temp);
         m_Temp.clear();
         // Fails, and so leaves the folder, while another temporary file is in it.
         detail::RemoveTemporaryFolderIfEmpty(TemporaryFolderFor(m_Target.c_str()));
@@ -349,7 +411,7 @@ int RemoveStrayTemporaries(const char* folder)
     if (find != INVALID_HANDLE_VALUE) {
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-                DeleteFileA((tempFolder + found.cFileName).c_str()))
+                RemoveUnlessOwned(tempFolder + found.cFileName))
                 ++removed;
         } while (FindNextFileA(find, &found));
         FindClose(find);
@@ -362,7 +424,7 @@ int RemoveStrayTemporaries(const char* folder)
         // The pattern also matches through short names; only the long names of our own go.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !IsTemporaryName(found.cFileName))
             continue;
-        if (DeleteFileA((base + found.cFileName).c_str()))
+        if (RemoveUnlessOwned(base + found.cFileName))
             ++removed;
     } while (FindNextFileA(find, &found));
     FindClose(find);
@@ -388,6 +450,16 @@ void SetReplaceStepHook(ReplaceStepHook hook)
 void FlushReplacedFiles()
 {
     detail::FlushWaiting();
+}
+
+CFlushedReplaces::CFlushedReplaces()
+{
+    detail::EnterFlushedReplaces();
+}
+
+CFlushedReplaces::~CFlushedReplaces()
+{
+    detail::LeaveFlushedReplaces();
 }
 
 }  // namespace filelib

@@ -18,7 +18,12 @@
 // files it replaced and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
 // it ends (the main thread: when the process ends), so that a run that replaces thousands of
 // files does not wait for the disk once per file. The temporary folder goes with the flush
-// when it is empty.
+// when it is empty. A file that names others (a master listing the dates of its data files)
+// is replaced inside a CFlushedReplaces scope instead: flushed before its rename, after the
+// files it names were flushed by their writers.
+//
+// The cleanup of a folder never touches a temporary file that a replacement of this process
+// holds: another thread may be writing it under the same fixed name.
 #pragma once
 
 #include <cstddef>
@@ -72,14 +77,30 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, std::s
 // too when nothing else uses it. Returns how many files were removed.
 int RemoveStrayTemporaries(const char* folder);
 
-// Flushes to the disk every file this thread replaced that still waits for its flush.
+// Flushes to the disk every file this thread replaced that still waits for its flush, and
+// removes the temporary folders they came from when they are empty.
 void FlushReplacedFiles();
 
-// Steps of a replacement, for tests that stop a writer between them: Created, Wrote (after
-// each WriteFile), Renamed, and Flushed when the batch with the file is flushed.
+// While one lives on a thread, every replacement that thread commits is flushed to the disk
+// before its rename puts it in the old file's place (a kill or a power cut then leaves the old
+// file or the new one, on the disk too), and nothing waits for a flush behind. When the
+// outermost scope ends, the temporary folders its replaces used are removed when empty.
+class CFlushedReplaces
+{
+public:
+    CFlushedReplaces();
+    ~CFlushedReplaces();
+    CFlushedReplaces(const CFlushedReplaces&) = delete;
+    CFlushedReplaces& operator=(const CFlushedReplaces&) = delete;
+};
+
+// Steps of a replacement, for tests that stop a writer between them or watch their order:
+// Created, Wrote (after each WriteFile), Renamed, and Flushed when the file is flushed (with
+// its batch, or before the rename inside a CFlushedReplaces scope).
 enum class ReplaceStep { Created, Wrote, Renamed, Flushed };
-// Called after each step; null for none.
-using ReplaceStepHook = void (*)(ReplaceStep step);
+// Called after each step with the target's path, on the thread that took the step; null for
+// none.
+using ReplaceStepHook = void (*)(ReplaceStep step, const char* path);
 void SetReplaceStepHook(ReplaceStepHook hook);
 
 }  // namespace filelib

@@ -8,7 +8,7 @@
 
 namespace filelib {
 
-void ReachedReplaceStep(ReplaceStep step);
+void ReachedReplaceStep(ReplaceStep step, const std::string& path);
 
 namespace detail {
 
@@ -44,7 +44,7 @@ void FlushNow(const std::string& path)
         FlushFileBuffers(file);
         CloseHandle(file);
     }
-    ReachedReplaceStep(ReplaceStep::Flushed);
+    ReachedReplaceStep(ReplaceStep::Flushed, path);
 }
 
 // This thread's waiting files. The pointers are trivially destroyed, so they can still be read
@@ -85,7 +85,42 @@ struct EndOfThread
 };
 thread_local EndOfThread t_endOfThread;
 
+// The CFlushedReplaces scopes of this thread; trivially destroyed like the list above.
+thread_local int t_flushedDepth = 0;
+thread_local std::vector<std::string>* t_flushedFolders = nullptr;
+
 }  // namespace
+
+bool FlushBeforeRename()
+{
+    return t_flushedDepth > 0;
+}
+
+void EnterFlushedReplaces()
+{
+    ++t_flushedDepth;
+}
+
+void LeaveFlushedReplaces()
+{
+    if (--t_flushedDepth > 0 || !t_flushedFolders)
+        return;
+    std::vector<std::string>* folders = t_flushedFolders;
+    t_flushedFolders = nullptr;
+    for (const std::string& folder : *folders)
+        RemoveTemporaryFolderIfEmpty(folder);
+    delete folders;
+}
+
+void NoteFlushedReplace(const std::string& tempFolder)
+{
+    if (!t_flushedFolders)
+        t_flushedFolders = new std::vector<std::string>;
+    for (const std::string& folder : *t_flushedFolders)
+        if (SamePath(folder, tempFolder))
+            return;
+    t_flushedFolders->push_back(tempFolder);
+}
 
 void FlushLater(const std::string& path, const std::string& tempFolder)
 {

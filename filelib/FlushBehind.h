@@ -20,6 +20,13 @@ void ForgetFlush(const std::string& path);
 // Flushes every file this thread replaced that is still waiting.
 void FlushWaiting();
 
+// The CFlushedReplaces scope of this thread: whether one is open, and the temporary folders
+// its replaces used, removed when the outermost scope ends.
+bool FlushBeforeRename();
+void EnterFlushedReplaces();
+void LeaveFlushedReplaces();
+void NoteFlushedReplace(const std::string& tempFolder);
+
 // Removes a temporary folder ("...\~zk.tmp\") when it is empty. Threads of this process never
 // remove it between another thread's making sure it exists and creating a file in it.
 void RemoveTemporaryFolderIfEmpty(const std::string& folder);

@@ -11,6 +11,7 @@
 #include "NVXZenbar/store/AsciiFormat.h"
 #include "NVXZenbar/store/BarMerge.h"
 #include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFileNames.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/LineMemFile.h"
 #include "NVXZenbar/store/MbfFloat.h"
@@ -122,7 +123,7 @@ void FixBarPrices(PERIODE& bar)
 
 CExportDataFile::CExportDataFile()
     : m_format(FORMAT_NONE), m_loadStatus(DATAFILE_NOT_LOADED), m_loadedFormat(FORMAT_NONE), m_loadedFieldCount(0),
-      m_loadedPeriod(0)
+      m_loadedPeriod(0), m_fixPrices(true)
 {
     m_directory[0] = 0;
     m_fileName[0] = 0;
@@ -164,6 +165,7 @@ bool CExportDataFile::MakeFileName(const char* folder, const ExportSymbolInfo* e
         }
         std::snprintf(path, sizeof(path), "%sf%d.%s", folder, (int)entry->fileNumber,
                       entry->fileNumber <= METASTOCK_MASTER_MAX_FILE_NUMBER ? "DAT" : "MWD");
+        UseHeldDataFileName(path, sizeof(path));
     } else if (IsAsciiDataFormat(format)) {
         const std::string symbol = SymbolText(*entry);
         if (!filelib::IsSafeFileTitle(symbol.c_str())) {
@@ -182,6 +184,26 @@ bool CExportDataFile::MakeFileName(const char* folder, const ExportSymbolInfo* e
     }
     std::strcpy(m_fileName, path);
     return true;
+}
+
+void CExportDataFile::UseHeldDataFileName(char* path, size_t size) const
+{
+    std::string held;
+    if (HeldDataFilePath(path, held) && held.size() < size)
+        std::memcpy(path, held.c_str(), held.size() + 1);
+}
+
+bool CExportDataFile::ForgetHeldDataFileName()
+{
+    if (!IsMetaStockDataFormat(m_format))
+        return false;
+    const std::string missing = m_fileName;
+    ForgetDataFilePath(missing);
+    // The file went since the folder was listed: the store's own name, and missing under that
+    // too unless another spelling of it is there now.
+    if (!MakeFileName(m_directory, &m_symbolInfo, m_format) || missing == m_fileName)
+        return false;
+    return !PathMissing(m_fileName);
 }
 
 void CExportDataFile::SetUnreadable(const std::string& why)
@@ -249,7 +271,7 @@ int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry,
                                                               : "; only 5 to 8 can be read"));
         return FALSE;
     }
-    if (PathMissing(m_fileName)) {
+    if (PathMissing(m_fileName) && !ForgetHeldDataFileName()) {
         m_loadStatus = DATAFILE_MISSING;
         m_lastError = std::string("The data file \"") + m_fileName + "\" does not exist";
         return FALSE;
@@ -310,7 +332,8 @@ int CExportDataFile::ReadMetaStock()
             m_kept.push_back(KeptPart{(int64_t)i, false, std::string(reinterpret_cast<const char*>(record), recordSize)});
             continue;
         }
-        FixBarPrices(bar);
+        if (m_fixPrices)
+            FixBarPrices(bar);
         bar.lineOffset = (int32_t)i;
         bar.changed = 0;
         m_bars.push_back(bar);
@@ -328,7 +351,8 @@ bool CExportDataFile::LoadedMetaStockBar(int32_t lineOffset, const MetaStockLayo
     const uint8_t* record = reinterpret_cast<const uint8_t*>(m_original.data()) + recordSize * ((size_t)lineOffset + 1);
     if (!DecodeMetaStockRecord(record, layout, bar))
         return false;
-    FixBarPrices(bar);
+    if (m_fixPrices)
+        FixBarPrices(bar);
     return true;
 }
 
@@ -393,7 +417,8 @@ int CExportDataFile::ReadAscii()
         bar.low = record.low;
         bar.close = record.close;
         bar.volume = record.volume;
-        FixBarPrices(bar);
+        if (m_fixPrices)
+            FixBarPrices(bar);
         bar.lineOffset = (int32_t)offset;
         bar.changed = 0;
         m_bars.push_back(bar);
@@ -586,7 +611,8 @@ int CExportDataFile::SaveMetaStock(int force)
         else
             std::fill(record.begin(), record.end(), 0);
         PERIODE fixed = bar;
-        FixBarPrices(fixed);
+        if (m_fixPrices)
+            FixBarPrices(fixed);
         if (!EncodeMetaStockRecord(fixed, layout, record.data())) {
             m_lastError = std::string("The bar of ") + BarDateText(bar) + " cannot be stored in \"" + m_fileName +
                           "\" (its dates run from 1900 to 2099" + (intraday ? "" : ", without time of day") +
@@ -716,6 +742,43 @@ int CExportDataFile::SaveAscii()
     return 1;
 }
 
+bool CExportDataFile::SameLayoutAs(const CExportDataFile& other) const
+{
+    if (IsMetaStockDataFormat(m_format) && IsMetaStockDataFormat(other.m_format))
+        return m_symbolInfo.fieldCount == other.m_symbolInfo.fieldCount &&
+               (m_symbolInfo.period == PERIOD_INTRADAY) == (other.m_symbolInfo.period == PERIOD_INTRADAY);
+    return IsAsciiDataFormat(m_format) && m_format == other.m_format;
+}
+
+int CExportDataFile::SaveAsCopyOf(const CExportDataFile& source)
+{
+    m_bars = source.m_bars;
+    // Nothing of this file's own layout applies to the copies.
+    for (PERIODE& bar : m_bars) {
+        bar.lineOffset = -1;
+        bar.changed = 1;
+    }
+    if (m_format == FORMAT_METASTOCK || IsAsciiDataFormat(m_format)) {
+        if (source.m_loadStatus == DATAFILE_LOADED && SameLayoutAs(source) && m_loadStatus != DATAFILE_UNREADABLE &&
+            !IsKeptAsIs(m_symbolInfo) && m_fileName[0]) {
+            // The same layout: the file as the source holds it, byte for byte.
+            std::string error;
+            if (!WriteFileReplacing(m_fileName, source.m_original.data(), source.m_original.size(), &error)) {
+                m_lastError = error;
+                return 0;
+            }
+            m_lastError.clear();
+            return 1;
+        }
+    }
+    // Another layout: the values as the source stores them, none filled in or put in order.
+    const bool fix = m_fixPrices;
+    m_fixPrices = source.m_fixPrices;
+    const int saved = SaveBars(1);
+    m_fixPrices = fix;
+    return saved;
+}
+
 double CExportDataFile::LastBarDate() const
 {
     if (m_bars.empty())
@@ -733,5 +796,7 @@ int CExportDataFile::DeleteDataFile()
         m_lastError = std::string("Cannot delete \"") + m_fileName + "\": " + WindowsErrorText(GetLastError());
         return 0;
     }
+    // A new file of that number is made under the store's own name.
+    ForgetDataFilePath(m_fileName);
     return 1;
 }

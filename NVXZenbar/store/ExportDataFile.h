@@ -63,6 +63,16 @@ public:
     // 1950..2049, four-digit years from 1900 on) or with a time the file cannot hold, a format
     // whose lines carry no date (13, 14: they could not be read back), a failed write.
     int SaveBars(int force);
+    // Whether the price fix-ups (FixBarPrices) apply to the bars read from the file and to the
+    // bars written to a MetaStock file; on by default. Off, the bars hold the prices as the
+    // file stores them (a 0.0 open stays 0.0), as a copy of the file into another one needs.
+    void SetPriceFixUps(bool on) { m_fixPrices = on; }
+    // The copy of a symbol's history: this file (loaded, or missing) takes the bars of `source`
+    // (loaded with the fix-ups off). Into a file of the same layout (the same ASCII format, or
+    // MetaStock records of the same fields) the source's bytes are written as they are; into
+    // another layout its bars are written with the values it stores, without fix-ups. Returns
+    // and refuses as a forced SaveBars does.
+    int SaveAsCopyOf(const CExportDataFile& source);
     // OLE date and time of the last bar; 0.0 without bars.
     double LastBarDate() const;
     // Deletes the data file; 1 when deleted, 0 when it was not (missing, access denied, a
@@ -90,12 +100,20 @@ private:
     };
 
     bool TakeFolder(const char* folder);
+    // MetaStock: the name under which the folder held the data file at `path` when its
+    // directory was opened (see ExportDataFileNames.h), in place of the store's own name.
+    void UseHeldDataFileName(char* path, size_t size) const;
+    // For a held name that is missing now: forgets it and takes the store's own name; true
+    // when a file is there under that name.
+    bool ForgetHeldDataFileName();
     int ReadMetaStock();
     int ReadAscii();
     int SaveMetaStock(int force);
     int SaveAscii();
     void SetUnreadable(const std::string& why);
     void ForgetLoadedFile();
+    // Whether the two files lay their bars out alike, so that one's bytes serve as the other's.
+    bool SameLayoutAs(const CExportDataFile& other) const;
     // Whether the file about to be written is the one loaded, with the same layout, so that
     // its records and lines may be copied.
     bool WritesLoadedFile() const;
@@ -115,6 +133,7 @@ private:
     int32_t m_loadedFormat;
     int32_t m_loadedFieldCount;
     int32_t m_loadedPeriod;
+    bool m_fixPrices;
 };
 
 // A missing (0.0) high, low or open takes the close; received daily bars get only this.

@@ -1,5 +1,6 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 
+#include "NVXZenbar/store/ExportDataFileNames.h"
 #include "NVXZenbar/store/MetaStockMasterIO.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 
@@ -20,6 +21,19 @@ bool JoinPath(char (&out)[EXPORT_PATH_SIZE], const char* folder, const char* nam
     std::memcpy(out + a, name, b + 1);
     return true;
 }
+
+// The order in which a save puts the files on the disk. A master records the dates of its data
+// files, so the data files this thread replaced are flushed before any master replaces the old
+// one, and each master is flushed before its rename: a kill or a power cut never leaves a master
+// that names bars its data files do not hold. The temporary folder goes when the save is done.
+class CMasterWriteOrder
+{
+public:
+    CMasterWriteOrder() { filelib::FlushReplacedFiles(); }
+
+private:
+    filelib::CFlushedReplaces m_flushed;
+};
 
 } // namespace
 
@@ -164,7 +178,17 @@ int CExportDirectory::Open(const char* folder, int format, int16_t interval)
         m_lastError = std::string("The master file is missing: ") + m_masterPath;
         return 0;
     }
-    return Load();
+    const int loaded = Load();
+    if (loaded)
+        ListDataFilesOfFolder();
+    return loaded;
+}
+
+void CExportDirectory::ListDataFilesOfFolder() const
+{
+    // The data files are opened by the names the folder holds (ExportDataFileNames.h).
+    if (IsMetaStockFormat(m_format))
+        ListDataFileNames(m_directory);
 }
 
 void CExportDirectory::Reload()
@@ -228,6 +252,7 @@ int CExportDirectory::Save()
         return 0;
     }
     m_lastError.clear();
+    CMasterWriteOrder order;
     int result = 0;
     if (IsMetaStockFormat(m_format))
         result = SaveMetaStockMaster(*this);
@@ -249,6 +274,7 @@ int CExportDirectory::CreateMaster()
         return 0;
     }
     m_lastError.clear();
+    CMasterWriteOrder order;
     int result = 0;
     if (IsMetaStockFormat(m_format))
         result = CreateMetaStockMaster(*this);

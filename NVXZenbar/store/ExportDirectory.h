@@ -98,6 +98,9 @@ public:
     int16_t m_interval;
 
 private:
+    // One listing of a MetaStock folder when it is opened: its data files are then opened by
+    // the names the folder holds.
+    void ListDataFilesOfFolder() const;
     int LoadAsciiMaster();
     int SaveAsciiMaster();
     int CreateAsciiMaster();

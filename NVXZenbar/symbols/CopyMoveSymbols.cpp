@@ -108,6 +108,8 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         }
         const ExportSymbolInfo sourceEntry = *sourceDir.GetSymbol(at);
         CExportDataFile sourceFile;
+        // The copy carries the bars as the source stores them, not as reading fixes them up.
+        sourceFile.SetPriceFixUps(false);
         if (!sourceFile.LoadBars(sourceDir.m_directory, &sourceEntry, sourceDir.m_format)) {
             // Copying nothing would replace the target's history with an empty one.
             skip("its price history in the source cannot be loaded: " +
@@ -160,15 +162,10 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
             continue;
         }
 
-        // The copies are new to the target's file: nothing of the source file's layout applies.
-        targetFile.m_bars = sourceFile.m_bars;
-        for (PERIODE& bar : targetFile.m_bars) {
-            bar.lineOffset = -1;
-            bar.changed = 1;
-        }
-        const double firstDate = targetFile.m_bars.empty() ? 0.0 : BarOleDate(targetFile.m_bars.front());
-        const double lastDate = targetFile.m_bars.empty() ? 0.0 : BarOleDate(targetFile.m_bars.back());
-        if (!targetFile.SaveBars(1)) {
+        const PeriodeArray& bars = sourceFile.m_bars;
+        const double firstDate = bars.empty() ? 0.0 : BarOleDate(bars.front());
+        const double lastDate = bars.empty() ? 0.0 : BarOleDate(bars.back());
+        if (!targetFile.SaveAsCopyOf(sourceFile)) {
             undoAdd();
             skip("its data file in the target cannot be written: " + OrUnknown(targetFile.LastError()));
             continue;

@@ -36,7 +36,11 @@ CSymbolBarWriter::~CSymbolBarWriter() {}
 void CSymbolBarWriter::SaveOpenDirectory()
 {
     if (m_pDirectory && m_bDirectoryOpen)
+    {
+        // The data files go to the disk before the master that records their dates.
+        m_Jobs.FlushWritten();
         m_pDirectory->Save();
+    }
 }
 
 void CSymbolBarWriter::SwitchDirectory(int index)

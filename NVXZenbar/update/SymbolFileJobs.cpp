@@ -158,14 +158,42 @@ std::unique_ptr<SymbolFileJob> CSymbolFileJobs::TakeOldest()
     return std::move(slot->job);
 }
 
+void CSymbolFileJobs::FlushWritten()
+{
+    if (m_Threads.empty())
+    {
+        filelib::FlushReplacedFiles();   // the jobs ran on this thread
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        ++m_nFlushRequest;
+        m_nFlushesDone = 0;
+        m_JobReady.notify_all();
+        m_Flushed.wait(lock, [&] { return m_nFlushesDone == m_Threads.size(); });
+    }
+}
+
 void CSymbolFileJobs::Work()
 {
+    unsigned flushed = 0;   // the last flush request this thread answered
     for (;;)
     {
         std::shared_ptr<Slot> slot;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            m_JobReady.wait(lock, [&] { return m_bEnding || !m_Waiting.empty(); });
+            m_JobReady.wait(lock,
+                            [&] { return m_bEnding || !m_Waiting.empty() || flushed != m_nFlushRequest; });
+            if (flushed != m_nFlushRequest)
+            {
+                flushed = m_nFlushRequest;
+                lock.unlock();
+                filelib::FlushReplacedFiles();
+                lock.lock();
+                ++m_nFlushesDone;
+                m_Flushed.notify_all();
+                continue;
+            }
             if (m_Waiting.empty())
                 break;   // ending, and nothing left to do
             slot = m_Waiting.front();

@@ -56,6 +56,9 @@ public:
     // The oldest job handed out, once it is done; null when none is out.
     std::unique_ptr<SymbolFileJob> TakeOldest();
     size_t Outstanding() const { return m_Jobs.size(); }
+    // Has every thread flush the files it replaced, and waits for it; for after the last job of
+    // a directory was taken back, before the master that records their dates is written.
+    void FlushWritten();
     // Whether a job handed out and not yet taken back works on this file.
     bool IsOut(const std::string& fileKey) const;
     // How many jobs may be out before the caller should take one back: bounds the memory of
@@ -85,6 +88,9 @@ private:
     std::mutex m_Mutex;
     std::condition_variable m_JobReady;
     std::condition_variable m_JobDone;
+    std::condition_variable m_Flushed;
+    unsigned m_nFlushRequest = 0;   // counts the calls of FlushWritten that reached the threads
+    size_t m_nFlushesDone = 0;      // threads that flushed for the current request
     std::deque<std::shared_ptr<Slot>> m_Waiting;   // not started yet
     bool m_bEnding = false;
 };

@@ -2,9 +2,11 @@
 // ASCII export directory, beside plain writes of the same number of bytes. The MetaStock folder
 // is one as other programs write it, its symbols in turn: daily files of 7 fields, files of 8
 // fields with open interest, histories that begin in 1928, and intraday entries (which the
-// daily update only loads and leaves alone). Then the store's load of every symbol of each
-// folder is set against plain whole-file reads of the same files, one thread each; the last
-// lines are those figures alone ("ratio read-metastock", "ratio read-ascii"). For measuring only:
+// daily update only loads and leaves alone). Also the read of a folder whose data files carry
+// other programs' names (F<n>.DAT) against the same folder with the store's own names. Then the
+// store's load of every symbol of each folder is set against plain whole-file reads of the same
+// files, one thread each; the last lines are those figures alone ("ratio read-metastock",
+// "ratio read-ascii"). For measuring only:
 //   pricefile_bench [symbols=2000] [years=20] [folder=%TEMP%]
 #include <windows.h>
 
@@ -155,8 +157,9 @@ void WriteWhole(const std::string& path, const std::string& bytes)
 }
 
 // Lays down the MetaStock folder: MASTER and EMASTER for the first 255 symbols, XMASTER for the
-// others, and every data file holding its history less the last five bars.
-void SeedMetaStock(const std::string& folder, int symbols, int barsPerSymbol, int firstDay)
+// others, and every data file holding its history less the last five bars. With `upperNames`
+// the data files are named F<n>.DAT and F<n>.MWD, as other programs name them.
+void SeedMetaStock(const std::string& folder, int symbols, int barsPerSymbol, int firstDay, bool upperNames = false)
 {
     std::vector<ForeignEntry> master, xmaster;
     for (int i = 0; i < symbols; ++i) {
@@ -183,7 +186,8 @@ void SeedMetaStock(const std::string& folder, int symbols, int barsPerSymbol, in
         e.last = d.year * 10000 + d.month * 100 + d.day;
         e.placeholderFirstDate = e.fileNumber > 255;
         (e.fileNumber <= 255 ? master : xmaster).push_back(e);
-        std::snprintf(text, sizeof(text), "f%d.%s", e.fileNumber, e.fileNumber <= 255 ? "DAT" : "MWD");
+        std::snprintf(text, sizeof(text), "%s%d.%s", upperNames ? "F" : "f", e.fileNumber,
+                      e.fileNumber <= 255 ? "DAT" : "MWD");
         WriteWhole(folder + text, MetaStockFile(kind, seeded));
     }
     WriteWhole(folder + "MASTER", ForeignMasterFile(master, (int)master.size()));
@@ -308,6 +312,27 @@ double PlainWrites(const std::string& folder, const std::vector<long long>& size
     return Seconds() - start;
 }
 
+// Opening the MetaStock folder and reading every data file whole, with the data files named as
+// the store names them or as other programs do.
+double ReadFolder(const std::string& folder, int symbols, int barsPerSymbol, int firstDay, bool upperNames)
+{
+    CreateDirectoryA(folder.c_str(), nullptr);
+    SeedMetaStock(folder, symbols, barsPerSymbol, firstDay, upperNames);
+    const double start = Seconds();
+    CExportDirectory dir;
+    dir.Init(FORMAT_METASTOCK);
+    if (!dir.Open(folder.c_str(), FORMAT_METASTOCK, 10)) {
+        std::printf("cannot open %s: %s\n", folder.c_str(), dir.LastError().c_str());
+        return 0.0;
+    }
+    for (ExportSymbolInfo& entry : dir.m_symbols) {
+        CExportDataFile file;
+        if (!file.LoadBars(dir.m_directory, &entry, FORMAT_METASTOCK))
+            std::printf("%s: %s\n", entry.symbol, file.LastError().c_str());
+    }
+    return Seconds() - start;
+}
+
 void RemoveFiles(const std::string& folder)
 {
     WIN32_FIND_DATAA found;
@@ -407,6 +432,19 @@ int main(int argc, char** argv)
         {"MetaStock", FORMAT_METASTOCK, "ms\\", "read-metastock"},
         {"ASCII comma", FORMAT_ASCII_COMMA, "ascii\\", "read-ascii"},
     };
+    {
+        // Other programs' names: Wine looks each name that is not there in its letter case up
+        // by reading the whole folder.
+        const int readYears = 2;
+        const int readFirstDay = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)(2037 - readYears)});
+        const double own = ReadFolder(base + "own\\", symbols, readYears * 261, readFirstDay, false);
+        RemoveFiles(base + "own\\");
+        const double foreign = ReadFolder(base + "foreign\\", symbols, readYears * 261, readFirstDay, true);
+        RemoveFiles(base + "foreign\\");
+        std::printf("read of %d data files (%d years each): F<n>.DAT names %.2f s, f<n>.DAT names %.2f s "
+                    "(%.2fx)\n",
+                    symbols, readYears, foreign, own, own > 0 ? foreign / own : 0.0);
+    }
     std::vector<std::string> ratioLines;
     for (const auto& run : runs) {
         const std::string folder = base + run.sub;

@@ -27,7 +27,7 @@ int g_Reached = 0;
 HANDLE g_Event = nullptr;
 HANDLE g_Parent = nullptr;
 
-void StopHere(filelib::ReplaceStep step)
+void StopHere(filelib::ReplaceStep step, const char*)
 {
     if (static_cast<int>(step) == g_StopStep && ++g_Reached == g_StopAt) {
         SetEvent(g_Event);

@@ -278,7 +278,7 @@ TEST(SafeFileWrite, EmptyFileIsCreatedOnlyWhenMissing)
 
 namespace {
 std::atomic<int> g_Flushed{0};
-void CountFlushes(filelib::ReplaceStep step)
+void CountFlushes(filelib::ReplaceStep step, const char*)
 {
     if (step == filelib::ReplaceStep::Flushed)
         ++g_Flushed;
@@ -338,6 +338,111 @@ TEST(SafeFileWrite, ThreadsReplacingFilesOfOneFolderNeverFail)
         t.join();
     EXPECT_EQ(0, failures.load()) << firstError;
     EXPECT_EQ(400u, OtherNames(folder).size());
+}
+
+namespace {
+// The steps of every replace, with the file they were taken for, in the order they were taken.
+std::mutex g_StepsMutex;
+std::vector<std::pair<filelib::ReplaceStep, std::string>> g_Steps;
+void RecordSteps(filelib::ReplaceStep step, const char* path)
+{
+    if (step == filelib::ReplaceStep::Wrote)
+        return;
+    std::lock_guard<std::mutex> lock(g_StepsMutex);
+    g_Steps.emplace_back(step, path);
+}
+std::string StepsOf(const std::string& path)
+{
+    std::string text;
+    for (const auto& s : g_Steps)
+        if (s.second == path)
+            text += "CWRF"[static_cast<int>(s.first)];
+    return text;
+}
+}  // namespace
+
+TEST(SafeFileWrite, FlushedReplacesReachTheDiskBeforeTheirRename)
+{
+    // Outside a scope the flush follows behind the rename; inside, it comes before it, and the
+    // temporary folder is gone when the scope ends.
+    StoreTestFolder folder;
+    g_Steps.clear();
+    filelib::SetReplaceStepHook(RecordSteps);
+    const std::string data = folder.File("f1.DAT"), master = folder.File("MASTER");
+    ASSERT_TRUE(WriteFileReplacing(data.c_str(), "bars", 4));
+    {
+        filelib::CFlushedReplaces flushed;
+        ASSERT_TRUE(WriteFileReplacing(master.c_str(), "dates", 5));
+        {
+            filelib::CFlushedReplaces inner;
+            ASSERT_TRUE(WriteFileReplacing(master.c_str(), "dates 2", 7));
+        }
+        EXPECT_EQ("CFRCFR", StepsOf(master));
+    }
+    EXPECT_FALSE(PathExists(folder.File("~zk.tmp")));
+    EXPECT_EQ("CR", StepsOf(data));
+    filelib::FlushReplacedFiles();
+    filelib::SetReplaceStepHook(nullptr);
+    EXPECT_EQ("CRF", StepsOf(data));
+    EXPECT_EQ("CFRCFR", StepsOf(master));
+    EXPECT_EQ("dates 2", ReadFileBytes(master));
+}
+
+TEST(SafeFileWrite, FirstCleanupOfAFolderNeverFailsAWriterOfThisProcess)
+{
+    // A killed run left the temporary files of many data files. The first replace of this run
+    // in the folder removes them, while another thread of this run is already replacing those
+    // very files under the same temporary names: the cleanup must leave every name alone that
+    // a replacement of this process holds (or is about to create), so the writer never fails.
+    const int kStale = 300;
+    int failures = 0;
+    std::string firstError;
+    for (int trial = 0; trial < 20 && failures == 0; ++trial) {
+        StoreTestFolder folder;
+        const std::string tempFolder = folder.File("~zk.tmp\\");
+        ASSERT_TRUE(CreateDirectoryA(tempFolder.c_str(), nullptr));
+        for (int i = 0; i < kStale; ++i)
+            WriteFileBytes(tempFolder + "f" + std::to_string(i + 1) + ".DAT", "half a file");
+        // The order in which the cleanup meets them.
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found;
+        HANDLE find = FindFirstFileA((tempFolder + "*").c_str(), &found);
+        ASSERT_NE(INVALID_HANDLE_VALUE, find);
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(found.cFileName);
+        } while (FindNextFileA(find, &found));
+        FindClose(find);
+        ASSERT_EQ(size_t(kStale), names.size());
+
+        // The writers start once the cleanup has begun, each with a stretch of the files it
+        // meets, so that it catches up with every writer on the way.
+        const int kWriters = 4;
+        std::mutex errorMutex;
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                while (PathExists(tempFolder + names.front()))
+                    Sleep(0);
+                for (size_t i = w * names.size() / kWriters; i < (w + 1) * names.size() / kWriters; ++i) {
+                    std::string error;
+                    if (!WriteFileReplacing(folder.File(names[i]).c_str(), "new bars", 8, &error)) {
+                        std::lock_guard<std::mutex> lock(errorMutex);
+                        if (failures++ == 0)
+                            firstError = error;
+                    }
+                }
+                filelib::FlushReplacedFiles();
+            });
+        }
+        const bool cleaned = WriteFileReplacing(folder.File("other.bin").c_str(), "x", 1);
+        for (std::thread& writer : writers)
+            writer.join();
+        ASSERT_TRUE(cleaned);
+        for (const std::string& name : names)
+            EXPECT_EQ("new bars", ReadFileBytes(folder.File(name))) << name << " in trial " << trial;
+    }
+    EXPECT_EQ(0, failures) << firstError;
 }
 
 TEST(SafeFileWriteKill, KillBetweenTheStepsLeavesTheOldOrTheNewFile)

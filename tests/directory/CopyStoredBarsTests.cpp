@@ -1,0 +1,141 @@
+// A copy writes the source's bars as the source stores them, not as reading fixes them up:
+// into a file of the same layout byte for byte (open interest, a column-header line and the
+// source's decimals included), into another layout with the stored values (a 0.0 open stays
+// 0.0, an open above the high stays there).
+#include "directory/DirectoryTestSupport.h"
+
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
+#include "NVXZenbar/store/FormatCodes.h"
+#include "NVXZenbar/store/MbfFloat.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
+#include "NVXZenbar/symbols/CopyMoveSymbols.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kJan2 = 738888;   // day number of 2 January 2023
+
+PERIODE Stored(int day, float open, float high, float low, float close, int volume)
+{
+    PERIODE b;
+    b.day = day;
+    b.open = open;
+    b.high = high;
+    b.low = low;
+    b.close = close;
+    b.volume = volume;
+    return b;
+}
+
+// Bars whose stored values reading would change: no open, high or low; an open above the high.
+const std::vector<PERIODE> kStored = {
+    Stored(kJan2, 0.0f, 0.0f, 0.0f, 10.5f, 100),
+    Stored(kJan2 + 1, 12.0f, 11.0f, 9.0f, 10.0f, 200),
+    Stored(kJan2 + 2, 10.0f, 11.0f, 9.5f, 10.25f, 300),
+};
+
+// A daily MetaStock file of 7 fields holding the bars as they are, open interest 1000 + i.
+std::string MetaStockFileOf(const std::vector<PERIODE>& bars)
+{
+    MetaStockLayout layout;
+    GetMetaStockLayout(7, false, layout);
+    std::string file(28, '\0');
+    const uint16_t count = (uint16_t)(bars.size() + 1);
+    std::memcpy(&file[2], &count, 2);
+    for (size_t i = 0; i < bars.size(); ++i) {
+        uint8_t record[28] = {};
+        EncodeMetaStockRecord(bars[i], layout, record);
+        IeeeToMbf(1000.0f + (float)i, record + 24);
+        file.append(reinterpret_cast<const char*>(record), sizeof(record));
+    }
+    return file;
+}
+
+// The bars of the symbol's file as it stores them.
+std::vector<PERIODE> StoredBars(const NVXZenbaroutInfo& record, const std::string& symbol)
+{
+    ExportSymbolInfo entry;
+    EXPECT_TRUE(ReadEntry(record, symbol, entry)) << symbol;
+    CExportDataFile file;
+    file.SetPriceFixUps(false);
+    EXPECT_TRUE(file.LoadBars(record.path, &entry, record.format)) << file.LastError();
+    return file.m_bars;
+}
+
+class CopyStoredBarsTest : public DirectoryTest
+{
+protected:
+    void Copy(const NVXZenbaroutInfo& source, const NVXZenbaroutInfo& target, const std::string& symbol, int id)
+    {
+        ExportSymbolInfo entry;
+        ASSERT_TRUE(ReadEntry(source, symbol, entry));
+        entry.id = id;
+        const CopyMoveOutcome outcome = CopyOrMoveSymbols(source, {entry}, target, false);
+        EXPECT_EQ(std::vector<std::string>{symbol}, outcome.copied) << DescribeCopyMoveOutcome(outcome, false);
+    }
+};
+
+}  // namespace
+
+TEST_F(CopyStoredBarsTest, MetaStockCopiesCarryTheStoredRecords)
+{
+    const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("ms"), FORMAT_METASTOCK,
+        {{"ALPHA", "Alpha Industries AG", 0, MakeBars(kJan2, 3, 10.0f)}});
+    ExportSymbolInfo alpha;
+    ASSERT_TRUE(ReadEntry(source, "ALPHA", alpha));
+    const std::string sourceBytes = MetaStockFileOf(kStored);
+    WriteFileBytes(DataFilePath(source, alpha), sourceBytes);
+
+    // Into a MetaStock directory: the same records, byte for byte.
+    const NVXZenbaroutInfo ms = MakeDirectoryWithHistory(Folder("ms2"), FORMAT_METASTOCK,
+        {{"KEEP", "Kept", 0, MakeBars(kJan2, 2, 1.0f)}});
+    Copy(source, ms, "ALPHA", 10001);
+    ExportSymbolInfo copied;
+    ASSERT_TRUE(ReadEntry(ms, "ALPHA", copied));
+    EXPECT_EQ(sourceBytes, ReadFileBytes(DataFilePath(ms, copied)));
+
+    // Into an ASCII directory: the stored values, none filled in or put in order.
+    const NVXZenbaroutInfo asc = MakeDirectoryWithHistory(Folder("asc"), FORMAT_ASCII_COMMA,
+        {{"KEEP", "Kept", 10003, MakeBars(kJan2, 2, 1.0f)}});
+    Copy(source, asc, "ALPHA", 10001);
+    EXPECT_EQ(BarsText(kStored), BarsText(StoredBars(asc, "ALPHA")));
+    ASSERT_TRUE(ReadEntry(asc, "ALPHA", copied));
+    EXPECT_EQ(std::string("230102,0.000,0.000,0.000,10.500,100\r\n"
+                          "230103,12.000,11.000,9.000,10.000,200\r\n"
+                          "230104,10.000,11.000,9.500,10.250,300\r\n"),
+              ReadFileBytes(DataFilePath(asc, copied)));
+}
+
+TEST_F(CopyStoredBarsTest, AsciiCopiesIntoTheSameFormatAreByteForByte)
+{
+    const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("asc"), FORMAT_ASCII_COMMA,
+        {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2, 3, 10.0f)}});
+    ExportSymbolInfo alpha;
+    ASSERT_TRUE(ReadEntry(source, "ALPHA", alpha));
+    const std::string sourceBytes = "Date,Open,High,Low,Close,Volume\r\n"
+                                    "230102,0,0,0,10.5,100\r\n"
+                                    "230103,12.0,11.0,9.0,10.0,200\r\n";
+    WriteFileBytes(DataFilePath(source, alpha), sourceBytes);
+
+    const NVXZenbaroutInfo same = MakeDirectoryWithHistory(Folder("asc2"), FORMAT_ASCII_COMMA,
+        {{"ALPHA", "Alpha as the target holds it", 10001, MakeBars(kJan2 + 50, 2, 7.0f)}});
+    Copy(source, same, "ALPHA", 10001);
+    ExportSymbolInfo copied;
+    ASSERT_TRUE(ReadEntry(same, "ALPHA", copied));
+    EXPECT_EQ(sourceBytes, ReadFileBytes(DataFilePath(same, copied)));
+    EXPECT_EQ(kJan2 - OLE_DATE_DAY_OFFSET, (int)copied.firstDate);
+    EXPECT_EQ(kJan2 + 1 - OLE_DATE_DAY_OFFSET, (int)copied.lastDate);
+
+    // Another ASCII format: the stored values in its own lines.
+    const NVXZenbaroutInfo other = MakeDirectoryWithHistory(Folder("asc15"), FORMAT_ASCII_COMMA_YYYYMMDD,
+        {{"KEEP", "Kept", 10003, MakeBars(kJan2, 2, 1.0f)}});
+    Copy(source, other, "ALPHA", 10001);
+    ASSERT_TRUE(ReadEntry(other, "ALPHA", copied));
+    EXPECT_EQ(std::string("20230102,0.000,0.000,0.000,10.500,100\r\n"
+                          "20230103,12.000,11.000,9.000,10.000,200\r\n"),
+              ReadFileBytes(DataFilePath(other, copied)));
+}
