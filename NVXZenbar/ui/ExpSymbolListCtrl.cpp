@@ -69,9 +69,14 @@ void CExpSymbolListCtrl::SetMessageIds(UINT dropMessage, UINT checkMessage)
 
 void CExpSymbolListCtrl::SetDirectory(CExportDirectory* directory)
 {
-    m_directory = directory;
-    SetItemCountEx(directory ? directory->GetSymbolCount() : 0, 0);
+    // The control may ask for rows' texts as soon as it learns the new count (to keep its
+    // focused row in view): by then no row may be selected or focused any more, and the index
+    // must map every row to an entry of the new table, not of the one shown before.
     SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    m_directory = directory;
+    m_sortIndex.clear();
+    Resort();
+    SetItemCountEx(directory ? directory->GetSymbolCount() : 0, 0);
     m_sortDirection = m_sortDirection ? 0 : 1;
     SortByColumn(m_sortColumn);
     Invalidate(TRUE);

@@ -116,6 +116,9 @@ void CNVXZenbarDlg::OnRemoveSymbols()
             m_ShownDir.m_symbols.erase(m_ShownDir.m_symbols.begin() + *it);
         }
         m_ShownDir.m_modified = 1;
+        // The list must not show rows of entries that are gone while a message box below lets
+        // it draw itself.
+        m_SymbolList.SetDirectory(&m_ShownDir);
         // The data files go only once the master no longer lists their symbols.
         if (SaveShownDirectory())
         {

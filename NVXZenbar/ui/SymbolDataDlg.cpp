@@ -1,7 +1,6 @@
 #include "NVXZenbar/ui/SymbolDataDlg.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/EditPriceDlg.h"
 #include "NVXZenbar/ui/SplitDataDlg.h"
+#include "NVXZenbar/ui/SymbolDataDlgSplit.h"
 #include "NVXZenbar/config/UserSettings.h"
 #include "NVXZenbar/update/DownloadProgressDlg.h"
 #include "winlib/DataExchange.h"
@@ -75,21 +75,11 @@ bool SameValues(const PERIODE& a, const PERIODE& b)
            SameFloat(a.close, b.close) && a.volume == b.volume;
 }
 
-// A split's new volume as the split computes it, in single precision; false when it would not
-// fit the volume field.
-bool SplitVolume(int32_t volume, float factor, int32_t* out)
-{
-    const float value = static_cast<float>(volume) / factor;
-    if (!(value > -2147483648.0f && value < 2147483648.0f))
-        return false;
-    *out = static_cast<int32_t>(value);
-    return true;
-}
-
 }  // namespace
 
 WL_BEGIN_MESSAGE_MAP(CSymbolDataDlg, CDialogEx)
     WL_ON_NOTIFY(NM_DBLCLK, IDC_SYMDATA_LIST, OnDblClkList)
+    WL_ON_NOTIFY(LVN_GETDISPINFOA, IDC_SYMDATA_LIST, OnGetDispInfoList)
     WL_ON_BN_CLICKED(IDC_SYMDATA_SPLIT, OnBnClickedSplit)
     WL_ON_BN_CLICKED(IDC_SYMDATA_DELETE, OnBnClickedDelete)
     WL_ON_BN_CLICKED(IDC_SYMDATA_DOWNLOAD, OnBnClickedDownload)
@@ -178,7 +168,20 @@ void CSymbolDataDlg::OnDblClkList(NMHDR* header, LRESULT* result)
         bar.volume = dialog.m_Bar.volume;
         bar.changed = 1;
     }
-    SetRowValues(row, bar);
+    ShowBars();
+}
+
+void CSymbolDataDlg::OnGetDispInfoList(NMHDR* header, LRESULT* result)
+{
+    *result = 0;
+    LVITEMA& item = reinterpret_cast<NMLVDISPINFOA*>(header)->item;
+    if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0)
+        return;
+    const PeriodeArray& bars = m_ShownBars;
+    const std::string text = item.iItem >= 0 && item.iItem < static_cast<int>(bars.size())
+                                 ? CellText(bars[item.iItem], item.iSubItem)
+                                 : std::string();
+    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
 }
 
 void CSymbolDataDlg::OnBnClickedSplit()
@@ -201,36 +204,13 @@ void CSymbolDataDlg::OnBnClickedSplit()
     size_t before = 0;
     while (before < bars.size() && bars[before].day < dialog.m_nSplitDate)
         ++before;
-    // All or nothing: a factor that would overflow a price or a volume of one bar changes none.
-    std::vector<int32_t> volumes(before);
-    for (size_t i = 0; i < before; ++i)
+    const std::string refused = SplitBarsBefore(bars, before, factor, m_pDataFile->m_format);
+    if (!refused.empty())
     {
-        const PERIODE& bar = bars[i];
-        if (!std::isfinite(bar.open * factor) || !std::isfinite(bar.high * factor) ||
-            !std::isfinite(bar.low * factor) || !std::isfinite(bar.close * factor) ||
-            !SplitVolume(bar.volume, factor, &volumes[i]))
-        {
-            winlib::AppMessageBox(
-                winlib::FormatString("The factor %s puts prices or volumes before the split date out of range; "
-                                     "nothing was changed.",
-                                     winlib::FormatGeneral(factor, 7).c_str())
-                    .c_str(),
-                MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
+        winlib::AppMessageBox(refused.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
-    for (size_t i = 0; i < before; ++i)
-    {
-        PERIODE& bar = bars[i];
-        bar.open *= factor;
-        bar.high *= factor;
-        bar.low *= factor;
-        bar.close *= factor;
-        bar.volume = volumes[i];
-        bar.changed = 1;
-        SetRowValues(static_cast<int>(i), bar);
-    }
-    m_List.Invalidate();
+    ShowBars();
 }
 
 void CSymbolDataDlg::OnBnClickedDelete()
@@ -251,10 +231,10 @@ void CSymbolDataDlg::OnBnClickedDelete()
     if (winlib::AppMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-    {
         bars.erase(bars.begin() + *it);
-        m_List.DeleteItem(*it);
-    }
+    // The deleted rows were the selected ones; the rows after them now show other bars.
+    m_List.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ShowBars();
 }
 
 void CSymbolDataDlg::OnBnClickedDownload()
@@ -268,7 +248,6 @@ void CSymbolDataDlg::OnBnClickedDownload()
     }
     // The worker merges into the file object itself; a stopped download may have merged
     // already, and is undone so that the bars stay as they were (and match the rows).
-    const PeriodeArray before = m_pDataFile->m_bars;
     const double firstDate = m_pDataFile->m_symbolInfo.firstDate;
     const double lastDate = m_pDataFile->m_symbolInfo.lastDate;
     if (dialog.SetDataEditorSymbol(m_pDataFile) == IDOK)
@@ -276,30 +255,19 @@ void CSymbolDataDlg::OnBnClickedDownload()
         FillList();
         return;
     }
-    m_pDataFile->m_bars = before;
+    m_pDataFile->m_bars = m_ShownBars;
     m_pDataFile->m_symbolInfo.firstDate = firstDate;
     m_pDataFile->m_symbolInfo.lastDate = lastDate;
 }
 
 void CSymbolDataDlg::FillList()
 {
-    const PeriodeArray& bars = m_pDataFile->m_bars;
-    const bool intraday = m_pDataFile->m_format == FORMAT_ASCII_COMMA_INTRADAY;
-    m_List.SetRedraw(FALSE);
-    m_List.DeleteAllItems();
-    for (int i = 0; i < static_cast<int>(bars.size()); ++i)
-    {
-        const PERIODE& bar = bars[i];
-        const std::string time = SlashedDate(intraday ? FormatDateTime(bar.day, bar.time) : FormatDate(bar.day));
-        m_List.InsertItem(i, time.c_str());
-        SetRowValues(i, bar);
-    }
-    m_List.SetRedraw(TRUE);
-    // Sized once the rows are shown, so that the last column, which takes the rest of the row,
+    ShowBars();
+    // Sized once the rows are there, so that the last column, which takes the rest of the row,
     // sees the width left beside the vertical scroll bar.
     for (int i = 0; i < static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0])); ++i)
         m_List.SetColumnWidth(i, LVSCW_AUTOSIZE_USEHEADER);
-    const int last = static_cast<int>(bars.size()) - 1;
+    const int last = static_cast<int>(m_pDataFile->m_bars.size()) - 1;
     if (last >= 0)
     {
         m_List.EnsureVisible(last, FALSE);
@@ -308,13 +276,34 @@ void CSymbolDataDlg::FillList()
     }
 }
 
-void CSymbolDataDlg::SetRowValues(int row, const PERIODE& bar)
+void CSymbolDataDlg::ShowBars()
 {
-    m_List.SetItemText(row, 1, Price(bar.open).c_str());
-    m_List.SetItemText(row, 2, Price(bar.high).c_str());
-    m_List.SetItemText(row, 3, Price(bar.low).c_str());
-    m_List.SetItemText(row, 4, Price(bar.close).c_str());
-    m_List.SetItemText(row, 5, winlib::FormatString("%ld", static_cast<long>(bar.volume)).c_str());
+    // The list holds no texts of its own (owner data): row i asks for bar i when it is drawn.
+    // It asks a copy: a download merges into the data file on its worker thread while the
+    // list may be drawn behind the download dialog.
+    m_ShownBars = m_pDataFile->m_bars;
+    // A change of the count scrolls the list where it must, and the whole list is drawn
+    // again, so that no row keeps the picture of a bar that has moved.
+    if (m_List.GetItemCount() != static_cast<int>(m_ShownBars.size()))
+        m_List.SetItemCountEx(static_cast<int>(m_ShownBars.size()), 0);
+    m_List.Invalidate();
+    m_List.UpdateWindow();
+}
+
+std::string CSymbolDataDlg::CellText(const PERIODE& bar, int column) const
+{
+    switch (column)
+    {
+    case 0:
+        return SlashedDate(m_pDataFile->m_format == FORMAT_ASCII_COMMA_INTRADAY ? FormatDateTime(bar.day, bar.time)
+                                                                                 : FormatDate(bar.day));
+    case 1: return Price(bar.open);
+    case 2: return Price(bar.high);
+    case 3: return Price(bar.low);
+    case 4: return Price(bar.close);
+    case 5: return winlib::FormatString("%ld", static_cast<long>(bar.volume));
+    default: return std::string();
+    }
 }
 
 bool CSymbolDataDlg::LoadEntry()

@@ -2,7 +2,7 @@
 // double click edits a bar (CEditPriceDlg), Split applies a split to the bars before a date
 // (CSplitDataDlg), Delete removes the selected bars, Download reloads bars from the data server
 // through the download dialog in its data-editor mode. Row i of the list always shows bar i of
-// the data file. Every change stays in the data file object until the editor ends with OK;
+// the data file: the list is an owner-data list that asks for each row's texts as it draws. Every change stays in the data file object until the editor ends with OK;
 // a bar the user changed carries the changed mark, and deleted bars are gone from the object,
 // so a save rewrites only those.
 //
@@ -15,13 +15,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "NVXZenbar/store/Periode.h"
 #include "winlib/Dialog.h"
 #include "winlib/ListCtrl.h"
 
 class CExportDataFile;
 class CExportDirectory;
-struct PERIODE;
 struct UserSettings;
 
 class CSymbolDataDlg : public CDialogEx
@@ -47,6 +48,7 @@ protected:
     void OnOK() override;
 
     void OnDblClkList(NMHDR* header, LRESULT* result);
+    void OnGetDispInfoList(NMHDR* header, LRESULT* result);
     void OnBnClickedSplit();
     void OnBnClickedDelete();
     void OnBnClickedDownload();
@@ -54,12 +56,16 @@ protected:
     WL_DECLARE_MESSAGE_MAP()
 
 private:
+    // Shows the bars from the last one, which is selected (at start and after a download).
     void FillList();
-    void SetRowValues(int row, const PERIODE& bar);
+    // Shows the bars as they are now, after any change of them.
+    void ShowBars();
+    std::string CellText(const PERIODE& bar, int column) const;
     bool LoadEntry();
     bool SaveEntry();
 
     CExportDirectory* m_pDirectory;   // set when the editor runs on a directory entry
     int m_nSymbolIndex;
     std::unique_ptr<CExportDataFile> m_pOwnFile;  // the entry's bars while it runs on one
+    PeriodeArray m_ShownBars;         // what the rows show: the data file's bars at the last change
 };

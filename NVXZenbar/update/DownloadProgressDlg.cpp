@@ -64,6 +64,27 @@ int DayNumberOrZero(const std::string& text)
     return ParseDate(text.c_str(), &day) ? day : 0;
 }
 
+// Why the data editor's date range cannot be requested, "" when it can. The editor reloads a
+// period the user chooses for its one symbol: an empty or unreadable date would silently
+// become a default period the user never sees, and a range that ends before it starts asks
+// for nothing.
+std::string EditorDateRangeRefusal(const std::string& startText, int startDay, const std::string& endText,
+                                   int endDay, bool* atEnd)
+{
+    *atEnd = false;
+    if (startDay == 0)
+        return startText.empty() ? "Please enter the start date of the date range."
+                                 : "The start date '" + startText + "' is no date; please enter it as dd.mm.yyyy.";
+    *atEnd = true;
+    if (endDay == 0)
+        return endText.empty() ? "Please enter the end date of the date range."
+                               : "The end date '" + endText + "' is no date; please enter it as dd.mm.yyyy.";
+    if (endDay < startDay)
+        return "The end date " + FormatDate(endDay) + " lies before the start date " + FormatDate(startDay) +
+               "; please enter a date range that ends on or after its start.";
+    return std::string();
+}
+
 }  // namespace
 
 WL_BEGIN_MESSAGE_MAP(CDownloadProgressDlg, CDialogEx)
@@ -287,6 +308,18 @@ void CDownloadProgressDlg::OnBnClickedOk()
     m_nEndDay = DayNumberOrZero(m_EndDate.m_strText);
     m_bNormal = m_NormalRadio.GetCheck() == BST_CHECKED;
     m_bNormalRealtime = m_NormalRealtimeRadio.GetCheck() == BST_CHECKED;
+    if (m_nMode == UPDATE_MODE_DATA_EDITOR && !m_bNormal && !m_bNormalRealtime)
+    {
+        bool atEnd = false;
+        const std::string refused =
+            EditorDateRangeRefusal(m_StartDate.m_strText, m_nStartDay, m_EndDate.m_strText, m_nEndDay, &atEnd);
+        if (!refused.empty())
+        {
+            winlib::AppMessageBox(refused.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            GotoDlgCtrl(atEnd ? m_EndDate.m_hWnd : m_StartDate.m_hWnd);
+            return;
+        }
+    }
     // Only the date range kind offers the replacement (the box is disabled in the normal kinds):
     // a normal update never shrinks a file, whatever the box shows.
     m_bReplace = m_ReplaceCheck.GetCheck() == BST_CHECKED && !m_bNormal && !m_bNormalRealtime;

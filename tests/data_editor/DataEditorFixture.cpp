@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -238,6 +239,42 @@ std::vector<int> DifferingRecords(const std::vector<std::string>& before, const 
     return differing;
 }
 
+void ExpectRowsShowTheBars(winlib::DialogDriver& d, const PeriodeArray& bars, bool intraday)
+{
+    HWND list = barlist::List(d);
+    ASSERT_EQ(static_cast<int>(bars.size()), barlist::RowCount(list));
+    // Every row's texts as the list itself hands them out.
+    for (int row = 0; row < barlist::RowCount(list); ++row)
+        ASSERT_EQ(ExpectedRow(bars[row], intraday), barlist::Row(list, row)) << "row " << row;
+    const struct
+    {
+        const char* name;
+        UINT key;
+    } moves[] = {{"as left", 0}, {"Home", VK_HOME}, {"End", VK_END}, {"Page Up", VK_PRIOR}};
+    for (const auto& move : moves)
+    {
+        SCOPED_TRACE(move.name);
+        if (move.key)
+            barlist::PressKey(list, move.key);
+        EXPECT_TRUE(barlist::ScreenShowsWhatItPaints(list));
+        // A double click on a row opens the bar the row shows: the top, middle and bottom row.
+        const std::vector<int> visible = barlist::VisibleRows(list);
+        ASSERT_FALSE(visible.empty());
+        for (int row : {visible.front(), visible[visible.size() / 2], visible.back()})
+        {
+            std::string opened;
+            OnNextDialog([&](winlib::DialogDriver& edit) {
+                opened = edit.Text(IDC_EDITPRICE_DATE);
+                EXPECT_TRUE(edit.Click(IDCANCEL));
+            });
+            barlist::DoubleClick(list, row);
+            ASSERT_TRUE(NextDialogRan()) << "row " << row;
+            EXPECT_EQ(barlist::Cell(list, row, 0).substr(0, 10), opened) << "row " << row;
+            EXPECT_EQ(ExpectedRow(bars[row], intraday)[0].substr(0, 10), opened) << "row " << row;
+        }
+    }
+}
+
 namespace barlist {
 
 HWND List(winlib::DialogDriver& d)
@@ -349,6 +386,100 @@ void DoubleClick(HWND list, int row)
     SetFocus(list);
     // The second press of a double click; the first would also change the selection.
     SendMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+}
+
+std::vector<int> VisibleRows(HWND list)
+{
+    std::vector<int> rows;
+    const int top = static_cast<int>(SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
+    for (int row = top; row >= 0 && row < RowCount(list) && IsVisible(list, row); ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+void PressKey(HWND list, UINT key)
+{
+    SetFocus(list);
+    SendMessageA(list, WM_KEYDOWN, key, 1);
+    SendMessageA(list, WM_KEYUP, key, 0xC0000001);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+    {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+namespace {
+
+// The list's client area as 32-bit pixels, top row first.
+struct ClientPicture
+{
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    const uint32_t* pixels = nullptr;
+
+    ClientPicture(HDC like, int width, int height)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        dc = CreateCompatibleDC(like);
+        bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        previous = SelectObject(dc, bitmap);
+        pixels = static_cast<const uint32_t*>(bits);
+    }
+    ~ClientPicture()
+    {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+}  // namespace
+
+::testing::AssertionResult ScreenShowsWhatItPaints(HWND list)
+{
+    // Paints that are due come first: only what stays wrong after them is what the user sees.
+    UpdateWindow(list);
+    RECT client;
+    GetClientRect(list, &client);
+    const int width = client.right;
+    const int height = client.bottom;
+    HDC screen = GetDC(list);
+    ClientPicture shown(screen, width, height);
+    ClientPicture painted(screen, width, height);
+    BitBlt(shown.dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    ReleaseDC(list, screen);
+    SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(painted.dc), PRF_CLIENT | PRF_ERASEBKGND);
+    GdiFlush();
+    if (!shown.pixels || !painted.pixels)
+        return ::testing::AssertionFailure() << "no picture of the list";
+    // The header is a window of its own, which the list does not paint.
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    RECT headerRect = {};
+    if (header)
+        GetClientRect(header, &headerRect);
+    for (int y = headerRect.bottom; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((shown.pixels[y * width + x] & 0xFFFFFF) != (painted.pixels[y * width + x] & 0xFFFFFF))
+            {
+                LVHITTESTINFO hit = {};
+                hit.pt.x = 2;
+                hit.pt.y = y;
+                SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+                return ::testing::AssertionFailure() << "the screen shows at y " << y << " (row " << hit.iItem
+                                                     << ", '" << Cell(list, hit.iItem, 0)
+                                                     << "') another picture than the list paints there";
+            }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace barlist

@@ -113,7 +113,20 @@ bool IsVisible(HWND list, int row);
 // A double click of the left mouse button on the row's first column (or, for -1, below the
 // last row).
 void DoubleClick(HWND list, int row);
+// The rows wholly inside the list's window now, from the top.
+std::vector<int> VisibleRows(HWND list);
+// A key pressed in the list (VK_HOME, VK_END, VK_PRIOR...), its messages dispatched.
+void PressKey(HWND list, UINT key);
+// Whether the list's picture on the screen is the one it paints now: a row left drawn from
+// before a change shows another bar than the row the mouse reaches there. Names the first
+// row whose picture differs.
+::testing::AssertionResult ScreenShowsWhatItPaints(HWND list);
 }  // namespace barlist
+
+// Checks that the editor's list shows exactly these bars: each row's texts as the list hands
+// them out, its picture on the screen as it is left and after Home, End and Page Up, and
+// that a double click on a row opens the bar that row shows.
+void ExpectRowsShowTheBars(winlib::DialogDriver& d, const PeriodeArray& bars, bool intraday);
 
 // The texts the editor shows for a bar (computed here in the C locale).
 std::vector<std::string> ExpectedRow(const PERIODE& bar, bool intraday);

@@ -304,4 +304,87 @@ TEST_F(DataEditorTest, AMissingPriceFileOpensEmptyAndOkCreatesIt)
     EXPECT_EQ(0.0, entry.lastDate);
 }
 
+
+
+// A click of the left mouse button on a row, as the user selects it.
+void ClickRow(HWND list, int row)
+{
+    RECT item = {};
+    item.left = LVIR_BOUNDS;
+    SendMessageA(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(20, (item.top + item.bottom) / 2);
+    SetFocus(list);
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(list, WM_LBUTTONUP, 0, at);
+}
+
+struct BarChange
+{
+    const char* name;
+    // Rows counted from the end when negative; selected (the first one by a click) before
+    // the change.
+    std::vector<int> rows;
+    int button;            // IDC_SYMDATA_DELETE or IDC_SYMDATA_SPLIT; 0: a double click edits the row
+};
+
+TEST_F(DataEditorTest, AfterEveryChangeOfTheBarsTheRowsShowExactlyTheBars)
+{
+    const BarChange changes[] = {
+        {"the second-to-last row deleted", {-2}, IDC_SYMDATA_DELETE},
+        {"the last row deleted", {-1}, IDC_SYMDATA_DELETE},
+        {"the first row deleted", {0}, IDC_SYMDATA_DELETE},
+        {"rows here and there deleted", {-3, 0, 7, -1}, IDC_SYMDATA_DELETE},
+        {"a row edited", {-2}, 0},
+        {"a split", {-2}, IDC_SYMDATA_SPLIT},
+    };
+    for (const BarChange& c : changes)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        // More bars than the list shows at once, so that it is scrolled to its end.
+        CExportDataFile file;
+        file.m_format = FORMAT_ASCII_COMMA;
+        file.m_bars = DailyBars(1250, kDay, 60);
+        const size_t before = file.m_bars.size();
+        RunEditorOnFile(file, [&](DialogDriver& d) {
+            HWND list = barlist::List(d);
+            ASSERT_GT(barlist::RowCount(list), static_cast<int>(barlist::VisibleRows(list).size()));
+            std::vector<int> rows;
+            for (int row : c.rows)
+                rows.push_back(row < 0 ? barlist::RowCount(list) + row : row);
+            ClickRow(list, rows[0]);
+            barlist::Select(list, rows);
+            if (c.button == IDC_SYMDATA_DELETE)
+            {
+                m_boxes.answers.push_back(IDYES);
+                EXPECT_TRUE(d.Click(IDC_SYMDATA_DELETE));
+                EXPECT_EQ(before - rows.size(), file.m_bars.size());
+            }
+            else if (c.button == IDC_SYMDATA_SPLIT)
+            {
+                OnNextDialog([](DialogDriver& split) {
+                    split.SetText(IDC_SPLIT_FACTOR, "2");
+                    EXPECT_TRUE(split.Click(IDOK));
+                });
+                EXPECT_TRUE(d.Click(IDC_SYMDATA_SPLIT));
+                EXPECT_TRUE(NextDialogRan());
+                EXPECT_EQ(1, file.m_bars.front().changed);
+            }
+            else
+            {
+                OnNextDialog([](DialogDriver& edit) {
+                    edit.SetText(IDC_EDITPRICE_VOLUME, "4242");
+                    EXPECT_TRUE(edit.Click(IDOK));
+                });
+                barlist::DoubleClick(list, rows[0]);
+                EXPECT_TRUE(NextDialogRan());
+                EXPECT_EQ(4242, file.m_bars[rows[0]].volume);
+            }
+            d.Pump();
+            ExpectRowsShowTheBars(d, file.m_bars, false);
+            d.End(IDOK);
+        });
+    }
+}
+
 }  // namespace

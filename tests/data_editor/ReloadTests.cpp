@@ -203,4 +203,91 @@ TEST_F(DataEditorTest, AStoppedReloadLeavesTheBarsAsTheyWere)
         EXPECT_EQ(0, std::memcmp(&original[i], &file.m_bars[i], sizeof(PERIODE))) << "bar " << i;
 }
 
+TEST_F(DataEditorTest, AfterAReloadThatAddsBarsTheRowsShowExactlyTheBars)
+{
+    const int id = 1540;
+    StoredSymbol symbol = MakeSymbol("rows", FORMAT_ASCII_COMMA, id, Altered(DailyBars(id, kDay, 50)));
+    CExportDataFile file;
+    LoadFile(symbol, file);
+    const PeriodeArray stored = file.m_bars;
+    // From inside the stored bars to beyond the last one: the list gains rows at its end.
+    const PeriodeArray further = DailyBars(id, stored[45].day, 15);
+
+    RunEditorOnFile(file, [&](DialogDriver& d) {
+        HWND list = barlist::List(d);
+        barlist::Select(list, {48});
+        OnNextDialog(DateRangeReload(further.front().day, further.back().day));
+        EXPECT_TRUE(d.Click(IDC_SYMDATA_DOWNLOAD));
+        EXPECT_TRUE(NextDialogRan());
+        EXPECT_EQ(60u, file.m_bars.size());
+        d.Pump();
+        ExpectRowsShowTheBars(d, file.m_bars, false);
+        d.End(IDCANCEL);
+    });
+    EXPECT_EQ("", m_boxes.Texts());
+}
+
+struct RefusedRange
+{
+    const char* name;
+    const char* start;
+    const char* end;
+    const char* message;
+    int focused;
+};
+
+TEST_F(DataEditorTest, ADateRangeWithoutADateOrEndingBeforeItStartsIsRefusedWithAMessage)
+{
+    const RefusedRange cases[] = {
+        {"both empty", "", "", "Please enter the start date of the date range.", IDC_DOWNLOAD_START_DATE},
+        {"no start", "", "20.02.2005", "Please enter the start date of the date range.", IDC_DOWNLOAD_START_DATE},
+        {"no end", "10.02.2005", "", "Please enter the end date of the date range.", IDC_DOWNLOAD_END_DATE},
+        {"blank end", "10.02.2005", "  ", "The end date '  ' is no date; please enter it as dd.mm.yyyy.",
+         IDC_DOWNLOAD_END_DATE},
+        {"start no date", "31.02.2005", "20.03.2005",
+         "The start date '31.02.2005' is no date; please enter it as dd.mm.yyyy.", IDC_DOWNLOAD_START_DATE},
+        {"end before start", "20.02.2005", "10.02.2005",
+         "The end date 10.02.2005 lies before the start date 20.02.2005; please enter a date range that ends on "
+         "or after its start.",
+         IDC_DOWNLOAD_END_DATE},
+    };
+    for (const RefusedRange& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        CExportDataFile file;
+        file.m_format = FORMAT_ASCII_COMMA;
+        file.m_symbolInfo.id = 1550;
+        file.m_bars = DailyBars(1550, kDay, 10);
+        const PeriodeArray original = file.m_bars;
+        const int requests = m_server->script->dailyRequests;
+
+        RunEditorOnFile(file, [&](DialogDriver& d) {
+            OnNextDialog([&](DialogDriver& download) {
+                EXPECT_TRUE(download.Click(IDC_DOWNLOAD_DATE_RANGE));
+                download.SetText(IDC_DOWNLOAD_START_DATE, c.start);
+                download.SetText(IDC_DOWNLOAD_END_DATE, c.end);
+                EXPECT_TRUE(download.Click(IDOK));
+                download.Pump();
+                // Nothing started: the user can put the dates right.
+                EXPECT_FALSE(CDialog::CurrentModal()->IsModalEnded());
+                EXPECT_TRUE(download.Enabled(IDOK));
+                EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_START_DATE));
+                EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_END_DATE));
+                EXPECT_TRUE(download.HasFocus(c.focused));
+                EXPECT_TRUE(download.Click(IDCANCEL));
+            });
+            EXPECT_TRUE(d.Click(IDC_SYMDATA_DOWNLOAD));
+            EXPECT_TRUE(NextDialogRan());
+            d.End(IDOK);
+        });
+        ASSERT_EQ(1u, m_boxes.shown.size()) << m_boxes.Texts();
+        EXPECT_EQ(c.message, m_boxes.shown[0].text);
+        EXPECT_EQ(requests, m_server->script->dailyRequests) << "nothing was requested";
+        ASSERT_EQ(original.size(), file.m_bars.size());
+        for (size_t i = 0; i < original.size(); ++i)
+            EXPECT_EQ(0, std::memcmp(&original[i], &file.m_bars[i], sizeof(PERIODE))) << "bar " << i;
+    }
+}
+
 }  // namespace

@@ -222,19 +222,40 @@ TEST_F(DataEditorTest, ARefusedFactorKeepsTheSplitDialogOpenAndChangesNothing)
     }
 }
 
-TEST_F(DataEditorTest, AFactorThatWouldOverflowAPriceOrAVolumeChangesNoBar)
+struct RefusedSplit
 {
-    for (const char* factor : {"3e38", "1e-9"})
+    const char* name;
+    int format;
+    const char* factor;
+    int oneVolumeRow;     // -1, or a row whose volume is made 1 before
+    const char* reason;   // a part of the message
+};
+
+TEST_F(DataEditorTest, AFactorWhoseResultThePriceFileCannotKeepChangesNoBarAndSaysWhy)
+{
+    const RefusedSplit cases[] = {
+        // Prices stay storable, but every volume would become 0.
+        {"volumes to 0", FORMAT_ASCII_COMMA, "1e30", -1, "would turn the volume "},
+        {"one volume to 0", FORMAT_ASCII_COMMA, "2", 3, "would turn the volume 1 of "},
+        {"price beyond a float", FORMAT_ASCII_COMMA, "3e38", -1, "which the price file cannot store"},
+        {"price beyond MBF", FORMAT_METASTOCK, "3e36", -1, "which the price file cannot store"},
+        {"price below the decimals", FORMAT_ASCII_COMMA, "1e-6", -1, "which the price file cannot store"},
+        {"volume beyond the field", FORMAT_METASTOCK, "1e-5", -1, "beyond what the price file can store"},
+        {"tiny factor", FORMAT_ASCII_COMMA, "1e-9", -1, "which the price file cannot store"},
+    };
+    for (const RefusedSplit& c : cases)
     {
-        SCOPED_TRACE(factor);
+        SCOPED_TRACE(c.name);
         m_boxes = MessageBoxLog();
         CExportDataFile file;
-        file.m_format = FORMAT_ASCII_COMMA;
+        file.m_format = c.format;
         file.m_bars = DailyBars(1430, kDay, 12);
+        if (c.oneVolumeRow >= 0)
+            file.m_bars[c.oneVolumeRow].volume = 1;
         const PeriodeArray original = file.m_bars;
         RunEditorOnFile(file, [&](DialogDriver& d) {
             OnNextDialog([&](DialogDriver& split) {
-                split.SetText(IDC_SPLIT_FACTOR, factor);
+                split.SetText(IDC_SPLIT_FACTOR, c.factor);
                 EXPECT_TRUE(split.Click(IDOK));
             });
             EXPECT_TRUE(d.Click(IDC_SYMDATA_SPLIT));
@@ -243,10 +264,40 @@ TEST_F(DataEditorTest, AFactorThatWouldOverflowAPriceOrAVolumeChangesNoBar)
             d.End(IDOK);
         });
         ASSERT_EQ(1u, m_boxes.shown.size());
-        EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("out of range; nothing was changed")) << m_boxes.Texts();
+        const std::string& text = m_boxes.shown[0].text;
+        EXPECT_EQ(0u, text.find("A split by ")) << text;
+        EXPECT_NE(std::string::npos, text.find(c.reason)) << text;
+        EXPECT_NE(std::string::npos, text.find("; no bar was changed.")) << text;
         for (size_t i = 0; i < original.size(); ++i)
             EXPECT_EQ(0, std::memcmp(&original[i], &file.m_bars[i], sizeof(PERIODE))) << "bar " << i;
     }
+}
+
+TEST_F(DataEditorTest, AFactorThatKeepsEveryValueStorableSplitsAlsoBarsWithoutVolume)
+{
+    // An index has no volume: nothing can turn it into 0, and its prices may grow far.
+    CExportDataFile file;
+    file.m_format = FORMAT_ASCII_COMMA;
+    file.m_bars = DailyBars(1431, kDay, 12);
+    for (PERIODE& bar : file.m_bars)
+        bar.volume = 0;
+    const PeriodeArray original = file.m_bars;
+    RunEditorOnFile(file, [&](DialogDriver& d) {
+        OnNextDialog([&](DialogDriver& split) {
+            split.SetText(IDC_SPLIT_FACTOR, "1e30");
+            EXPECT_TRUE(split.Click(IDOK));
+        });
+        EXPECT_TRUE(d.Click(IDC_SYMDATA_SPLIT));
+        EXPECT_TRUE(NextDialogRan());
+        d.End(IDOK);
+    });
+    EXPECT_EQ("", m_boxes.Texts());
+    for (size_t i = 0; i + 1 < original.size(); ++i)
+    {
+        EXPECT_EQ(original[i].close * 1e30f, file.m_bars[i].close) << "bar " << i;
+        EXPECT_EQ(1, file.m_bars[i].changed) << "bar " << i;
+    }
+    EXPECT_EQ(original.back().close, file.m_bars.back().close) << "the split date's own bar stays";
 }
 
 }  // namespace

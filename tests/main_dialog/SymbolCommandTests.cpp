@@ -420,3 +420,97 @@ TEST_F(SymbolCommandTest, DropOnNoRowPastTheLastRowOrOnALinkedDirectoryChangesNo
     EXPECT_EQ(FolderFiles(linked.path), linkedFiles);
     EXPECT_EQ(LookupRequests(), 0);
 }
+
+// The point of a list row's middle in `other`'s client coordinates.
+POINT RowPointIn(CListCtrl& list, int row, HWND other)
+{
+    RECT rect = {};
+    list.GetItemRect(row, &rect, LVIR_LABEL);
+    POINT at = {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ClientToScreen(list.m_hWnd, &at);
+    ScreenToClient(other, &at);
+    return at;
+}
+
+// A click of the left mouse button on a list row, as the user selects it.
+void ClickRow(CListCtrl& list, int row)
+{
+    POINT at = RowPointIn(list, row, list.m_hWnd);
+    SetFocus(list.m_hWnd);
+    SendMessageA(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(list.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+// The user's drag of the selected symbols onto a row of the directory list: the symbol list
+// begins the drag, the mouse moves over the row and the button is released there.
+void DragSymbolsTo(CNVXZenbarDlg& dialog, int symbolRow, int dirRow)
+{
+    NMLISTVIEW begin = {};
+    begin.hdr.hwndFrom = dialog.m_SymbolList.m_hWnd;
+    begin.hdr.idFrom = IDC_MAIN_SYMBOLLIST;
+    begin.hdr.code = LVN_BEGINDRAG;
+    begin.iItem = symbolRow;
+    SendMessageA(dialog.m_hWnd, WM_NOTIFY, IDC_MAIN_SYMBOLLIST, reinterpret_cast<LPARAM>(&begin));
+    const POINT at = RowPointIn(dialog.m_DirList, dirRow, dialog.m_SymbolList.m_hWnd);
+    SendMessageA(dialog.m_SymbolList.m_hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(dialog.m_SymbolList.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
+struct CopiedRemoveCase
+{
+    const char* name;
+    int button;   // the copy dialog's button
+    const char* symbol;
+    const char* symbolName;
+};
+
+TEST_F(SymbolCommandTest, ASymbolThatCameByCopyOrMoveIsRemovedFromTheTargetWithoutAnError)
+{
+    const CopiedRemoveCase cases[] = {
+        {"copy first", IDC_COPYMOVE_COPY, "ALPHA", "Alpha Industries AG"},
+        {"copy last", IDC_COPYMOVE_COPY, "BETA", "Beta Chemie AG"},
+        {"move first", IDC_COPYMOVE_MOVE, "ALPHA", "Alpha Industries AG"},
+        {"move last", IDC_COPYMOVE_MOVE, "BETA", "Beta Chemie AG"},
+    };
+    int n = 0;
+    for (const CopiedRemoveCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        ++n;
+        NVXZenbaroutInfo source = MakeDirectoryWithHistory(
+            MakeFolder("source" + std::to_string(n)), FORMAT_ASCII_COMMA,
+            {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(738000, 5, 10.0f)},
+             {"BETA", "Beta Chemie AG", 10002, MakeBars(738000, 5, 20.0f)}});
+        NVXZenbaroutInfo target = MakeDirectoryWithHistory(
+            MakeFolder("target" + std::to_string(n)), FORMAT_ASCII_COMMA,
+            {{"GAMMA", "Gamma Motoren AG", 10003, MakeBars(738000, 5, 30.0f)}});
+        WriteConfig("1000", "DEMO", {source, target}, {});
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            SelectOnly(dialog, RowOfPath(dialog, source.path));
+            ClickRow(dialog.m_SymbolList, RowOfSymbol(dialog, c.symbol));
+            const int targetRow = RowOfPath(dialog, target.path);
+            OnNextDialog(&dialog, [&](DialogDriver& copy) { copy.Click(c.button); });
+            DragSymbolsTo(dialog, RowOfSymbol(dialog, c.symbol), targetRow);
+            ASSERT_TRUE(d.PumpUntil([] { return NextDialogRan(); })) << m_boxes.Texts();
+            d.Pump();
+            ClickRow(dialog.m_DirList, RowOfPath(dialog, target.path));
+            d.Pump();
+            ASSERT_EQ(dialog.m_SymbolList.GetItemCount(), 2);
+            ClickRow(dialog.m_SymbolList, RowOfSymbol(dialog, c.symbol));
+            m_boxes.answers = {IDYES};
+            ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
+            d.Pump();
+            EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), 1);
+            EXPECT_EQ(RowOfSymbol(dialog, c.symbol), -1);
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(m_boxes.Texts(), std::string("[Are you sure you want to remove '") + c.symbolName + "'?]");
+        EXPECT_EQ(ReadSymbols(target), (std::vector<std::string>{"GAMMA"}));
+        EXPECT_FALSE(PathExists(std::string(target.path) + c.symbol + ".prn"));
+    }
+}

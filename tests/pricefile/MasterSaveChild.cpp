@@ -23,7 +23,7 @@ int g_Renamed = 0;
 HANDLE g_Event = nullptr;
 HANDLE g_Parent = nullptr;
 
-void StopHere(filelib::ReplaceStep step)
+void StopHere(filelib::ReplaceStep step, const char*)
 {
     if (step == filelib::ReplaceStep::Renamed && ++g_Renamed == g_StopAt) {
         SetEvent(g_Event);
