@@ -74,6 +74,10 @@ std::mutex g_SweptMutex;
 // folder or the file from under each other's new file.
 std::mutex g_TempFolderMutex;
 
+// How often, and how long each time, a writer waits for a temporary name that is held.
+constexpr int kHeldNameRetries = 20;
+constexpr DWORD kHeldNameWaitMs = 10;
+
 // The temporary files that replacements of this process hold (from their creation until their
 // name is gone), by OwnedKey. Under g_TempFolderMutex. The cleanup of a folder leaves them
 // alone: with the fixed temporary names, the stale file a killed run left is the very name a
@@ -259,7 +263,8 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD code = 0;
     {
-        std::lock_guard<std::mutex> folderLock(g_TempFolderMutex);
+        std::unique_lock<std::mutex> folderLock(g_TempFolderMutex);
+        int heldRetries = 0;
         for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
             // Owned before it is created, so that no cleanup of this process holds it meanwhile.
             const std::string key = OwnedKey(tempPath);
@@ -270,6 +275,16 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
                 break;
             code = GetLastError();
             ReleaseOwnedLocked(key);
+            // A stale temporary file that was deleted just now can still be held for a moment
+            // (a delete that has not closed yet, a scanner): wait a little for the name.
+            if (code == ERROR_SHARING_VIOLATION && heldRetries < kHeldNameRetries) {
+                ++heldRetries;
+                --attempt;
+                folderLock.unlock();
+                Sleep(kHeldNameWaitMs);
+                folderLock.lock();
+                continue;
+            }
             // Wine says "file not found" where the folder went just now (another process's cleanup).
             if ((code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND) || tempPath != temp)
                 break;

@@ -10,6 +10,7 @@
 #include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/symbols/CopyMoveSymbols.h"
+#include "pricefile/StoreTestHelpers.h"
 
 #include <cstring>
 #include <string>
@@ -19,23 +20,11 @@ namespace {
 
 const int kJan2 = 738888;   // day number of 2 January 2023
 
-PERIODE Stored(int day, float open, float high, float low, float close, int volume)
-{
-    PERIODE b;
-    b.day = day;
-    b.open = open;
-    b.high = high;
-    b.low = low;
-    b.close = close;
-    b.volume = volume;
-    return b;
-}
-
 // Bars whose stored values reading would change: no open, high or low; an open above the high.
 const std::vector<PERIODE> kStored = {
-    Stored(kJan2, 0.0f, 0.0f, 0.0f, 10.5f, 100),
-    Stored(kJan2 + 1, 12.0f, 11.0f, 9.0f, 10.0f, 200),
-    Stored(kJan2 + 2, 10.0f, 11.0f, 9.5f, 10.25f, 300),
+    Bar(kJan2, 0.0f, 0.0f, 0.0f, 10.5f, 100, 0, 0),
+    Bar(kJan2 + 1, 12.0f, 11.0f, 9.0f, 10.0f, 200, 0, 0),
+    Bar(kJan2 + 2, 10.0f, 11.0f, 9.5f, 10.25f, 300, 0, 0),
 };
 
 // A daily MetaStock file of 7 fields holding the bars as they are, open interest 1000 + i.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ForeignFolderFixtures.h"
+#include "support/PlainRead.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -345,22 +346,6 @@ void RemoveFiles(const std::string& folder)
         FindClose(h);
     }
     RemoveDirectoryA(folder.c_str());
-}
-
-// Reads the file whole into `bytes` with plain calls: open, size, one ReadFile, close.
-bool ReadPlain(const std::string& path, std::vector<char>& bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    GetFileSizeEx(h, &size);
-    bytes.resize((size_t)size.QuadPart);
-    DWORD got = 0;
-    const bool ok = bytes.empty() || (ReadFile(h, bytes.data(), (DWORD)bytes.size(), &got, nullptr) && got == bytes.size());
-    CloseHandle(h);
-    return ok;
 }
 
 double Median(std::vector<double> values)

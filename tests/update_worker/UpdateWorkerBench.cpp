@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "UpdateTestSupport.h"
+#include "support/PlainRead.h"
 #include "fakeserver/handlers/ChartAnswerEncoder.h"
 #include "fakeserver/handlers/SyntheticHistory.h"
 #include "NVXZenbar/net/ChartRequest.h"
@@ -257,22 +258,6 @@ FileSet FilesOf(const std::string& folder)
     return set;
 }
 
-bool ReadWhole(const std::string& path, std::vector<char>& bytes)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    GetFileSizeEx(h, &size);
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    bool ok = bytes.empty() || (ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                                got == bytes.size());
-    CloseHandle(h);
-    return ok;
-}
-
 // The bytes the limits write for a file. With `readFirst` the file is read whole from where it
 // is written and written over with its own bytes (an incremental update reads every file it
 // writes); otherwise they are a buffer of the file's size, held once, so that the limits
@@ -294,7 +279,7 @@ public:
             return true;
         }
         std::vector<char>& bytes = m_Buffers[static_cast<size_t>(thread)];
-        if (!ReadWhole(path, bytes))
+        if (!ReadPlain(path, bytes))
             return false;
         data = bytes.data();
         size = bytes.size();
