@@ -34,7 +34,14 @@ int CNVXZenbarDlg::RunDefinitionFile(const char* inputFile, const char* outputFi
         return 0;
     }
 
-    int session = CheckAccount(m_Settings.account, m_Settings.password);
+    std::string checkError;
+    int session = CheckAccount(m_Settings.account, m_Settings.password, &checkError);
+    if (session == CHECKACCOUNT_NO_WINSOCK || session == CHECKACCOUNT_TRANSPORT)
+    {
+        // No answer is no refusal: the account may be fine.
+        g_lastError = "Definition-file download: the account check failed: " + checkError;
+        return 0;
+    }
     if (session <= 0)
     {
         g_lastError = "Definition-file download: the data server refused the account (result " +

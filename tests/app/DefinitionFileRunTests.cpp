@@ -4,6 +4,7 @@
 
 #include "NVXZenbar/ui/DefinitionFileRun.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
+#include "fakeserver/handlers/ConnectionFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,16 @@ TEST_F(DefinitionFileRunTest, RefusedAccountGetsNoExchange)
     EXPECT_EQ(0, Run("1000", "WRONG"));
     EXPECT_EQ(std::vector<int>{55}, server.Commands());
     EXPECT_NE(std::string::npos, LastDefinitionFileError().find("refused"));
+}
+
+TEST_F(DefinitionFileRunTest, AccountCheckWithoutAnAnswerIsAFailedConnectionNotARefusal)
+{
+    fake::ArmConnectionFault(server.server, 55, fake::ConnectionFault::Close);
+    EXPECT_EQ(0, Run("1000", "DEMO"));
+    EXPECT_EQ(std::vector<int>{55}, server.Commands());
+    const std::string error = LastDefinitionFileError();
+    EXPECT_NE(std::string::npos, error.find("the account check failed: readBlock")) << error;
+    EXPECT_EQ(std::string::npos, error.find("refused")) << error;
 }
 
 TEST_F(DefinitionFileRunTest, MissingInputFileIsAFailure)
