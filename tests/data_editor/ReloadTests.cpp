@@ -267,6 +267,10 @@ TEST_F(DataEditorTest, ADateRangeWithoutADateOrEndingBeforeItStartsIsRefusedWith
                 EXPECT_TRUE(download.Click(IDC_DOWNLOAD_DATE_RANGE));
                 download.SetText(IDC_DOWNLOAD_START_DATE, c.start);
                 download.SetText(IDC_DOWNLOAD_END_DATE, c.end);
+                // The focus a refusal gives a date goes where the user types only while the
+                // dialog is the active window; another program's window may have taken that.
+                SetForegroundWindow(download.Window());
+                SetActiveWindow(download.Window());
                 EXPECT_TRUE(download.Click(IDOK));
                 download.Pump();
                 // Nothing started: the user can put the dates right.
