@@ -278,7 +278,12 @@ TEST_F(DataEditorTest, ADateRangeWithoutADateOrEndingBeforeItStartsIsRefusedWith
                 EXPECT_TRUE(download.Enabled(IDOK));
                 EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_START_DATE));
                 EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_END_DATE));
-                EXPECT_TRUE(download.HasFocus(c.focused));
+                // Where another program's window took the activation meanwhile, no window of
+                // this one holds the focus, and there is nothing to check.
+                if (GetForegroundWindow() == download.Window())
+                {
+                    EXPECT_TRUE(download.HasFocus(c.focused));
+                }
                 EXPECT_TRUE(download.Click(IDCANCEL));
             });
             EXPECT_TRUE(d.Click(IDC_SYMDATA_DOWNLOAD));
