@@ -107,10 +107,10 @@ void ReleaseOwnedLocked(const std::string& key)
         OwnedTemporaries().erase(found);
 }
 
-void ReleaseOwned(const std::string& path)
+void ReleaseOwned(const std::string& key)
 {
     std::lock_guard<std::mutex> lock(g_TempFolderMutex);
-    ReleaseOwnedLocked(OwnedKey(path));
+    ReleaseOwnedLocked(key);
 }
 
 // Removes a temporary file unless a replacement of this process holds it.
@@ -237,7 +237,7 @@ bool CFileReplacement::Fail(std::string* error, const char* what, const std::str
     return false;
 }
 
-bool CFileReplacement::Begin(const char* path, std::string* error)
+bool CFileReplacement::Begin(const char* path, std::string* error, ReplaceTarget target)
 {
     Discard();
     m_Target = path ? path : "";
@@ -250,7 +250,8 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     }
     // A read-only file is the user's word that it must not change; a rename over it would
     // not always honour that.
-    const DWORD attributes = GetFileAttributesA(m_Target.c_str());
+    const DWORD attributes =
+        target == ReplaceTarget::SeenMissing ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(m_Target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         return Fail(error, "Cannot replace the read-only file", m_Target, ERROR_ACCESS_DENIED);
 
@@ -260,35 +261,43 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
     // is missing (also when another writer removed it just now).
     const std::string tempFolder = TemporaryFolderFor(m_Target.c_str());
     std::string tempPath = temp;
+    std::string key;
     HANDLE file = INVALID_HANDLE_VALUE;
     DWORD code = 0;
     {
-        std::unique_lock<std::mutex> folderLock(g_TempFolderMutex);
         int heldRetries = 0;
         for (int attempt = 0; attempt < 3 && file == INVALID_HANDLE_VALUE; ++attempt) {
-            // Owned before it is created, so that no cleanup of this process holds it meanwhile.
-            const std::string key = OwnedKey(tempPath);
-            OwnedTemporaries().insert(key);
+            // Owned before it is created, so that no cleanup of this process takes it meanwhile.
+            // The lock guards the set only: the writers of other files create theirs side by
+            // side, and a temporary folder that another writer removes in between is made again
+            // below.
+            key = OwnedKey(tempPath);
+            {
+                std::lock_guard<std::mutex> lock(g_TempFolderMutex);
+                OwnedTemporaries().insert(key);
+            }
             file = CreateFileA(tempPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE)
                 break;
             code = GetLastError();
-            ReleaseOwnedLocked(key);
+            ReleaseOwned(key);
             // A stale temporary file that was deleted just now can still be held for a moment
             // (a delete that has not closed yet, a scanner): wait a little for the name.
             if (code == ERROR_SHARING_VIOLATION && heldRetries < kHeldNameRetries) {
                 ++heldRetries;
                 --attempt;
-                folderLock.unlock();
                 Sleep(kHeldNameWaitMs);
-                folderLock.lock();
                 continue;
             }
             // Wine says "file not found" where the folder went just now (another process's cleanup).
             if ((code != ERROR_PATH_NOT_FOUND && code != ERROR_FILE_NOT_FOUND) || tempPath != temp)
                 break;
             const std::string folderPath = tempFolder.substr(0, tempFolder.size() - 1);
+            // Under the lock that the removal of an empty temporary folder takes, so that the two
+            // do not cross; a writer that finds the folder gone before its file is in it makes
+            // it again.
+            std::unique_lock<std::mutex> folderLock(g_TempFolderMutex);
             if (CreateDirectoryA(folderPath.c_str(), nullptr)) {
                 SetFileAttributesA(folderPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
                 continue;
@@ -312,6 +321,7 @@ bool CFileReplacement::Begin(const char* path, std::string* error)
         return Fail(error, "Cannot write", m_Target, code);
     m_hFile = file;
     m_Temp = tempPath;
+    m_OwnedKey = key;
     ReachedReplaceStep(ReplaceStep::Created, m_Target);
     return true;
 }
@@ -377,13 +387,13 @@ bool CFileReplacement::Commit(std::string* error)
             SetFileError(error, "Cannot replace", m_Target.c_str(), code);
             return false;
         }
-        ReleaseOwned(m_Temp);
+        ReleaseOwned(m_OwnedKey);
         m_Temp.clear();
         ReachedReplaceStep(ReplaceStep::Renamed, m_Target);
         flushLater();
         return true;
     }
-    ReleaseOwned(m_Temp);
+    ReleaseOwned(m_OwnedKey);
     m_Temp.clear();   // the temporary name is gone: it is the target now
     ReachedReplaceStep(ReplaceStep::Renamed, m_Target);
     m_hFile = nullptr;
@@ -400,17 +410,18 @@ void CFileReplacement::Discard()
     }
     if (!m_Temp.empty()) {
         DeleteFileA(m_Temp.c_str());
-        ReleaseOwned(m_Temp);
+        ReleaseOwned(m_OwnedKey);
         m_Temp.clear();
         // Fails, and so leaves the folder, while another temporary file is in it.
         detail::RemoveTemporaryFolderIfEmpty(TemporaryFolderFor(m_Target.c_str()));
     }
 }
 
-bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error)
+bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error,
+                         ReplaceTarget target)
 {
     CFileReplacement replacement;
-    return replacement.Begin(path, error) && replacement.Write(data, size, error) && replacement.Commit(error);
+    return replacement.Begin(path, error, target) && replacement.Write(data, size, error) && replacement.Commit(error);
 }
 
 int RemoveStrayTemporaries(const char* folder)

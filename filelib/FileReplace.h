@@ -17,8 +17,9 @@
 // The flush to the disk, against a power cut, follows behind in batches: each thread notes the
 // files it replaced and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
 // it ends (the main thread: when the process ends), so that a run that replaces thousands of
-// files does not wait for the disk once per file. The temporary folder goes with the flush
-// when it is empty. A file that names others (a master listing the dates of its data files)
+// files does not wait for the disk once per file. The temporary folder goes when it is empty
+// at FlushReplacedFiles or at the end of the thread (not with every batch, so that the writers
+// of a long run need not make it again and again). A file that names others (a master listing the dates of its data files)
 // is replaced inside a CFlushedReplaces scope instead: flushed before its rename, after the
 // files it names were flushed by their writers.
 //
@@ -37,6 +38,12 @@ std::string TemporaryPathFor(const char* path);
 // "<folder>~zk.tmp\" for "<folder><name>".
 std::string TemporaryFolderFor(const char* path);
 
+// What the caller knows of the target just before the replacement. A price file's load has
+// just tried to open it and found nothing under that name: the read-only check, which would
+// look the name up once more (under Wine a missing name costs a read of the whole folder),
+// has nothing to guard.
+enum class ReplaceTarget { Unknown, SeenMissing };
+
 // One replacement in progress. Begin, Write any number of times, Commit; a replacement that
 // is destroyed or discarded without a successful Commit removes its temporary file and leaves
 // the target as it was.
@@ -51,7 +58,7 @@ public:
     // Creates the temporary file for `path`. false when the path is too long, the target is
     // read-only, or the temporary file cannot be made (another writer of the same file holds
     // it); *error names the file and the reason.
-    bool Begin(const char* path, std::string* error = nullptr);
+    bool Begin(const char* path, std::string* error = nullptr, ReplaceTarget target = ReplaceTarget::Unknown);
     bool Write(const void* data, size_t size, std::string* error = nullptr);
     // Renames the temporary file over the target; its flush follows behind.
     bool Commit(std::string* error = nullptr);
@@ -65,11 +72,13 @@ private:
     void* m_hFile;   // the temporary file's handle while open, else null
     std::string m_Target;
     std::string m_Temp;
+    std::string m_OwnedKey;   // m_Temp's key among the temporary files this process holds
 };
 
 // Replaces (or creates) `path` with exactly `size` bytes of `data`. On failure the old file
 // is untouched and *error (when given) names the file and the Windows error.
-bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error = nullptr);
+bool ReplaceFileContents(const char* path, const void* data, size_t size, std::string* error = nullptr,
+                         ReplaceTarget target = ReplaceTarget::Unknown);
 
 // Removes the temporary files of killed replaces from a folder (ending with a backslash or
 // not): every file in its temporary folder, and every file named "~zk*.tmp" beside the files

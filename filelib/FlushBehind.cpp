@@ -58,14 +58,18 @@ struct Waiting
 thread_local Waiting* t_waiting = nullptr;
 thread_local bool t_ended = false;
 
-void FlushList()
+// Flushes the waiting files; with `removeFolders` also removes the temporary folders they came
+// from when empty. A full batch keeps the folders: the thread is in the middle of its replaces,
+// and the next one would only have to make its folder again.
+void FlushList(bool removeFolders)
 {
     if (!t_waiting)
         return;
     // Taken out first, so that a flush that replaces again cannot change the list under it.
     Waiting batch;
     batch.files.swap(t_waiting->files);
-    batch.tempFolders.swap(t_waiting->tempFolders);
+    if (removeFolders)
+        batch.tempFolders.swap(t_waiting->tempFolders);
     for (const std::string& path : batch.files)
         FlushNow(path);
     for (const std::string& folder : batch.tempFolders)
@@ -77,7 +81,7 @@ struct EndOfThread
 {
     ~EndOfThread()
     {
-        FlushList();
+        FlushList(true);
         delete t_waiting;
         t_waiting = nullptr;
         t_ended = true;
@@ -141,7 +145,7 @@ void FlushLater(const std::string& path, const std::string& tempFolder)
     if (!known)
         t_waiting->tempFolders.push_back(tempFolder);
     if (t_waiting->files.size() >= kBatch)
-        FlushList();
+        FlushList(false);
 }
 
 void ForgetFlush(const std::string& path)
@@ -160,7 +164,7 @@ void ForgetFlush(const std::string& path)
 
 void FlushWaiting()
 {
-    FlushList();
+    FlushList(true);
 }
 
 }  // namespace detail

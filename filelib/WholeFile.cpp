@@ -15,8 +15,12 @@ ReadResult ReadInto(const char* path, Buffer& contents, std::string* error, uint
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        SetFileError(error, "Cannot open", path, GetLastError());
-        return ReadResult::NotOpened;
+        // The failed open is the lookup of the name: a caller that only needs to know whether
+        // the file is there asks no second time.
+        const DWORD code = GetLastError();
+        SetFileError(error, "Cannot open", path, code);
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
+                                                                            : ReadResult::NotOpened;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size)) {

@@ -10,7 +10,8 @@ namespace filelib {
 
 enum class ReadResult {
     Read,       // the contents are in memory
-    NotOpened,  // the file does not exist or cannot be opened (another program may hold it)
+    Missing,    // nothing has that name (or its folder is missing)
+    NotOpened,  // something has that name but cannot be opened (another program may hold it)
     Failed,     // it opened, but is larger than allowed or could not be read
 };
 

@@ -12,6 +12,7 @@ ReadFileResult ReadWholeFile(const std::string& path, std::vector<unsigned char>
     // The files are small images; anything near the 32-bit range is not one of ours.
     switch (filelib::ReadWholeFile(path.c_str(), bytes, nullptr, 0x3FFFFFFF)) {
     case filelib::ReadResult::Read: return ReadFileResult::Read;
+    case filelib::ReadResult::Missing:
     case filelib::ReadResult::NotOpened: return ReadFileResult::Missing;
     default: return ReadFileResult::Failed;
     }

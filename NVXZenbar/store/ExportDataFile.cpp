@@ -215,6 +215,7 @@ void CExportDataFile::SetUnreadable(const std::string& why)
 
 void CExportDataFile::ForgetLoadedFile()
 {
+    m_seenMissingName.clear();
     m_original.clear();
     m_loaded.clear();
     m_kept.clear();
@@ -271,13 +272,18 @@ int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry,
                                                               : "; only 5 to 8 can be read"));
         return FALSE;
     }
-    if (PathMissing(m_fileName) && !ForgetHeldDataFileName()) {
+    // The read is the one lookup of the name: a missing file is told by its failed open.
+    std::string error;
+    filelib::ReadResult read = filelib::ReadWholeFile(m_fileName, m_original, &error);
+    if (read == filelib::ReadResult::Missing && ForgetHeldDataFileName())
+        read = filelib::ReadWholeFile(m_fileName, m_original, &error);
+    if (read == filelib::ReadResult::Missing) {
         m_loadStatus = DATAFILE_MISSING;
+        m_seenMissingName = m_fileName;
         m_lastError = std::string("The data file \"") + m_fileName + "\" does not exist";
         return FALSE;
     }
-    std::string error;
-    if (!ReadWholeFile(m_fileName, m_original, &error)) {
+    if (read != filelib::ReadResult::Read) {
         SetUnreadable(error);
         return FALSE;
     }
@@ -523,6 +529,19 @@ void CExportDataFile::MergeBars(PeriodeArray* received)
     MergePeriodes(m_bars, received);
 }
 
+bool CExportDataFile::WriteImage(const void* data, size_t size, std::string& error)
+{
+    // A file that the load found missing under this very name needs no second lookup of the
+    // name for its read-only check: under Wine each costs a read of the whole folder.
+    const filelib::ReplaceTarget target = !m_seenMissingName.empty() && m_seenMissingName == m_fileName
+                                              ? filelib::ReplaceTarget::SeenMissing
+                                              : filelib::ReplaceTarget::Unknown;
+    if (!filelib::ReplaceFileContents(m_fileName, data, size, &error, target))
+        return false;
+    m_seenMissingName.clear();   // it is there now
+    return true;
+}
+
 int CExportDataFile::SaveBars(int force)
 {
     if (m_loadStatus == DATAFILE_UNREADABLE) {
@@ -639,7 +658,7 @@ int CExportDataFile::SaveMetaStock(int force)
     // without history.
     const size_t written = records == 0 ? 0 : image.size();
     std::string error;
-    if (!WriteFileReplacing(m_fileName, image.data(), written, &error)) {
+    if (!WriteImage(image.data(), written, error)) {
         m_lastError = error;
         return 0;
     }
@@ -734,7 +753,7 @@ int CExportDataFile::SaveAscii()
     for (; next < kept.size(); ++next)
         AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
     std::string error;
-    if (!WriteFileReplacing(m_fileName, image.data(), image.size(), &error)) {
+    if (!WriteImage(image.data(), image.size(), error)) {
         m_lastError = error;
         return 0;
     }
@@ -763,7 +782,7 @@ int CExportDataFile::SaveAsCopyOf(const CExportDataFile& source)
             !IsKeptAsIs(m_symbolInfo) && m_fileName[0]) {
             // The same layout: the file as the source holds it, byte for byte.
             std::string error;
-            if (!WriteFileReplacing(m_fileName, source.m_original.data(), source.m_original.size(), &error)) {
+            if (!WriteImage(source.m_original.data(), source.m_original.size(), error)) {
                 m_lastError = error;
                 return 0;
             }

@@ -109,6 +109,8 @@ private:
     int ReadMetaStock();
     int ReadAscii();
     int SaveMetaStock(int force);
+    // Replaces the data file with the image; false with the reason in `error`.
+    bool WriteImage(const void* data, size_t size, std::string& error);
     int SaveAscii();
     void SetUnreadable(const std::string& why);
     void ForgetLoadedFile();
@@ -130,6 +132,7 @@ private:
     PeriodeArray m_loaded;         // ASCII: the bars as read, ascending by line offset
     std::vector<KeptPart> m_kept;  // ascending by position
     std::string m_loadedFileName;
+    std::string m_seenMissingName;   // the name the last load found no file under
     int32_t m_loadedFormat;
     int32_t m_loadedFieldCount;
     int32_t m_loadedPeriod;

@@ -436,6 +436,40 @@ TEST_F(DataFileTest, LockedFileIsAnErrorNotAnEmptyHistory)
     EXPECT_EQ(ReadFileBytes(folder.File("ABC.prn")), "050103,1,2,0.5,1.5,10\r\n");
 }
 
+// A read-only data file is the user's word that it stays as it is: neither a file found by the
+// load nor one that a first save of this object created and that was made read-only since.
+TEST_F(DataFileTest, ReadOnlyFileIsNeverReplaced)
+{
+    ExportSymbolInfo e = Symbol();
+    const std::string path = folder.File("ABC.prn");
+    const std::string stored = "050103,1,2,0.5,1.5,10\r\n";
+    {
+        WriteFileBytes(path, stored);
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        CExportDataFile file;
+        ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
+        file.m_bars.push_back(Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3));
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_NE(file.LastError().find("read-only"), std::string::npos) << file.LastError();
+        EXPECT_EQ(ReadFileBytes(path), stored);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+    {
+        CExportDataFile file;
+        EXPECT_FALSE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
+        ASSERT_EQ(file.LoadStatus(), DATAFILE_MISSING);
+        file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
+        ASSERT_EQ(file.SaveBars(1), 1) << file.LastError();
+        const std::string first = ReadFileBytes(path);
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+        file.m_bars.push_back(Bar(Day(2005, 1, 6), 1, 2, 1, 2, 3));
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_EQ(ReadFileBytes(path), first);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST_F(DataFileTest, FailedSaveLeavesThePreviousFile)
 {
     ExportSymbolInfo e = Symbol();

@@ -128,6 +128,11 @@ TEST(SafeFileWrite, ReaderTellsMissingFromUnreadable)
 {
     StoreTestFolder folder;
     WriteFileBytes(folder.File("ten.bin"), "0123456789");
+    WriteFileBytes(folder.File("held.bin"), "held");
+    // Held without sharing, as another program may hold a price file while it writes it.
+    HANDLE held = CreateFileA(folder.File("held.bin").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
     const struct {
         const char* name;
         uint64_t maxSize;
@@ -137,7 +142,9 @@ TEST(SafeFileWrite, ReaderTellsMissingFromUnreadable)
         {"ten.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::Read, "0123456789"},
         {"ten.bin", 10, filelib::ReadResult::Read, "0123456789"},
         {"ten.bin", 9, filelib::ReadResult::Failed, ""},
-        {"missing.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::NotOpened, ""},
+        {"missing.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::Missing, ""},
+        {"no folder\\missing.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::Missing, ""},
+        {"held.bin", filelib::kMaxWholeFileSize, filelib::ReadResult::NotOpened, ""},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> bytes = {1, 2, 3};
@@ -147,6 +154,7 @@ TEST(SafeFileWrite, ReaderTellsMissingFromUnreadable)
         EXPECT_EQ(std::string(c.contents), std::string(bytes.begin(), bytes.end())) << c.name;
         EXPECT_EQ(c.result == filelib::ReadResult::Read, error.empty()) << error;
     }
+    CloseHandle(held);
 }
 
 TEST(SafeFileWrite, StreamedReplacementCommitsWholeOrNotAtAll)
