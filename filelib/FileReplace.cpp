@@ -241,6 +241,7 @@ bool CFileReplacement::Begin(const char* path, std::string* error, ReplaceTarget
 {
     Discard();
     m_Target = path ? path : "";
+    m_TargetState = target;
     const size_t folder = FolderLength(m_Target);
     const std::string temp = TemporaryPathFor(m_Target.c_str());
     if (m_Target.size() == folder || m_Target.size() >= MAX_PATH || temp.size() >= MAX_PATH) {
@@ -397,6 +398,17 @@ bool CFileReplacement::Commit(std::string* error)
     m_Temp.clear();   // the temporary name is gone: it is the target now
     ReachedReplaceStep(ReplaceStep::Renamed, m_Target);
     m_hFile = nullptr;
+    if (!flushFirst && m_TargetState != ReplaceTarget::SeenMissing) {
+        // Written over an earlier file: flushed at once through the handle that wrote it. Measured
+        // under Wine, that costs less than opening the file again for a later batch, because the
+        // rename over the earlier file has set its writing to the disk going already; a new file
+        // costs less with its batch. A failed flush leaves the file to the system, as a batch does.
+        FlushFileBuffers(file);
+        ReachedReplaceStep(ReplaceStep::Flushed, m_Target);
+        CloseHandle(file);
+        detail::NoteTemporaryFolder(tempFolder);
+        return true;
+    }
     CloseHandle(file);
     flushLater();
     return true;

@@ -14,8 +14,9 @@
 // temporary file, so the first replace of this process in a folder removes the temporary
 // files found there (an open one of another writer cannot be removed and stays).
 //
-// The flush to the disk, against a power cut, follows behind in batches: each thread notes the
-// files it replaced and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
+// The flush to the disk, against a power cut, follows at once through the handle when the
+// rename went over an earlier file. A new file's flush follows behind in batches: each thread
+// notes the files it made and flushes them 64 at a time, when it calls FlushReplacedFiles, and when
 // it ends (the main thread: when the process ends), so that a run that replaces thousands of
 // files does not wait for the disk once per file. The temporary folder goes when it is empty
 // at FlushReplacedFiles or at the end of the thread (not with every batch, so that the writers
@@ -73,6 +74,7 @@ private:
     std::string m_Target;
     std::string m_Temp;
     std::string m_OwnedKey;   // m_Temp's key among the temporary files this process holds
+    ReplaceTarget m_TargetState = ReplaceTarget::Unknown;
 };
 
 // Replaces (or creates) `path` with exactly `size` bytes of `data`. On failure the old file

@@ -126,26 +126,53 @@ void NoteFlushedReplace(const std::string& tempFolder)
     t_flushedFolders->push_back(tempFolder);
 }
 
-void FlushLater(const std::string& path, const std::string& tempFolder)
+namespace {
+
+// This thread's list, made when first needed; null once the thread has ended its list.
+Waiting* WaitingList()
 {
-    if (t_ended) {
-        FlushNow(path);
-        RemoveTemporaryFolderIfEmpty(tempFolder);
-        return;
-    }
+    if (t_ended)
+        return nullptr;
     if (!t_waiting) {
         (void)&t_endOfThread;   // makes sure the list is flushed when the thread ends
         t_waiting = new Waiting;
         t_waiting->files.reserve(kBatch);
     }
-    t_waiting->files.push_back(path);
-    bool known = false;
-    for (const std::string& folder : t_waiting->tempFolders)
-        known = known || SamePath(folder, tempFolder);
-    if (!known)
-        t_waiting->tempFolders.push_back(tempFolder);
-    if (t_waiting->files.size() >= kBatch)
+    return t_waiting;
+}
+
+void NoteFolder(Waiting& list, const std::string& tempFolder)
+{
+    for (const std::string& folder : list.tempFolders)
+        if (SamePath(folder, tempFolder))
+            return;
+    list.tempFolders.push_back(tempFolder);
+}
+
+}  // namespace
+
+void FlushLater(const std::string& path, const std::string& tempFolder)
+{
+    Waiting* list = WaitingList();
+    if (!list) {
+        FlushNow(path);
+        RemoveTemporaryFolderIfEmpty(tempFolder);
+        return;
+    }
+    list->files.push_back(path);
+    NoteFolder(*list, tempFolder);
+    if (list->files.size() >= kBatch)
         FlushList(false);
+}
+
+void NoteTemporaryFolder(const std::string& tempFolder)
+{
+    Waiting* list = WaitingList();
+    if (!list) {
+        RemoveTemporaryFolderIfEmpty(tempFolder);
+        return;
+    }
+    NoteFolder(*list, tempFolder);
 }
 
 void ForgetFlush(const std::string& path)

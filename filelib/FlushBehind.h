@@ -14,6 +14,10 @@ namespace detail {
 // has already ended its list (during the end of the process) does so at once.
 void FlushLater(const std::string& path, const std::string& tempFolder);
 
+// Notes a temporary folder this thread used for a file it flushed itself, so that the folder
+// goes with the next flush of the thread's list when it is empty.
+void NoteTemporaryFolder(const std::string& tempFolder);
+
 // The file is about to be replaced again: a flush still waiting for its old contents is dropped.
 void ForgetFlush(const std::string& path);
 

@@ -371,13 +371,17 @@ std::string StepsOf(const std::string& path)
 
 TEST(SafeFileWrite, FlushedReplacesReachTheDiskBeforeTheirRename)
 {
-    // Outside a scope the flush follows behind the rename; inside, it comes before it, and the
-    // temporary folder is gone when the scope ends.
+    // Outside a scope a new file's flush follows behind the rename, and a file written over an
+    // earlier one is flushed at once after it; inside a scope, the flush comes before the rename,
+    // and the temporary folder is gone when the scope ends.
     StoreTestFolder folder;
     g_Steps.clear();
     filelib::SetReplaceStepHook(RecordSteps);
-    const std::string data = folder.File("f1.DAT"), master = folder.File("MASTER");
-    ASSERT_TRUE(WriteFileReplacing(data.c_str(), "bars", 4));
+    const std::string data = folder.File("f1.DAT"), master = folder.File("MASTER"), over = folder.File("f2.DAT");
+    WriteFileBytes(over, "earlier bars");
+    ASSERT_TRUE(filelib::ReplaceFileContents(data.c_str(), "bars", 4, nullptr, filelib::ReplaceTarget::SeenMissing));
+    ASSERT_TRUE(WriteFileReplacing(over.c_str(), "bars", 4));
+    EXPECT_EQ("CRF", StepsOf(over));
     {
         filelib::CFlushedReplaces flushed;
         ASSERT_TRUE(WriteFileReplacing(master.c_str(), "dates", 5));

@@ -1,7 +1,7 @@
 // Measures an update from the fake data server against what this machine can do for the same
 // work, and prints the ratios. For measuring only: nothing here judges the numbers.
 //
-//   update_worker_bench [symbols=2000] [years=20]
+//   update_worker_bench [symbols=2000] [years=20] [rounds=3]
 //
 // Full update: every symbol of a linked catalog with `years` of daily bars, once into a
 // MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge,
@@ -20,11 +20,14 @@
 // Beside each plain write, the same files are also written through the file layer's atomic
 // replace on the same threads, to show what keeping every file old-or-new costs by itself.
 //
-// The last lines are the figures alone: "ratio NAME VALUE" for each update against its limit,
-// and the peak working set of the process in MB.
+// Each round makes its folders anew and takes every ratio from an update and its limit run one
+// right after the other. The last lines are the figures alone: "ratio NAME VALUE" for each
+// update against its limit, the median of the rounds, and the highest peak working set of the
+// process in MB.
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -387,8 +390,11 @@ double ReplaceAtomically(const FileSet& files, const std::string& target, int th
 {
     return WriteOnThreads(
         files, target, threads, readFirst,
-        [](int, const std::string& path, const char* data, size_t size) {
-            filelib::ReplaceFileContents(path.c_str(), data, size);
+        [readFirst](int, const std::string& path, const char* data, size_t size) {
+            // Told what the update's load tells it: the full update's files are new.
+            filelib::ReplaceFileContents(path.c_str(), data, size, nullptr,
+                                         readFirst ? filelib::ReplaceTarget::Unknown
+                                                   : filelib::ReplaceTarget::SeenMissing);
         },
         [](int) { filelib::FlushReplacedFiles(); });
 }
@@ -465,18 +471,112 @@ const char* FormatName(int format)
     return format == FORMAT_METASTOCK ? "MetaStock" : "ASCII";
 }
 
+// The figures of one round: each update beside its limits, taken one right after the other.
+struct RoundFigures
+{
+    RunFigures runs[2][2];
+    FileSet files[2];
+    double plain[2][2] = {};
+    double atomic[2][2] = {};
+    double receive[2] = {};
+    uint64_t received[2] = {};
+    double ratios[2][2] = {};
+    double peak = 0.0;
+};
+
+const int kFormats[2] = {FORMAT_METASTOCK, FORMAT_ASCII_COMMA};
+
+// One full update into new folders and one incremental update over what it wrote, each
+// followed at once by its limit, so that both figures of a ratio are taken under the same
+// load of the machine. The peak memory is taken after the full updates and before any limit
+// could raise it. The folders go at the end of the round.
+RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& full, const EncodedAnswer& incremental,
+                      int32_t firstDay, int32_t fullEnd, int threads)
+{
+    RoundFigures r;
+    const std::string tag = std::to_string(round);
+    NVXZenbaroutInfo dirs[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        dirs[f] = MakeDirectory(tmp.Sub((f == 0 ? "ms" : "ascii") + tag), kFormats[f], OleOf(firstDay), 1);
+        r.runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
+        r.peak = PeakMegabytes();
+        if (f == 0)
+            r.received[0] = ReceivePlainBest(full.records, r.runs[0][0].session, r.receive[0]);
+        r.files[f] = FilesOf(dirs[f].path);
+        const std::string target = tmp.Sub((f == 0 ? "ms_plain" : "ascii_plain") + tag);
+        r.plain[0][f] = WritePlainBest(r.files[f], target, threads, false);
+        RemoveTree(target);
+        const std::string replaced = tmp.Sub((f == 0 ? "ms_atomic" : "ascii_atomic") + tag);
+        r.atomic[0][f] = ReplaceAtomically(r.files[f], replaced, threads, false);
+        RemoveTree(replaced);
+    }
+    for (int f = 0; f < 2; ++f)
+    {
+        r.runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
+        if (f == 0)
+            r.received[1] = ReceivePlainBest(incremental.records, r.runs[1][0].session, r.receive[1]);
+        // The same files read and written over again, as the update reads and replaces them.
+        r.files[f] = FilesOf(dirs[f].path);
+        r.plain[1][f] = WritePlainBest(r.files[f], dirs[f].path, threads, true);
+        r.atomic[1][f] = ReplaceAtomically(r.files[f], dirs[f].path, threads, true);
+    }
+    for (int k = 0; k < 2; ++k)
+        for (int f = 0; f < 2; ++f)
+        {
+            const double limit = r.receive[k] + r.plain[k][f];
+            r.ratios[k][f] = limit > 0 ? r.runs[k][f].seconds / limit : 0.0;
+        }
+    for (int f = 0; f < 2; ++f)
+        RemoveTree(dirs[f].path);
+    return r;
+}
+
+void PrintRound(const RoundFigures& r, int round)
+{
+    const char* const kindNames[2] = {"full update", "incremental update"};
+    for (int k = 0; k < 2; ++k)
+    {
+        std::printf("\nround %d, %s, %lld bars received per format\n", round, kindNames[k],
+                    static_cast<long long>(r.runs[k][0].bars));
+        std::printf("  %-47s %6.2f s  (%.2f MB)\n", "receive the pre-encoded answer, plain recv:", r.receive[k],
+                    static_cast<double>(r.received[k]) / 1e6);
+        for (int f = 0; f < 2; ++f)
+        {
+            std::printf("  %-9s %-37s %6.2f s  (%d symbols written; %.2f x the limit)\n", FormatName(kFormats[f]),
+                        "update:", r.runs[k][f].seconds, r.runs[k][f].written, r.ratios[k][f]);
+            std::printf("  %-9s %-37s %6.2f s  (%zu files, %.1f MB)\n", FormatName(kFormats[f]),
+                        k == 0 ? "plain write on the same threads:" : "plain read + write on the same threads:",
+                        r.plain[k][f], r.files[f].names.size(), static_cast<double>(r.files[f].bytes) / 1e6);
+            std::printf("  %-9s %-37s %6.2f s  (%.2f x the plain write)\n", FormatName(kFormats[f]),
+                        "atomic replace of the same files:", r.atomic[k][f],
+                        r.plain[k][f] > 0 ? r.atomic[k][f] / r.plain[k][f] : 0.0);
+        }
+    }
+    std::printf("  peak working set of the process after the full updates: %.1f MB\n", r.peak);
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const int symbols = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int years = argc > 2 ? std::atoi(argv[2]) : 20;
+    // The machine's load changes from second to second; the median of a few rounds, each
+    // ratio taken from an update and its limit side by side, says more than one round.
+    const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
     const int32_t today = DayNumberToday();
     const int32_t firstDay = today - years * 365;
     // The full update stops a week short of yesterday, so that the incremental update finds
     // about five new trading days for every symbol.
     const int32_t fullEnd = today - 8;
-    const int formats[2] = {FORMAT_METASTOCK, FORMAT_ASCII_COMMA};
     const char* const ratioNames[2][2] = {{"full-metastock", "full-ascii"},
                                           {"incremental-metastock", "incremental-ascii"}};
 
@@ -506,71 +606,26 @@ int main(int argc, char** argv)
     // The limits write on as many threads as the update's file work uses (at least one); the
     // update receives on its own thread beside them, the limit receives first.
     const int threads = CSymbolFileJobs::DefaultThreads() > 0 ? CSymbolFileJobs::DefaultThreads() : 1;
-    std::printf("symbols %d, years %d; answers of %.1f MB (full) and %.2f MB (incremental)\n", symbols, years,
-                static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
+    std::printf("symbols %d, years %d, rounds %d; answers of %.1f MB (full) and %.2f MB (incremental)\n", symbols,
+                years, rounds, static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
     std::printf("the update works on the symbols' files on %d threads (%u cores); the limits write on as many\n",
                 threads, std::thread::hardware_concurrency());
 
-    // Each update is followed at once by its limit, so that both figures of a ratio are taken
-    // under the same load of the machine. The peak memory is taken after the updates and
-    // before any limit could raise it.
-    NVXZenbaroutInfo dirs[2];
-    RunFigures runs[2][2];
-    FileSet files[2];
-    double plain[2][2] = {};
-    double atomic[2][2] = {};
-    double receive[2] = {};
-    uint64_t received[2] = {};
+    std::vector<double> ratios[2][2];
     double peak = 0.0;
-    for (int f = 0; f < 2; ++f)
+    for (int round = 1; round <= rounds; ++round)
     {
-        dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), formats[f], OleOf(firstDay), 1);
-        runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
-        peak = PeakMegabytes();
-        if (f == 0)
-            received[0] = ReceivePlainBest(full.records, runs[0][0].session, receive[0]);
-        files[f] = FilesOf(dirs[f].path);
-        const std::string target = tmp.Sub(f == 0 ? "ms_plain" : "ascii_plain");
-        plain[0][f] = WritePlainBest(files[f], target, threads, false);
-        RemoveTree(target);
-        const std::string replaced = tmp.Sub(f == 0 ? "ms_atomic" : "ascii_atomic");
-        atomic[0][f] = ReplaceAtomically(files[f], replaced, threads, false);
-        RemoveTree(replaced);
-    }
-    for (int f = 0; f < 2; ++f)
-    {
-        runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
-        if (f == 0)
-            received[1] = ReceivePlainBest(incremental.records, runs[1][0].session, receive[1]);
-        // The same files read and written over again, as the update reads and replaces them.
-        files[f] = FilesOf(dirs[f].path);
-        plain[1][f] = WritePlainBest(files[f], dirs[f].path, threads, true);
-        atomic[1][f] = ReplaceAtomically(files[f], dirs[f].path, threads, true);
+        const RoundFigures r = RunRound(tmp, round, full, incremental, firstDay, fullEnd, threads);
+        PrintRound(r, round);
+        for (int k = 0; k < 2; ++k)
+            for (int f = 0; f < 2; ++f)
+                ratios[k][f].push_back(r.ratios[k][f]);
+        peak = r.peak > peak ? r.peak : peak;
     }
 
-    double ratios[2][2] = {};
-    const char* const kindNames[2] = {"full update", "incremental update"};
-    for (int k = 0; k < 2; ++k)
-    {
-        std::printf("\n%s, %lld bars received per format\n", kindNames[k], static_cast<long long>(runs[k][0].bars));
-        std::printf("  %-47s %6.2f s  (%.2f MB)\n", "receive the pre-encoded answer, plain recv:", receive[k],
-                    static_cast<double>(received[k]) / 1e6);
-        for (int f = 0; f < 2; ++f)
-        {
-            const double limit = receive[k] + plain[k][f];
-            ratios[k][f] = limit > 0 ? runs[k][f].seconds / limit : 0.0;
-            std::printf("  %-9s %-37s %6.2f s  (%d symbols written)\n", FormatName(formats[f]), "update:",
-                        runs[k][f].seconds, runs[k][f].written);
-            std::printf("  %-9s %-37s %6.2f s  (%zu files, %.1f MB)\n", FormatName(formats[f]),
-                        k == 0 ? "plain write on the same threads:" : "plain read + write on the same threads:",
-                        plain[k][f], files[f].names.size(), static_cast<double>(files[f].bytes) / 1e6);
-            std::printf("  %-9s %-37s %6.2f s  (%.2f x the plain write)\n", FormatName(formats[f]),
-                        "atomic replace of the same files:", atomic[k][f], plain[k][f] > 0 ? atomic[k][f] / plain[k][f] : 0.0);
-        }
-    }
-    std::printf("\npeak working set of the process after the full updates: %.1f MB\n", peak);
-    std::printf("(the run's start pause of one second is left out of every update figure; each limit is the\n"
-                " plain receive plus the faster of flushing each file and flushing in batches of %zu)\n",
+    std::printf("\n(the run's start pause of one second is left out of every update figure; each limit is the\n"
+                " plain receive plus the faster of flushing each file and flushing in batches of %zu; the\n"
+                " ratios below are the medians of the rounds, the peak is the highest of them)\n",
                 kFlushBatch);
     if (daily.LiveAnswers())
         std::printf("\nnote: %d daily request(s) differed from the pre-encoded ones; their answers were "
@@ -579,7 +634,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < 2; ++f)
-            std::printf("ratio %s %.2f\n", ratioNames[k][f], ratios[k][f]);
+            std::printf("ratio %s %.2f\n", ratioNames[k][f], Median(ratios[k][f]));
     std::printf("peak-megabytes %.1f\n", peak);
     return 0;
 }
