@@ -1,7 +1,12 @@
 // Measures an update from the fake data server against what this machine can do for the same
 // work, and prints the ratios. For measuring only: nothing here judges the numbers.
 //
-//   update_worker_bench [symbols=2000] [years=20]
+//   update_worker_bench [symbols=2000] [years=20] [memory]
+//
+// With "memory" only the two full updates run, and the memory of each step of them is shown:
+// the highest working set of the step, the working set, the bytes in use on the heaps (and of
+// them, the freed large blocks the program's heap cache keeps) and the bytes the heaps have
+// committed at its end, and the highest working set that a sampler saw and where.
 //
 // Full update: every symbol of a linked catalog with `years` of daily bars, once into a
 // MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge,
@@ -50,6 +55,7 @@
 #include "NVXZenbar/update/SymbolFileJobs.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "filelib/FileReplace.h"
+#include "winlib/LargeBlockCache.h"
 
 namespace {
 
@@ -66,6 +72,114 @@ public:
     void SetStatusText(const char*) override {}
     void SetProgressRange(int) override {}
     void SetProgressPos(int) override {}
+};
+
+double CurrentMegabytes()
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    std::memset(&counters, 0, sizeof(counters));
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0.0;
+    return static_cast<double>(counters.WorkingSetSize) / 1e6;
+}
+
+// The bytes in use and the bytes committed by the heaps of the process.
+void HeapFigures(double& busy, double& committed)
+{
+    busy = committed = 0;
+    HANDLE heaps[64];
+    DWORD n = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i)
+    {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = nullptr;
+        while (HeapWalk(heaps[i], &entry))
+        {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                busy += entry.cbData;
+            if (entry.wFlags & PROCESS_HEAP_REGION)
+                committed += entry.Region.dwCommittedSize;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    busy /= 1e6;
+    committed /= 1e6;
+}
+
+// Samples the working set at every step of a run and keeps the highest figure of each phase.
+class MemoryProgress : public IUpdateProgress
+{
+public:
+    MemoryProgress()
+        : m_Sampler([this] {
+              while (!m_bEnd.load())
+              {
+                  const double now = CurrentMegabytes();
+                  {
+                      std::lock_guard<std::mutex> lock(m_Mutex);
+                      if (now > m_PeakSeen)
+                      {
+                          m_PeakSeen = now;
+                          m_PeakWhere = m_Phase + " at " + std::to_string(m_nPos.load());
+                      }
+                  }
+                  Sleep(1);
+              }
+          })
+    {
+    }
+    ~MemoryProgress()
+    {
+        m_bEnd = true;
+        m_Sampler.join();
+        std::printf("  highest working set seen by the sampler: %.1f MB, %s\n", m_PeakSeen, m_PeakWhere.c_str());
+    }
+    void SetStatusText(const char* text) override
+    {
+        Sample();
+        Close();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Phase = text;
+        m_Max = CurrentMegabytes();
+    }
+    void SetProgressRange(int) override {}
+    void SetProgressPos(int pos) override
+    {
+        m_nPos = pos;
+        Sample();
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Phase.empty())
+            return;
+        double busy, committed;
+        HeapFigures(busy, committed);
+        const winlib::LargeBlockCacheStats cache = winlib::GetLargeBlockCacheStats();
+        std::printf("  %-30s max %6.1f MB, now %6.1f MB, heap busy %6.1f (cache %5.1f in %2zu) / committed %6.1f MB\n",
+                    m_Phase.c_str(), m_Max, CurrentMegabytes(), busy, static_cast<double>(cache.cachedBytes) / 1e6,
+                    cache.cachedBlocks, committed);
+        m_Phase.clear();
+    }
+
+private:
+    void Sample()
+    {
+        const double now = CurrentMegabytes();
+        if (now > m_Max)
+            m_Max = now;
+    }
+    std::string m_Phase;
+    double m_Max = 0;
+    std::mutex m_Mutex;
+    std::atomic<int> m_nPos{0};
+    std::atomic<bool> m_bEnd{false};
+    double m_PeakSeen = 0;
+    std::string m_PeakWhere;
+    std::thread m_Sampler;
 };
 
 bool SameRecords(const std::vector<synth::DailyRequestRecord>& a, const std::vector<synth::DailyRequestRecord>& b)
@@ -413,7 +527,8 @@ struct RunFigures
     int32_t session = 0;
 };
 
-RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t startDay, int32_t endDay)
+RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t startDay, int32_t endDay,
+                     IUpdateProgress& progress)
 {
     UpdateRunData data;
     data.directories.push_back(dir);
@@ -422,7 +537,6 @@ RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t start
     data.startDay = startDay;
     data.endDay = endDay;
     RunningFlag running{1};
-    NoProgress progress;
     CUpdateRun run(data, running, progress);
     run.SetStartPause(0);
     Clock::time_point t0 = Clock::now();
@@ -471,6 +585,7 @@ int main(int argc, char** argv)
 {
     const int symbols = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int years = argc > 2 ? std::atoi(argv[2]) : 20;
+    const bool memoryOnly = argc > 3 && std::strcmp(argv[3], "memory") == 0;
     const int32_t today = DayNumberToday();
     const int32_t firstDay = today - years * 365;
     // The full update stops a week short of yesterday, so that the incremental update finds
@@ -522,10 +637,20 @@ int main(int argc, char** argv)
     double receive[2] = {};
     uint64_t received[2] = {};
     double peak = 0.0;
+    NoProgress quiet;
     for (int f = 0; f < 2; ++f)
     {
         dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), formats[f], OleOf(firstDay), 1);
-        runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
+        if (memoryOnly)
+        {
+            MemoryProgress sampled;
+            std::printf("%s full update:\n", FormatName(formats[f]));
+            runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd, sampled);
+            sampled.Close();
+            std::printf("  peak so far %.1f MB\n", PeakMegabytes());
+            continue;
+        }
+        runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd, quiet);
         peak = PeakMegabytes();
         if (f == 0)
             received[0] = ReceivePlainBest(full.records, runs[0][0].session, receive[0]);
@@ -537,9 +662,14 @@ int main(int argc, char** argv)
         atomic[0][f] = ReplaceAtomically(files[f], replaced, threads, false);
         RemoveTree(replaced);
     }
+    if (memoryOnly)
+    {
+        std::printf("peak-megabytes %.1f\n", PeakMegabytes());
+        return 0;
+    }
     for (int f = 0; f < 2; ++f)
     {
-        runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
+        runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0, quiet);
         if (f == 0)
             received[1] = ReceivePlainBest(incremental.records, runs[1][0].session, receive[1]);
         // The same files read and written over again, as the update reads and replaces them.
