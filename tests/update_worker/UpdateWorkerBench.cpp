@@ -627,8 +627,9 @@ int main(int argc, char** argv)
                 threads, std::thread::hardware_concurrency());
 
     // Each update is followed at once by its limit, so that both figures of a ratio are taken
-    // under the same load of the machine. The peak memory is taken after the updates and
-    // before any limit could raise it.
+    // under the same load of the machine. The peak memory is taken after the full updates and
+    // before the limits of the ASCII update; the MetaStock limits run before the ASCII update,
+    // so the peak after them is shown as well (they need less memory than the updates).
     NVXZenbaroutInfo dirs[2];
     RunFigures runs[2][2];
     FileSet files[2];
@@ -652,6 +653,8 @@ int main(int argc, char** argv)
         }
         runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd, quiet);
         peak = PeakMegabytes();
+        std::printf("peak working set after the full %s update: %.1f MB (now %.1f MB)\n", FormatName(formats[f]), peak,
+                    CurrentMegabytes());
         if (f == 0)
             received[0] = ReceivePlainBest(full.records, runs[0][0].session, receive[0]);
         files[f] = FilesOf(dirs[f].path);
@@ -661,6 +664,9 @@ int main(int argc, char** argv)
         const std::string replaced = tmp.Sub(f == 0 ? "ms_atomic" : "ascii_atomic");
         atomic[0][f] = ReplaceAtomically(files[f], replaced, threads, false);
         RemoveTree(replaced);
+        if (f == 0)
+            std::printf("peak working set after the MetaStock limits: %.1f MB (now %.1f MB)\n", PeakMegabytes(),
+                        CurrentMegabytes());
     }
     if (memoryOnly)
     {
