@@ -596,7 +596,7 @@ int main(int argc, char** argv)
                                           {"incremental-metastock", "incremental-ascii"}};
 
     UpdateServer srv;
-    srv.script->catalogs[1] = Instruments(1, symbols);
+    srv.script->syntheticCatalogs[1] = {1, symbols};
     srv.script->catalogRecordsPerBlock = 40;
     PreEncodedDaily daily;
     daily.Register(srv.server);
