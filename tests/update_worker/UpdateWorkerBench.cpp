@@ -3,10 +3,11 @@
 //
 //   update_worker_bench [symbols=2000] [years=20] [memory]
 //
-// With "memory" only the two full updates run, and the memory of each step of them is shown:
-// the highest working set of the step, the working set, the bytes in use on the heaps (and of
-// them, the freed large blocks the program's heap cache keeps) and the bytes the heaps have
-// committed at its end, and the highest working set that a sampler saw and where.
+// With "memory" only the updates run, without their limits, and the memory of each step of them
+// is shown: the highest working set of the step, the working set, the bytes in use on the heaps
+// (and of them, the freed large blocks the program's heap cache keeps) and the bytes the heaps
+// have committed at its end, and the highest working set that a sampler saw and where. Its
+// "peak-megabytes" is the peak after the full updates, as in a whole run.
 //
 // Full update: every symbol of a linked catalog with `years` of daily bars, once into a
 // MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge,
@@ -670,7 +671,16 @@ int main(int argc, char** argv)
     }
     if (memoryOnly)
     {
-        std::printf("peak-megabytes %.1f\n", PeakMegabytes());
+        const double fullPeak = PeakMegabytes();
+        for (int f = 0; f < 2; ++f)
+        {
+            MemoryProgress sampled;
+            std::printf("%s incremental update:\n", FormatName(formats[f]));
+            RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0, sampled);
+            sampled.Close();
+            std::printf("  peak so far %.1f MB\n", PeakMegabytes());
+        }
+        std::printf("peak-megabytes %.1f\n", fullPeak);
         return 0;
     }
     for (int f = 0; f < 2; ++f)
