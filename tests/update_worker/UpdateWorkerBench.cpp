@@ -75,14 +75,27 @@ public:
     void SetProgressPos(int) override {}
 };
 
-double CurrentMegabytes()
+// The working set of the process now, or (peak) the highest it has had so far, in MB. Under
+// Wine the pagefile figures are the current private memory, not a peak; the working set's
+// peak is a real one.
+double WorkingSetMegabytes(bool peak)
 {
     PROCESS_MEMORY_COUNTERS counters;
     std::memset(&counters, 0, sizeof(counters));
     counters.cb = sizeof(counters);
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
         return 0.0;
-    return static_cast<double>(counters.WorkingSetSize) / 1e6;
+    return static_cast<double>(peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1e6;
+}
+
+double CurrentMegabytes()
+{
+    return WorkingSetMegabytes(false);
+}
+
+double PeakMegabytes()
+{
+    return WorkingSetMegabytes(true);
 }
 
 // The bytes in use and the bytes committed by the heaps of the process.
@@ -506,18 +519,6 @@ double ReplaceAtomically(const FileSet& files, const std::string& target, int th
             filelib::ReplaceFileContents(path.c_str(), data, size);
         },
         [](int) { filelib::FlushReplacedFiles(); });
-}
-
-// The highest working set the process has had so far. Under Wine the pagefile figures are the
-// current private memory, not a peak; the working set's peak is a real one.
-double PeakMegabytes()
-{
-    PROCESS_MEMORY_COUNTERS counters;
-    std::memset(&counters, 0, sizeof(counters));
-    counters.cb = sizeof(counters);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
-        return 0.0;
-    return static_cast<double>(counters.PeakWorkingSetSize) / 1e6;
 }
 
 struct RunFigures
