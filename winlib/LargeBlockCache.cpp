@@ -33,6 +33,16 @@ bool IsLargeClass(size_t capacity)
     return capacity >= kLargeBlockMin && capacity <= kLargeBlockMax && capacity % kClass == 0;
 }
 
+// Takes the kept block at `index` out, the others keeping their order (oldest first).
+void Remove(size_t index)
+{
+    for (size_t i = index + 1; i < g_Cache.count; ++i) {
+        g_Cache.blocks[i - 1] = g_Cache.blocks[i];
+        g_Cache.capacities[i - 1] = g_Cache.capacities[i];
+    }
+    --g_Cache.count;
+}
+
 void* Allocate(size_t size)
 {
     if (size < kLargeBlockMin || size > kLargeBlockMax)
@@ -49,9 +59,7 @@ void* Allocate(size_t size)
         if (best < g_Cache.count) {
             void* block = g_Cache.blocks[best];
             g_Cache.bytes -= g_Cache.capacities[best];
-            --g_Cache.count;
-            g_Cache.blocks[best] = g_Cache.blocks[g_Cache.count];
-            g_Cache.capacities[best] = g_Cache.capacities[g_Cache.count];
+            Remove(best);
             ++g_Cache.reused;
             return block;
         }
@@ -64,17 +72,30 @@ void Release(void* block)
     if (!block)
         return;
     const size_t capacity = _msize(block);
-    if (IsLargeClass(capacity)) {
-        std::lock_guard<std::mutex> lock(g_Cache.mutex);
-        if (g_Cache.count < kLargeBlockCacheCount && g_Cache.bytes + capacity <= kLargeBlockCacheBytes) {
-            g_Cache.blocks[g_Cache.count] = block;
-            g_Cache.capacities[g_Cache.count] = capacity;
-            ++g_Cache.count;
-            g_Cache.bytes += capacity;
-            return;
-        }
+    if (!IsLargeClass(capacity)) {
+        std::free(block);
+        return;
     }
-    std::free(block);
+    // The block is kept, and the oldest kept blocks make room for it: a block that no request
+    // of its size asked for again (the entries of a large folder, freed once) does not stay for
+    // the rest of the process, while the buffers of the files being worked on come and go.
+    void* evicted[kLargeBlockCacheCount];
+    size_t evictedCount = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_Cache.mutex);
+        while (g_Cache.count > 0 &&
+               (g_Cache.count == kLargeBlockCacheCount || g_Cache.bytes + capacity > kLargeBlockCacheBytes)) {
+            evicted[evictedCount++] = g_Cache.blocks[0];
+            g_Cache.bytes -= g_Cache.capacities[0];
+            Remove(0);
+        }
+        g_Cache.blocks[g_Cache.count] = block;
+        g_Cache.capacities[g_Cache.count] = capacity;
+        ++g_Cache.count;
+        g_Cache.bytes += capacity;
+    }
+    for (size_t i = 0; i < evictedCount; ++i)
+        std::free(evicted[i]);
 }
 
 void* AllocateOrThrow(size_t size)

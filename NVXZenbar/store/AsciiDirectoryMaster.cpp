@@ -31,7 +31,11 @@ bool HasTerminator(const char* text, size_t size)
     return std::memchr(text, 0, size) != nullptr;
 }
 
-std::string BuildImage(int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols)
+// Replaces the master with the header and the entries' images. The entries are written from
+// where they are, without a copy of the whole file: a folder of thousands of symbols would
+// need megabytes more for it at the end of every update.
+bool WriteMaster(const char* path, int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols,
+                 std::string* error)
 {
     AsciiMasterHeader header;
     std::memset(&header, 0, sizeof(header));
@@ -39,11 +43,10 @@ std::string BuildImage(int32_t format, double startDate, const std::vector<Expor
     header.format = format;
     header.count = (int32_t)symbols.size();
     header.startDate = startDate;
-    std::string image(sizeof(header) + symbols.size() * sizeof(ExportSymbolInfo), '\0');
-    std::memcpy(&image[0], &header, sizeof(header));
-    if (!symbols.empty())
-        std::memcpy(&image[sizeof(header)], symbols.data(), symbols.size() * sizeof(ExportSymbolInfo));
-    return image;
+    filelib::CFileReplacement replacement;
+    return replacement.Begin(path, error) && replacement.Write(&header, sizeof(header), error) &&
+           (symbols.empty() || replacement.Write(symbols.data(), symbols.size() * sizeof(ExportSymbolInfo), error)) &&
+           replacement.Commit(error);
 }
 
 } // namespace
@@ -121,16 +124,14 @@ int CExportDirectory::SaveAsciiMaster()
         return 0;
     }
     CloseHandle(file);
-    const std::string image = BuildImage(m_format, m_startDate, m_symbols);
-    if (!WriteFileReplacing(m_masterPath, image.data(), image.size(), &m_lastError))
+    if (!WriteMaster(m_masterPath, m_format, m_startDate, m_symbols, &m_lastError))
         return 0;
     return 1;
 }
 
 int CExportDirectory::CreateAsciiMaster()
 {
-    const std::string image = BuildImage(m_format, m_startDate, std::vector<ExportSymbolInfo>());
-    if (!WriteFileReplacing(m_masterPath, image.data(), image.size(), &m_lastError))
+    if (!WriteMaster(m_masterPath, m_format, m_startDate, std::vector<ExportSymbolInfo>(), &m_lastError))
         return 0;
     return 1;
 }

@@ -390,6 +390,9 @@ int LoadMetaStockMaster(CExportDirectory& dir)
 
     double startDate = 0.0;
     const std::vector<int> partner = PairFiles(master, emaster);
+    // The room for every record at once: grown by doubling, the entries of a large folder
+    // would take up to twice their size, and the outgrown blocks stay in the heap's cache.
+    dir.m_symbols.reserve(master.Records() + xmaster.Records());
     for (size_t i = 0; i < master.Records(); ++i) {
         ExportSymbolInfo entry;
         std::memcpy(entry.masterRecord, master.Record(i), METASTOCK_MASTER_SIZE);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "NVXZenbar/net/IOException.h"
 #include "NVXZenbar/net/InstrumentRecord.h"
@@ -29,6 +30,22 @@ void CopyText(char* dst, size_t size, const char* src)
 bool FileNamedBySymbol(int format)
 {
     return IsAsciiMasterFormat(format) || format == FORMAT_HERMES;
+}
+
+// Room for `more` elements at once. A vector of thousands of entries that grows by doubling
+// ends with up to twice the room it needs and leaves every smaller block it outgrew to the
+// heap's cache of large blocks, which keeps them for the rest of the run: memory that grows
+// with the number of symbols. A vector that already holds elements (another directory's)
+// still grows by half its size at least, so that many small directories do not copy it once
+// each.
+template <typename T>
+void MakeRoom(std::vector<T>& v, size_t more)
+{
+    const size_t needed = v.size() + more;
+    if (needed <= v.capacity())
+        return;
+    const size_t grown = v.capacity() + v.capacity() / 2;
+    v.reserve(needed > grown ? needed : grown);
 }
 
 }  // namespace
@@ -125,6 +142,16 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     std::unordered_set<int32_t> listed;
     for (const CatalogInstrument& r : records)
         listed.insert(r.id);
+    // The entries the list may add, at most (an entry without an id may still stand for one).
+    std::unordered_set<int32_t> carried;
+    for (const ExportSymbolInfo& e : directory.m_symbols)
+        if (e.id != 0 && !IsKeptAsIs(e))
+            carried.insert(e.id);
+    size_t newRecords = 0;
+    for (const CatalogInstrument& r : records)
+        if (carried.find(r.id) == carried.end())
+            ++newRecords;
+    MakeRoom(directory.m_symbols, newRecords);
 
     // Adding: every record whose id no entry carries, in the order received.
     for (const CatalogInstrument& r : records)
@@ -254,6 +281,8 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
         }
     }
 
+    std::vector<UpdateDirSymbolInfo>& queue = IsIntradayFormat(info.format) ? intradayQueue : dailyQueue;
+    MakeRoom(queue, directory.m_symbols.size());
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
         if (DailyUpdateLeavesEntry(e, info.format))
@@ -264,10 +293,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
         UpdateDirSymbolInfo queued(index, e);
         if (queued.symbol.firstDate == 0.0)
             queued.symbol.firstDate = info.startDate;
-        if (IsIntradayFormat(info.format))
-            intradayQueue.push_back(queued);
-        else
-            dailyQueue.push_back(queued);
+        queue.push_back(queued);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "NVXZenbar/net/ChartRequest.h"
@@ -120,7 +121,9 @@ void CUpdateRun::SyncCatalogs()
         if (stats.applied)
             ++m_Report.catalogsApplied;
         m_Report.symbolsAdded += stats.added;
-        m_EmptyFiles.insert(m_EmptyFiles.end(), stats.emptyFiles.begin(), stats.emptyFiles.end());
+        // Moved, not copied: one path for each new symbol of a large catalog.
+        m_EmptyFiles.insert(m_EmptyFiles.end(), std::make_move_iterator(stats.emptyFiles.begin()),
+                            std::make_move_iterator(stats.emptyFiles.end()));
         m_Report.symbolsRemoved += stats.removed;
         // Quoted: a text of blanks, or one that ends in them, is seen as it came.
         for (const RefusedRecord& refused : stats.refused)

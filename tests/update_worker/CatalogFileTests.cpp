@@ -85,6 +85,28 @@ TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
     }
 }
 
+// The entries of a large catalog take the room they need and no more, when added and when
+// read back: a list grown by doubling holds up to twice that for the whole run.
+TEST(CatalogFiles, TheEntriesOfALargeCatalogTakeOnlyTheirRoom)
+{
+    std::vector<CatalogInstrument> records;
+    for (int id = 1; id <= 300; ++id)
+        records.push_back(Record(id));
+    for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
+    {
+        SCOPED_TRACE(format);
+        AppliedCatalog c(format == FORMAT_METASTOCK ? "ms" : "asc", format, records);
+        ASSERT_TRUE(c.opened);
+        ASSERT_EQ(300u, c.directory.m_symbols.size());
+        EXPECT_EQ(300u, c.directory.m_symbols.capacity());
+        CExportDirectory again;
+        again.Init(format);
+        ASSERT_TRUE(again.Open(c.info.path, format, c.info.interval));
+        ASSERT_EQ(300u, again.m_symbols.size());
+        EXPECT_EQ(300u, again.m_symbols.capacity());
+    }
+}
+
 // File names do not tell case apart: a second instrument whose symbol differs only in case
 // would share the first one's file, so it is not taken over.
 TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)

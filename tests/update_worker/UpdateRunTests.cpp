@@ -143,6 +143,8 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
             MakeDirectory(tmp.Sub(format == FORMAT_METASTOCK ? "gms" : "gasc"), format, OleOf(today - 20), 9)};
         ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
         ASSERT_EQ((std::vector<int>{301, 302, 303, 304, 305}), DirectoryIds(dirs[0]));
+        // The queue holds the room of its symbols, not twice that: it lives for the whole run.
+        EXPECT_EQ(data.dailyQueue.size(), data.dailyQueue.capacity());
 
         // A symbol the user added by hand, unknown to the server.
         std::string removedFiles[2];

@@ -1,7 +1,13 @@
 // Measures an update from the fake data server against what this machine can do for the same
 // work, and prints the ratios. For measuring only: nothing here judges the numbers.
 //
-//   update_worker_bench [symbols=2000] [years=20] [rounds=3]
+//   update_worker_bench [symbols=2000] [years=20] [rounds=3 | memory]
+//
+// With "memory" only the updates run, once, without their limits, and the memory of each step of
+// them is shown: the highest working set of the step, the working set, the bytes in use on the
+// heaps (and of them, the freed large blocks the program's heap cache keeps) and the bytes the
+// heaps have committed at its end, and the highest working set that a sampler saw and where.
+// Its "peak-megabytes" is the peak after the full updates, as in a whole run.
 //
 // Full update: every symbol of a linked catalog with `years` of daily bars, once into a
 // MetaStock and once into an ASCII folder (catalog synchronisation, request, answer, merge,
@@ -53,6 +59,7 @@
 #include "NVXZenbar/update/SymbolFileJobs.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "filelib/FileReplace.h"
+#include "winlib/LargeBlockCache.h"
 
 namespace {
 
@@ -69,6 +76,127 @@ public:
     void SetStatusText(const char*) override {}
     void SetProgressRange(int) override {}
     void SetProgressPos(int) override {}
+};
+
+// The working set of the process now, or (peak) the highest it has had so far, in MB. Under
+// Wine the pagefile figures are the current private memory, not a peak; the working set's
+// peak is a real one.
+double WorkingSetMegabytes(bool peak)
+{
+    PROCESS_MEMORY_COUNTERS counters;
+    std::memset(&counters, 0, sizeof(counters));
+    counters.cb = sizeof(counters);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
+        return 0.0;
+    return static_cast<double>(peak ? counters.PeakWorkingSetSize : counters.WorkingSetSize) / 1e6;
+}
+
+double CurrentMegabytes()
+{
+    return WorkingSetMegabytes(false);
+}
+
+double PeakMegabytes()
+{
+    return WorkingSetMegabytes(true);
+}
+
+// The bytes in use and the bytes committed by the heaps of the process.
+void HeapFigures(double& busy, double& committed)
+{
+    busy = committed = 0;
+    HANDLE heaps[64];
+    DWORD n = GetProcessHeaps(64, heaps);
+    for (DWORD i = 0; i < n && i < 64; ++i)
+    {
+        if (!HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = nullptr;
+        while (HeapWalk(heaps[i], &entry))
+        {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                busy += entry.cbData;
+            if (entry.wFlags & PROCESS_HEAP_REGION)
+                committed += entry.Region.dwCommittedSize;
+        }
+        HeapUnlock(heaps[i]);
+    }
+    busy /= 1e6;
+    committed /= 1e6;
+}
+
+// Samples the working set at every step of a run and keeps the highest figure of each phase.
+class MemoryProgress : public IUpdateProgress
+{
+public:
+    MemoryProgress()
+        : m_Sampler([this] {
+              while (!m_bEnd.load())
+              {
+                  const double now = CurrentMegabytes();
+                  {
+                      std::lock_guard<std::mutex> lock(m_Mutex);
+                      if (now > m_PeakSeen)
+                      {
+                          m_PeakSeen = now;
+                          m_PeakWhere = m_Phase + " at " + std::to_string(m_nPos.load());
+                      }
+                  }
+                  Sleep(1);
+              }
+          })
+    {
+    }
+    ~MemoryProgress()
+    {
+        m_bEnd = true;
+        m_Sampler.join();
+        std::printf("  highest working set seen by the sampler: %.1f MB, %s\n", m_PeakSeen, m_PeakWhere.c_str());
+    }
+    void SetStatusText(const char* text) override
+    {
+        Sample();
+        Close();
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Phase = text;
+        m_Max = CurrentMegabytes();
+    }
+    void SetProgressRange(int) override {}
+    void SetProgressPos(int pos) override
+    {
+        m_nPos = pos;
+        Sample();
+    }
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_Phase.empty())
+            return;
+        double busy, committed;
+        HeapFigures(busy, committed);
+        const winlib::LargeBlockCacheStats cache = winlib::GetLargeBlockCacheStats();
+        std::printf("  %-30s max %6.1f MB, now %6.1f MB, heap busy %6.1f (cache %5.1f in %2zu) / committed %6.1f MB\n",
+                    m_Phase.c_str(), m_Max, CurrentMegabytes(), busy, static_cast<double>(cache.cachedBytes) / 1e6,
+                    cache.cachedBlocks, committed);
+        m_Phase.clear();
+    }
+
+private:
+    void Sample()
+    {
+        const double now = CurrentMegabytes();
+        if (now > m_Max)
+            m_Max = now;
+    }
+    std::string m_Phase;
+    double m_Max = 0;
+    std::mutex m_Mutex;
+    std::atomic<int> m_nPos{0};
+    std::atomic<bool> m_bEnd{false};
+    double m_PeakSeen = 0;
+    std::string m_PeakWhere;
+    std::thread m_Sampler;
 };
 
 bool SameRecords(const std::vector<synth::DailyRequestRecord>& a, const std::vector<synth::DailyRequestRecord>& b)
@@ -399,18 +527,6 @@ double ReplaceAtomically(const FileSet& files, const std::string& target, int th
         [](int) { filelib::FlushReplacedFiles(); });
 }
 
-// The highest working set the process has had so far. Under Wine the pagefile figures are the
-// current private memory, not a peak; the working set's peak is a real one.
-double PeakMegabytes()
-{
-    PROCESS_MEMORY_COUNTERS counters;
-    std::memset(&counters, 0, sizeof(counters));
-    counters.cb = sizeof(counters);
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)))
-        return 0.0;
-    return static_cast<double>(counters.PeakWorkingSetSize) / 1e6;
-}
-
 struct RunFigures
 {
     double seconds = 0.0;
@@ -419,7 +535,8 @@ struct RunFigures
     int32_t session = 0;
 };
 
-RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t startDay, int32_t endDay)
+RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t startDay, int32_t endDay,
+                     IUpdateProgress& progress)
 {
     UpdateRunData data;
     data.directories.push_back(dir);
@@ -428,7 +545,6 @@ RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t start
     data.startDay = startDay;
     data.endDay = endDay;
     RunningFlag running{1};
-    NoProgress progress;
     CUpdateRun run(data, running, progress);
     run.SetStartPause(0);
     Clock::time_point t0 = Clock::now();
@@ -488,19 +604,23 @@ const int kFormats[2] = {FORMAT_METASTOCK, FORMAT_ASCII_COMMA};
 
 // One full update into new folders and one incremental update over what it wrote, each
 // followed at once by its limit, so that both figures of a ratio are taken under the same
-// load of the machine. The peak memory is taken after the full updates and before any limit
-// could raise it. The folders go at the end of the round.
+// load of the machine. The peak memory is taken after each full update; the MetaStock limits
+// run before the ASCII update, so the peak after them is shown as well (they need less memory
+// than the updates). The folders go at the end of the round.
 RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& full, const EncodedAnswer& incremental,
                       int32_t firstDay, int32_t fullEnd, int threads)
 {
     RoundFigures r;
+    NoProgress quiet;
     const std::string tag = std::to_string(round);
     NVXZenbaroutInfo dirs[2];
     for (int f = 0; f < 2; ++f)
     {
         dirs[f] = MakeDirectory(tmp.Sub((f == 0 ? "ms" : "ascii") + tag), kFormats[f], OleOf(firstDay), 1);
-        r.runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd);
+        r.runs[0][f] = RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd, quiet);
         r.peak = PeakMegabytes();
+        std::printf("round %d: peak working set after the full %s update: %.1f MB (now %.1f MB)\n", round,
+                    FormatName(kFormats[f]), r.peak, CurrentMegabytes());
         if (f == 0)
             r.received[0] = ReceivePlainBest(full.records, r.runs[0][0].session, r.receive[0]);
         r.files[f] = FilesOf(dirs[f].path);
@@ -510,10 +630,13 @@ RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& ful
         const std::string replaced = tmp.Sub((f == 0 ? "ms_atomic" : "ascii_atomic") + tag);
         r.atomic[0][f] = ReplaceAtomically(r.files[f], replaced, threads, false);
         RemoveTree(replaced);
+        if (f == 0)
+            std::printf("round %d: peak working set after the MetaStock limits: %.1f MB (now %.1f MB)\n", round,
+                        PeakMegabytes(), CurrentMegabytes());
     }
     for (int f = 0; f < 2; ++f)
     {
-        r.runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0);
+        r.runs[1][f] = RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0, quiet);
         if (f == 0)
             r.received[1] = ReceivePlainBest(incremental.records, r.runs[1][0].session, r.receive[1]);
         // The same files read and written over again, as the update reads and replaces them.
@@ -556,6 +679,31 @@ void PrintRound(const RoundFigures& r, int round)
     std::printf("  peak working set of the process after the full updates: %.1f MB\n", r.peak);
 }
 
+// The updates alone, with the memory of each of their steps; the peak after the full updates.
+double RunMemoryOnly(const TestFolder& tmp, int32_t firstDay, int32_t fullEnd)
+{
+    NVXZenbaroutInfo dirs[2];
+    for (int f = 0; f < 2; ++f)
+    {
+        dirs[f] = MakeDirectory(tmp.Sub(f == 0 ? "ms" : "ascii"), kFormats[f], OleOf(firstDay), 1);
+        MemoryProgress sampled;
+        std::printf("%s full update:\n", FormatName(kFormats[f]));
+        RunUpdate(dirs[f], UPDATE_KIND_DATE_RANGE, firstDay, fullEnd, sampled);
+        sampled.Close();
+        std::printf("  peak so far %.1f MB\n", PeakMegabytes());
+    }
+    const double fullPeak = PeakMegabytes();
+    for (int f = 0; f < 2; ++f)
+    {
+        MemoryProgress sampled;
+        std::printf("%s incremental update:\n", FormatName(kFormats[f]));
+        RunUpdate(dirs[f], UPDATE_KIND_NORMAL, 0, 0, sampled);
+        sampled.Close();
+        std::printf("  peak so far %.1f MB\n", PeakMegabytes());
+    }
+    return fullPeak;
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -571,6 +719,7 @@ int main(int argc, char** argv)
     const int years = argc > 2 ? std::atoi(argv[2]) : 20;
     // The machine's load changes from second to second; the median of a few rounds, each
     // ratio taken from an update and its limit side by side, says more than one round.
+    const bool memoryOnly = argc > 3 && std::strcmp(argv[3], "memory") == 0;
     const int rounds = argc > 3 && std::atoi(argv[3]) > 0 ? std::atoi(argv[3]) : 3;
     const int32_t today = DayNumberToday();
     const int32_t firstDay = today - years * 365;
@@ -581,7 +730,7 @@ int main(int argc, char** argv)
                                           {"incremental-metastock", "incremental-ascii"}};
 
     UpdateServer srv;
-    srv.script->catalogs[1] = Instruments(1, symbols);
+    srv.script->syntheticCatalogs[1] = {1, symbols};
     srv.script->catalogRecordsPerBlock = 40;
     PreEncodedDaily daily;
     daily.Register(srv.server);
@@ -610,6 +759,12 @@ int main(int argc, char** argv)
                 years, rounds, static_cast<double>(full.size) / 1e6, static_cast<double>(incremental.size) / 1e6);
     std::printf("the update works on the symbols' files on %d threads (%u cores); the limits write on as many\n",
                 threads, std::thread::hardware_concurrency());
+
+    if (memoryOnly)
+    {
+        std::printf("peak-megabytes %.1f\n", RunMemoryOnly(tmp, firstDay, fullEnd));
+        return 0;
+    }
 
     std::vector<double> ratios[2][2];
     double peak = 0.0;

@@ -58,12 +58,26 @@ TEST(LargeBlockCache, KeepsNoMoreThanItsLimits)
 {
     std::vector<void*> blocks;
     for (size_t i = 0; i < 2 * winlib::kLargeBlockCacheCount; ++i)
-        blocks.push_back(Take(4 * 1024 * 1024));
+        blocks.push_back(Take(winlib::kLargeBlockMax / 2));
     for (void* p : blocks)
         ::operator delete(p);
     const winlib::LargeBlockCacheStats stats = GetLargeBlockCacheStats();
     EXPECT_LE(stats.cachedBlocks, winlib::kLargeBlockCacheCount);
     EXPECT_LE(stats.cachedBytes, winlib::kLargeBlockCacheBytes);
+}
+
+TEST(LargeBlockCache, TheBlocksFreedLatelyPushOutOlderOnes)
+{
+    // A large list freed once, then the buffers of many files: the list's block does not stay.
+    ::operator delete(Take(winlib::kLargeBlockMax));
+    std::vector<void*> buffers;
+    for (size_t i = 0; i < winlib::kLargeBlockCacheCount; ++i)
+        buffers.push_back(Take(100 * 1024));   // the 128-KB class
+    for (void* p : buffers)
+        ::operator delete(p);
+    const winlib::LargeBlockCacheStats stats = GetLargeBlockCacheStats();
+    EXPECT_EQ(winlib::kLargeBlockCacheCount, stats.cachedBlocks);
+    EXPECT_EQ(winlib::kLargeBlockCacheCount * 128 * 1024, stats.cachedBytes);
 }
 
 TEST(LargeBlockCache, ContainersOnSeveralThreadsKeepTheirContents)

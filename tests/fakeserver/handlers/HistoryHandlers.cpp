@@ -93,6 +93,8 @@ void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScri
     if (body.Short() != 0)
         s.Fail("catalog content: the second short is not 0");
     std::vector<Instrument> list;
+    int32_t syntheticFirst = 0;
+    size_t count = 0;
     int32_t status;
     int dropAfter, perBlock;
     SectionHook hook;
@@ -102,6 +104,13 @@ void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScri
         auto it = script->catalogs.find(catalogId);
         if (it != script->catalogs.end())
             list = it->second;
+        count = list.size();
+        auto synthetic = script->syntheticCatalogs.find(catalogId);
+        if (it == script->catalogs.end() && synthetic != script->syntheticCatalogs.end())
+        {
+            syntheticFirst = synthetic->second.first;
+            count = static_cast<size_t>(synthetic->second.second);
+        }
         status = script->catalogStatus;
         dropAfter = script->catalogDropAfterRecords;
         perBlock = script->catalogRecordsPerBlock > 0 ? script->catalogRecordsPerBlock : 1;
@@ -109,7 +118,7 @@ void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScri
     }
     fake::WireWriter w;
     int inBlock = 0, block = 0;
-    for (size_t i = 0; i < list.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         if (dropAfter >= 0 && static_cast<int>(i) == dropAfter)
         {
@@ -118,7 +127,7 @@ void ServeCatalogContent(fake::FakeSession& s, const std::shared_ptr<HistoryScri
             s.Close();
             return;
         }
-        WriteInstrumentRecord(w, list[i]);
+        WriteInstrumentRecord(w, list.empty() ? InstrumentFor(syntheticFirst + static_cast<int32_t>(i)) : list[i]);
         if (++inBlock == perBlock || w.Size() > 3000)
         {
             if (hook)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "fakeserver/handlers/ChartAnswerEncoder.h"
@@ -27,6 +28,10 @@ struct HistoryScript
 
     // Catalog id -> instruments it lists, in the order they are sent.
     std::map<int32_t, std::vector<Instrument>> catalogs;
+    // Catalog id -> the first id and the count of a catalog of InstrumentFor(first) onwards,
+    // each record made as it is sent: a catalog of thousands that the server does not hold
+    // (a benchmark measures the memory of its process, the fake server's included).
+    std::map<int32_t, std::pair<int32_t, int32_t>> syntheticCatalogs;
     int32_t catalogStatus = 0;          // status of the catalog list's end-of-list block
     int catalogDropAfterRecords = -1;   // close the connection after this many records
     int catalogRecordsPerBlock = 40;
