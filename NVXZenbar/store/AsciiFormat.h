@@ -48,6 +48,19 @@ struct ASCIIRECORD {
     int32_t volume;
 };
 
+// Calendar parts of a line's date and time of day.
+struct AsciiDateTime {
+    int32_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+
+// The parts a line shows for an OLE date: those of SplitOleDate, all zero when it names no date.
+AsciiDateTime AsciiDateTimeOf(double oleDate);
+
 struct ASCIIFORMAT {
     char decimalSeparator;
     char dateSeparator;     // 0 = none
@@ -68,12 +81,24 @@ struct ASCIIFORMAT {
 
     // Writes one line with CR LF and a NUL into out (260 bytes); returns its length with CR LF.
     int FormatLine(char* out, const ASCIIRECORD* record) const;
-    // Reads one line (changed in place) into the record, whatever the column list: date, for
-    // format 21 the time, open, high, low, close and an optional volume. An eight-digit date
-    // (no date separator) may name any year from 1900 on. Returns false, with the record's date
-    // 0.0, when the line holds no valid date, no valid time (format 21), fewer than four
-    // prices, a field that is not a number, or a price beyond the range of a single float.
+    // FormatLine with the date and time given as parts, for writers that hold day numbers and
+    // seconds rather than OLE dates. The record's date is read only by a date column written
+    // as a number (format PRICE or INTEGER), which no preset has.
+    int FormatLineAt(char* out, const AsciiDateTime& when, const ASCIIRECORD* record) const;
+    // The column-by-column writer that covers every column list and value; FormatLineAt leaves
+    // to it what its own quicker writer does not cover (text columns, long numbers, ...).
+    int FormatLineGeneral(char* out, const AsciiDateTime& when, const ASCIIRECORD* record) const;
+
+    // Reads one line (which may be changed in place) into the record, whatever the column
+    // list: date, for format 21 the time, open, high, low, close and an optional volume. An
+    // eight-digit date (no date separator) may name any year from 1900 on. Returns false, with
+    // the record's date 0.0, when the line holds no valid date, no valid time (format 21),
+    // fewer than four prices, a field that is not a number, or a price beyond the range of a
+    // single float.
     bool ParseLine(char* line, ASCIIRECORD* out) const;
+    // The field-by-field reader that decides every line; ParseLine leaves to it each line its
+    // own quicker reader does not take (every line it refuses among them).
+    bool ParseLineGeneral(char* line, ASCIIRECORD* out) const;
 };
 
 // The first year that eight-digit dates (yyyymmdd) are read and written for.

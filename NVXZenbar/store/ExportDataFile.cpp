@@ -68,11 +68,11 @@ void WritableYears(int format, int& first, int& last)
     }
 }
 
-bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear)
+// Whether the bar's day lies in the years; `date` is its calendar date when it does.
+bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear, DayMonthYear& date)
 {
     if (bar.day < 1 || bar.day == INVALID_DAY_NUMBER)
         return false;
-    DayMonthYear date;
     DayNumberToDate(date, bar.day);
     return date.year >= firstYear && date.year <= lastYear;
 }
@@ -701,18 +701,10 @@ int CExportDataFile::SaveAscii()
             continue;
         }
         copyRun();
-        bool writable = BarDateWritable(bar, firstYear, lastYear);
+        DayMonthYear date;
+        bool writable = BarDateWritable(bar, firstYear, lastYear, date);
         if (m_format == FORMAT_ASCII_COMMA_INTRADAY ? bar.time < 0 || bar.time >= 86400 : bar.time != 0)
             writable = false;
-        ASCIIRECORD record;
-        std::memset(&record, 0, sizeof(record));
-        if (writable && bar.time != 0) {
-            const COleDateTime date = DayNumberToOleDate(bar.day, bar.time);
-            writable = date.GetStatus() == COleDateTime::valid;
-            record.date = date.GetValue();
-        } else if (writable) {
-            record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
-        }
         if (!writable) {
             char years[64];
             std::snprintf(years, sizeof(years), "%d to %d", firstYear, lastYear);
@@ -722,12 +714,20 @@ int CExportDataFile::SaveAscii()
                           "); the file was not written";
             return 0;
         }
+        ASCIIRECORD record;
+        std::memset(&record, 0, sizeof(record));
+        record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
         record.open = bar.open;
         record.high = bar.high;
         record.low = bar.low;
         record.close = bar.close;
         record.volume = bar.volume;
-        const int length = format.FormatLine(line, &record);
+        // The line shows the parts of the bar's OLE date and time, split to the nearest second:
+        // those are the bar's own day and seconds (a day of 1900..9999 and a time of day are
+        // always a valid OLE date), so they are given as they are, without the platform's
+        // conversion to an OLE date and back. The preset columns take the date only as parts.
+        const AsciiDateTime when = {date.year, date.month, date.day, bar.time / 3600, bar.time / 60 % 60, bar.time % 60};
+        const int length = format.FormatLineAt(line, when, &record);
         AppendLine(image, line, (size_t)length);
     }
     copyRun();
