@@ -241,8 +241,9 @@ char* PutPrice(char* p, float value, int decimals, char point)
     const double scaled = std::fabs((double)value) * kPow10[decimals];
     uint64_t q = (uint64_t)(int64_t)scaled;
     const double fraction = scaled - (double)q;
-    if (fraction > 0.5 || (fraction == 0.5 && (q & 1)))
-        ++q;
+    // Rounded without a branch: which way a price rounds is as good as random, and a guess
+    // that goes wrong costs more than the rest of the price.
+    q += (uint64_t)(fraction > 0.5) | ((uint64_t)(fraction == 0.5) & (q & 1));
     uint32_t wholeDigits, fractionDigits;
     SplitAtPoint(q, decimals, wholeDigits, fractionDigits);
     if (std::signbit(value))

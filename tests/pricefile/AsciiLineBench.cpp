@@ -1,8 +1,8 @@
 // Measures the lines of the ASCII price files one by one, for each layout a save writes: the
-// cost of turning a bar into its line as a save does (the date check, the record, FormatLine),
-// of reading a line as a load does (the line copy, ParseLine, the bar), and the store's load of
-// a whole file of such lines. Prints nanoseconds per line, the median of a few rounds. For
-// measuring only:
+// cost of turning a bar into its line as a save does (the date check, the record, the line), of
+// reading a line as a load does (the line copy, ParseLine, the bar), both into memory taken
+// beforehand, and the store's load of a whole file of such lines (file calls and memory
+// included). Prints nanoseconds per line, the median of a few rounds. For measuring only:
 //   ascii_line_bench [years=20] [rounds=7]
 #include <windows.h>
 
@@ -93,9 +93,10 @@ double FormatFigure(const ASCIIFORMAT& format, const PeriodeArray& bars, int rou
 {
     std::vector<double> times;
     char line[ASCII_LINE_BUFFER];
+    // The image's memory is taken once, so that its page faults (another matter) stay out.
+    image.reserve(50 * bars.size());
     for (int r = 0; r < rounds; ++r) {
         image.clear();
-        image.reserve(50 * bars.size());
         const double start = Seconds();
         for (const PERIODE& bar : bars) {
             const int n = BarLine(format, bar, line);
@@ -110,11 +111,12 @@ double FormatFigure(const ASCIIFORMAT& format, const PeriodeArray& bars, int rou
 double ParseFigure(const ASCIIFORMAT& format, const std::string& image, int rounds, long long& checksum)
 {
     std::vector<double> times;
+    PeriodeArray bars;
+    bars.reserve(image.size() / 30 + 1);
     for (int r = 0; r < rounds; ++r) {
         CLineMemFile lines;
         lines.Attach(image.data(), image.size());
-        PeriodeArray bars;
-        bars.reserve(image.size() / 30 + 1);
+        bars.clear();
         char line[ASCII_LINE_BUFFER];
         const double start = Seconds();
         while (lines.ReadLine(line)) {
