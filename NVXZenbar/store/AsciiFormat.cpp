@@ -661,13 +661,20 @@ double PatternDate(int year, int month, int day)
 }
 
 // The fields of a line that is not cut: a field ends at the column separator or at the end of
-// the line, which is where only line ends (CR, LF) remain before the NUL, as ParseLineGeneral
-// strips them; runs of separators count as one, as NextField has it. A CR, an LF and the NUL
-// are none of the characters a date or a number is read from, so no read passes the end.
+// the line, and runs of separators count as one, as NextField has it. A line of its own (a
+// NUL-terminated copy) ends where only line ends (CR, LF) remain before the NUL, as
+// ParseLineGeneral strips them; a line read where it lies in a text ends where only CRs remain
+// before its LF or the end of the text, which is what the copy of it would hold. A CR, an LF
+// and the NUL are none of the characters a date or a number is read from, so no read passes
+// the end; a NUL inside a line ends no field, so that a line holding one is left to the copy.
 class FieldWalk
 {
 public:
-    FieldWalk(const char* line, char separator) : m_p(line), m_separator(separator) {}
+    FieldWalk(const char* line, char separator) : m_p(line), m_textEnd(nullptr), m_separator(separator) {}
+    FieldWalk(const char* line, const char* textEnd, char separator)
+        : m_p(line), m_textEnd(textEnd), m_separator(separator)
+    {
+    }
     // The start of the next field; nullptr after the last one.
     const char* Next()
     {
@@ -678,15 +685,22 @@ public:
     bool IsFieldEnd(const char* p) const { return *p == m_separator || IsLineEnd(p); }
     // The field taken up to p, which ends it.
     void Took(const char* p) { m_p = p; }
+    const char* Position() const { return m_p; }
 
 private:
-    static bool IsLineEnd(const char* p)
+    bool IsLineEnd(const char* p) const
     {
+        if (m_textEnd) {
+            while (*p == '\r' && p != m_textEnd)
+                ++p;
+            return p == m_textEnd || *p == '\n';
+        }
         while (*p == '\r' || *p == '\n')
             ++p;
         return *p == 0;
     }
     const char* m_p;
+    const char* m_textEnd;  // nullptr for a line of its own
     char m_separator;
 };
 
@@ -789,11 +803,10 @@ bool QuickReaderApplies(const ASCIIFORMAT& fmt)
 // ParseLineGeneral's reading of a line of plain fields: digit dates, for format 21 a time of
 // five or six digits, plain decimal numbers. The line is not changed. false for any line it does
 // not read exactly as the general reader would (that reader then decides).
-bool ParseQuickLine(const ASCIIFORMAT& fmt, const char* line, ASCIIRECORD* out)
+bool ParseQuickLine(const ASCIIFORMAT& fmt, FieldWalk& walk, ASCIIRECORD* out)
 {
     if (!QuickReaderApplies(fmt))
         return false;
-    FieldWalk walk(line, fmt.columnSeparator);
 
     const char* field = walk.Next();
     if (!field)
@@ -827,8 +840,11 @@ bool ParseQuickLine(const ASCIIFORMAT& fmt, const char* line, ASCIIRECORD* out)
     }
     double volume = 0.0;
     field = walk.Next();
-    if (field && !ReadPriceField(field, mark, walk, volume, end))
-        return false;
+    if (field) {
+        if (!ReadPriceField(field, mark, walk, volume, end))
+            return false;
+        walk.Took(end);
+    }
     StoreValues(out, date, prices, ClampVolume(volume));
     return true;
 }
@@ -866,7 +882,24 @@ int ASCIIFORMAT::FormatLineGeneral(char* out, const AsciiDateTime& when, const A
 bool ASCIIFORMAT::ParseLine(char* line, ASCIIRECORD* out) const
 {
     std::memset(out, 0, sizeof(*out));
-    return ParseQuickLine(*this, line, out) || ParseLineGeneral(line, out);
+    FieldWalk walk(line, columnSeparator);
+    return ParseQuickLine(*this, walk, out) || ParseLineGeneral(line, out);
+}
+
+bool ASCIIFORMAT::ParseLineInPlace(const char* text, const char* textEnd, ASCIIRECORD* out, const char*& next) const
+{
+    std::memset(out, 0, sizeof(*out));
+    FieldWalk walk(text, textEnd, columnSeparator);
+    if (!ParseQuickLine(*this, walk, out)) {
+        std::memset(out, 0, sizeof(*out));
+        return false;
+    }
+    // What follows the fields read is no part of the record; the line ends at its LF.
+    const char* p = walk.Position();
+    while (p != textEnd && *p != '\n')
+        ++p;
+    next = p == textEnd ? p : p + 1;
+    return true;
 }
 
 bool ASCIIFORMAT::ParseLineGeneral(char* line, ASCIIRECORD* out) const

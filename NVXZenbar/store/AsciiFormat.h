@@ -96,6 +96,12 @@ struct ASCIIFORMAT {
     // fewer than four prices, a field that is not a number, or a price beyond the range of a
     // single float.
     bool ParseLine(char* line, ASCIIRECORD* out) const;
+    // ParseLine of the line that starts at `text`, read where it lies instead of from a copy:
+    // the line runs to its LF or to textEnd (which must hold a NUL); CRs before that end it as
+    // line ends. Only for the lines of plain fields that the quick reader takes: false (with
+    // an all-zero record) for any other line, which the caller then copies and gives to
+    // ParseLine. `next` is set to the start of the following line.
+    bool ParseLineInPlace(const char* text, const char* textEnd, ASCIIRECORD* out, const char*& next) const;
     // The field-by-field reader that decides every line; ParseLine leaves to it each line its
     // own quicker reader does not take (every line it refuses among them).
     bool ParseLineGeneral(char* line, ASCIIRECORD* out) const;

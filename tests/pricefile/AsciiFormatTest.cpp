@@ -402,8 +402,43 @@ void HeldYears(int code, int& first, int& last)
     return ::testing::AssertionSuccess();
 }
 
-// ParseLine against ParseLineGeneral: the same answer and the very same record bytes.
-::testing::AssertionResult SameReading(const ASCIIFORMAT& f, const std::string& text)
+// ParseLineInPlace of the first line of a text, alone and with a line after it, against
+// ParseLineGeneral of the copy CLineMemFile::ReadLine makes of that line (up to the LF, one CR
+// before it dropped, an LF put back): when it takes the line it must read the same record and
+// find the next line; when it does not, its record is all zero.
+::testing::AssertionResult SameInPlaceReading(const ASCIIFORMAT& f, const std::string& text)
+{
+    for (const std::string& buffer : {text, text + "\n050102,9,9,9,9,9\r\n"}) {
+        const size_t lf = buffer.find('\n');
+        std::string copy = buffer.substr(0, lf);
+        if (lf != std::string::npos && !copy.empty() && copy.back() == '\r')
+            copy.pop_back();
+        if (copy.size() > 258)
+            continue;  // such a line is never given to the reader whole
+        copy += '\n';
+        std::vector<char> line(copy.begin(), copy.end());
+        line.push_back(0);
+        ASCIIRECORD inPlace, general, zero;
+        std::memset(&inPlace, 0x55, sizeof(inPlace));
+        std::memset(&zero, 0, sizeof(zero));
+        const char* next = nullptr;
+        const bool q = f.ParseLineInPlace(buffer.c_str(), buffer.c_str() + buffer.size(), &inPlace, next);
+        const bool g = f.ParseLineGeneral(line.data(), &general);
+        const char* expectedNext = buffer.c_str() + (lf == std::string::npos ? buffer.size() : lf + 1);
+        if (q && (!g || std::memcmp(&inPlace, &general, sizeof(general)) != 0 || next != expectedNext))
+            return ::testing::AssertionFailure() << "format " << f.format << " line \"" << text << "\" read in place as "
+                                                 << inPlace.date << " " << inPlace.open << " " << inPlace.volume
+                                                 << ", from the copy " << g << " " << general.date << " "
+                                                 << general.open << " " << general.volume;
+        if (!q && std::memcmp(&inPlace, &zero, sizeof(zero)) != 0)
+            return ::testing::AssertionFailure() << "line \"" << text << "\" left with a record";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ParseLine against ParseLineGeneral: the same answer and the very same record bytes; with
+// `inPlaceToo` also ParseLineInPlace.
+::testing::AssertionResult SameReading(const ASCIIFORMAT& f, const std::string& text, bool inPlaceToo = true)
 {
     char a[260], b[260];
     const size_t n = std::min(text.size(), sizeof(a) - 1);
@@ -420,7 +455,7 @@ void HeldYears(int code, int& first, int& last)
                                              << " " << quick.date << " " << quick.open << " " << quick.volume
                                              << ", general " << g << " " << general.date << " " << general.open
                                              << " " << general.volume;
-    return ::testing::AssertionSuccess();
+    return inPlaceToo ? SameInPlaceReading(f, text) : ::testing::AssertionSuccess();
 }
 
 // A pseudo-random price of about the size and form real prices have.
@@ -619,7 +654,7 @@ TEST(AsciiQuickLines, EveryWrittenLineIsReadAsTheGeneralReaderReadsIt)
             r.volume = (int)seed;
             char line[260];
             f.FormatLine(line, &r);
-            ASSERT_TRUE(SameReading(f, line));
+            ASSERT_TRUE(SameReading(f, line, day % 16 == 0));
         }
     }
 }
@@ -649,6 +684,11 @@ TEST(AsciiQuickLines, UnusualLinesAreReadAsTheGeneralReaderReadsThem)
         "050102,1,2,3,4,5\x80\r\n", "050102,1,2,3,\xb2,5\r\n",
     };
     const int codes[] = {FORMAT_ASCII_COMMA, FORMAT_ASCII_COMMA_YYYYMMDD, FORMAT_ASCII_COMMA_INTRADAY};
+    const std::string withNul[] = {std::string("050102,1,2,3,4,5\0\r\n", 19), std::string("050102,1,2,3,4\0,5\r\n", 19),
+                                   std::string("050102,1,2,3,4,\0x\r\n", 19), std::string("050102,1,2,3,4,5,\0\r\n", 20),
+                                   std::string("0501\0002,1,2,3,4,5\r\n", 19)};
+    for (const std::string& line : withNul)
+        EXPECT_TRUE(SameReading(Preset(FORMAT_ASCII_COMMA), line));
     for (int code : codes) {
         const ASCIIFORMAT f = Preset(code);
         for (const char* line : lines) {

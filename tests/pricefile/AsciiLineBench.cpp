@@ -107,32 +107,48 @@ double FormatFigure(const ASCIIFORMAT& format, const PeriodeArray& bars, int rou
     return Median(times);
 }
 
-// ns per line of reading the image as the load does: each line copied out, parsed, made a bar.
+PERIODE BarOf(const ASCIIRECORD& record)
+{
+    PERIODE bar;
+    const double whole = std::trunc(record.date);
+    bar.day = (int32_t)whole + OLE_DATE_DAY_OFFSET;
+    bar.time = (int)std::floor(std::fabs(record.date - whole) * 86400.0 + 0.5);
+    bar.open = record.open;
+    bar.high = record.high;
+    bar.low = record.low;
+    bar.close = record.close;
+    bar.volume = record.volume;
+    return bar;
+}
+
+// ns per line of reading the image as the load does: each line read where it lies, or copied
+// out and parsed when the quick reader leaves it, and made a bar.
 double ParseFigure(const ASCIIFORMAT& format, const std::string& image, int rounds, long long& checksum)
 {
     std::vector<double> times;
     PeriodeArray bars;
     bars.reserve(image.size() / 30 + 1);
+    const char* const text = image.c_str();
+    const char* const textEnd = text + image.size();
     for (int r = 0; r < rounds; ++r) {
         CLineMemFile lines;
         lines.Attach(image.data(), image.size());
         bars.clear();
         char line[ASCII_LINE_BUFFER];
         const double start = Seconds();
-        while (lines.ReadLine(line)) {
+        for (;;) {
             ASCIIRECORD record;
-            if (!format.ParseLine(line, &record))
+            const char* next = nullptr;
+            const size_t offset = lines.GetPosition();
+            if (offset < image.size() && format.ParseLineInPlace(text + offset, textEnd, &record, next)) {
+                lines.Seek((long long)(next - text), CMemFile::begin);
+                bars.push_back(BarOf(record));
                 continue;
-            PERIODE bar;
-            const double whole = std::trunc(record.date);
-            bar.day = (int32_t)whole + OLE_DATE_DAY_OFFSET;
-            bar.time = (int)std::floor(std::fabs(record.date - whole) * 86400.0 + 0.5);
-            bar.open = record.open;
-            bar.high = record.high;
-            bar.low = record.low;
-            bar.close = record.close;
-            bar.volume = record.volume;
-            bars.push_back(bar);
+            }
+            if (!lines.ReadLine(line))
+                break;
+            if (format.ParseLine(line, &record))
+                bars.push_back(BarOf(record));
         }
         times.push_back((Seconds() - start) * 1e9 / (double)std::max<size_t>(bars.size(), 1));
         checksum += (long long)bars.size() + (bars.empty() ? 0 : bars.back().day);
