@@ -190,26 +190,19 @@ int DigitCount(uint32_t value)
     return count;
 }
 
-// The decimal digits of value, at least `minimum` of them (zeros in front), written so that
-// they end at `end`; returns their start. Two digits a step, and the caller knows the length
-// beforehand, so that the digits go straight to their place: a line is mostly digits.
-char* PutDigitsBefore(char* end, uint32_t value, int minimum)
+// The last `count` decimal digits of value (zeros in front), written so that they end at
+// `end`. Two digits a step, the steps counted by the length the caller knows beforehand, so
+// that the digits go straight to their place and no branch waits for the value: a line is
+// mostly digits.
+void PutDigitsEndingAt(char* end, uint32_t value, int count)
 {
-    char* p = end;
-    while (value >= 100) {
-        p -= 2;
-        PutTwoDigits(p, value % 100);
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        PutTwoDigits(end, value % 100);
         value /= 100;
     }
-    if (value >= 10) {
-        p -= 2;
-        PutTwoDigits(p, value);
-    } else {
-        *--p = (char)('0' + value);
-    }
-    while (end - p < minimum)
-        *--p = '0';
-    return p;
+    if (count > 0)
+        end[-1] = (char)('0' + value % 10);
 }
 
 // q / 10^decimals and the remainder, for prices below 1e9 (so both fit 32 bits). Each divisor
@@ -248,14 +241,14 @@ char* PutPrice(char* p, float value, int decimals, char point)
     SplitAtPoint(q, decimals, wholeDigits, fractionDigits);
     if (std::signbit(value))
         *p++ = '-';
-    char* const end = p + DigitCount(wholeDigits) + (decimals > 0 ? decimals + 1 : 0);
-    char* t = end;
-    if (decimals > 0) {
-        t = PutDigitsBefore(t, fractionDigits, decimals);
-        *--t = point;
-    }
-    PutDigitsBefore(t, wholeDigits, 1);
-    return end;
+    const int count = DigitCount(wholeDigits);
+    PutDigitsEndingAt(p + count, wholeDigits, count);
+    p += count;
+    if (decimals == 0)
+        return p;
+    *p++ = point;
+    PutDigitsEndingAt(p + decimals, fractionDigits, decimals);
+    return p + decimals;
 }
 
 } // namespace
@@ -528,9 +521,9 @@ char* PutInteger(char* p, int32_t value)
     const uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
     if (value < 0)
         *p++ = '-';
-    char* const end = p + DigitCount(magnitude);
-    PutDigitsBefore(end, magnitude, 1);
-    return end;
+    const int count = DigitCount(magnitude);
+    PutDigitsEndingAt(p + count, magnitude, count);
+    return p + count;
 }
 
 char* PutSeparator(char* p, char separator)
