@@ -345,15 +345,8 @@ size_t FormatColumn(const ASCIIFORMAT& fmt, const ASCIICOLINFO& col, const Ascii
     }
     const bool isDate = col.kind == ASCIICOL_DATE || col.kind == ASCIICOL_TIME;
 
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (isDate) {
-        y = when.year;
-        mo = when.month;
-        d = when.day;
-        h = when.hour;
-        mi = when.minute;
-        s = when.second;
-    }
+    // Read by the date and time columns only.
+    const int y = when.year, mo = when.month, d = when.day, h = when.hour, mi = when.minute, s = when.second;
     const char ds = fmt.dateSeparator;
     const char ts = fmt.timeSeparator;
 
@@ -843,6 +836,24 @@ bool ParseQuickLine(const ASCIIFORMAT& fmt, FieldWalk& walk, ASCIIRECORD* out)
 }
 
 } // namespace
+
+int FormatBarLine(const ASCIIFORMAT& format, const PERIODE& bar, const DayMonthYear& date, char* out)
+{
+    ASCIIRECORD record;
+    std::memset(&record, 0, sizeof(record));
+    record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
+    record.open = bar.open;
+    record.high = bar.high;
+    record.low = bar.low;
+    record.close = bar.close;
+    record.volume = bar.volume;
+    // A line shows the parts of its OLE date and time split to the nearest second: those are
+    // the bar's own day and seconds (a day of 1900..9999 and a time of day always make a valid
+    // OLE date), so they are given as they are, without the platform's conversion to an OLE
+    // date and back. The preset columns take the date only as parts.
+    const AsciiDateTime when = {date.year, date.month, date.day, bar.time / 3600, bar.time / 60 % 60, bar.time % 60};
+    return format.FormatLineAt(out, when, &record);
+}
 
 int ASCIIFORMAT::FormatLine(char* out, const ASCIIRECORD* record) const
 {

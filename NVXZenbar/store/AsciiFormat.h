@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/Periode.h"
+
 // Column kinds: which value of an ASCIIRECORD a column shows.
 enum AsciiColumnKind {
     ASCIICOL_TEXT = 0,
@@ -106,6 +109,11 @@ struct ASCIIFORMAT {
     // own quicker reader does not take (every line it refuses among them).
     bool ParseLineGeneral(char* line, ASCIIRECORD* out) const;
 };
+
+// The line of a bar of a preset's format, the bar's calendar `date` given (its day must lie in
+// 1900..9999 and its time in 0..86399 seconds): what FormatLine writes for the bar's OLE date
+// and time, prices and volume.
+int FormatBarLine(const ASCIIFORMAT& format, const PERIODE& bar, const DayMonthYear& date, char* out);
 
 // The first year that eight-digit dates (yyyymmdd) are read and written for.
 constexpr int ASCII_FIRST_FOUR_DIGIT_YEAR = 1900;

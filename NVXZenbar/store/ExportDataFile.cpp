@@ -744,20 +744,7 @@ int CExportDataFile::SaveAscii()
                           "); the file was not written";
             return 0;
         }
-        ASCIIRECORD record;
-        std::memset(&record, 0, sizeof(record));
-        record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
-        record.open = bar.open;
-        record.high = bar.high;
-        record.low = bar.low;
-        record.close = bar.close;
-        record.volume = bar.volume;
-        // The line shows the parts of the bar's OLE date and time, split to the nearest second:
-        // those are the bar's own day and seconds (a day of 1900..9999 and a time of day are
-        // always a valid OLE date), so they are given as they are, without the platform's
-        // conversion to an OLE date and back. The preset columns take the date only as parts.
-        const AsciiDateTime when = {date.year, date.month, date.day, bar.time / 3600, bar.time / 60 % 60, bar.time % 60};
-        const int length = format.FormatLineAt(line, when, &record);
+        const int length = FormatBarLine(format, bar, date, line);
         AppendLine(image, line, (size_t)length);
     }
     copyRun();

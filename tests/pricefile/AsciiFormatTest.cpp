@@ -388,6 +388,18 @@ void HeldYears(int code, int& first, int& last)
     last = twoDigits ? 2049 : 9999;
 }
 
+// Calls fn(day number) for every day of the years a preset's lines hold.
+template <typename Fn>
+void ForEachHeldDay(int code, Fn fn)
+{
+    int firstYear, lastYear;
+    HeldYears(code, firstYear, lastYear);
+    const int first = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)firstYear});
+    const int last = DateToDayNumber(DayMonthYear{31, 12, (uint16_t)lastYear});
+    for (int day = first; day <= last; ++day)
+        fn(day);
+}
+
 // FormatLine and FormatLineAt against FormatLineGeneral, the whole buffer compared.
 ::testing::AssertionResult SameLine(const ASCIIFORMAT& f, const ASCIIRECORD& r, const AsciiDateTime& when)
 {
@@ -473,39 +485,45 @@ TEST(AsciiQuickLines, EveryDayOfEveryPresetIsWrittenAsTheGeneralWriterWritesIt)
     uint32_t seed = 99;
     for (int code : kDatedPresetCodes) {
         const ASCIIFORMAT f = Preset(code);
-        int firstYear, lastYear;
-        HeldYears(code, firstYear, lastYear);
-        const int first = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)firstYear});
-        const int last = DateToDayNumber(DayMonthYear{31, 12, (uint16_t)lastYear});
-        for (int day = first; day <= last; ++day) {
+        int failures = 0;
+        ForEachHeldDay(code, [&](int day) {
             const int seconds = code == FORMAT_ASCII_COMMA_INTRADAY ? (int)(seed % 86400) : 0;
             ASCIIRECORD r = SampleRecord((double)(day - OLE_DATE_DAY_OFFSET) + seconds / 86400.0);
             r.open = SomePrice(seed);
             r.close = -SomePrice(seed);
             r.volume = (int)seed;
-            ASSERT_TRUE(SameLine(f, r, AsciiDateTimeOf(r.date))) << "format " << code << " day " << day;
-        }
+            const ::testing::AssertionResult same = SameLine(f, r, AsciiDateTimeOf(r.date));
+            if (!same && failures++ < 5)
+                ADD_FAILURE() << same.message() << " (format " << code << ", day " << day << ")";
+        });
     }
 }
 
-// The save gives a line its bar's day and seconds as parts; they must be what the line would
-// show of the bar's OLE date and time, for every time of day and every day the files hold.
-TEST(AsciiQuickLines, BarPartsAreThoseOfTheBarsOleDate)
+// The save writes a bar's line from its day and seconds: the line must be the one its OLE date
+// and time give, for every time of day and every day the files hold.
+TEST(AsciiQuickLines, BarLinesAreThoseOfTheBarsOleDate)
 {
     const ASCIIFORMAT f = Preset(FORMAT_ASCII_COMMA_INTRADAY);
     auto check = [&](int day, int seconds) {
         const COleDateTime ole = DayNumberToOleDate(day, seconds);
         if (ole.GetStatus() != COleDateTime::valid)
             return ::testing::AssertionFailure() << "no OLE date for day " << day << " at " << seconds;
-        ASCIIRECORD r = SampleRecord(ole.GetValue());
+        const ASCIIRECORD r = SampleRecord(ole.GetValue());
+        PERIODE bar;
+        bar.day = day;
+        bar.time = seconds;
+        bar.open = r.open;
+        bar.high = r.high;
+        bar.low = r.low;
+        bar.close = r.close;
+        bar.volume = r.volume;
         DayMonthYear d;
         DayNumberToDate(d, day);
-        const AsciiDateTime parts = {d.year, d.month, d.day, seconds / 3600, seconds / 60 % 60, seconds % 60};
-        char fromOle[260], fromParts[260];
+        char fromOle[260], fromBar[260];
         f.FormatLine(fromOle, &r);
-        f.FormatLineAt(fromParts, parts, &r);
-        if (std::strcmp(fromOle, fromParts) != 0)
-            return ::testing::AssertionFailure() << fromOle << " vs " << fromParts;
+        FormatBarLine(f, bar, d, fromBar);
+        if (std::strcmp(fromOle, fromBar) != 0)
+            return ::testing::AssertionFailure() << fromOle << " vs " << fromBar;
         return ::testing::AssertionSuccess();
     };
     const int edgeDays[] = {DateToDayNumber(DayMonthYear{1, 1, 1900}), DateToDayNumber(DayMonthYear{2, 1, 2005}),
@@ -643,19 +661,18 @@ TEST(AsciiQuickLines, EveryWrittenLineIsReadAsTheGeneralReaderReadsIt)
     uint32_t seed = 5;
     for (int code : kDatedPresetCodes) {
         const ASCIIFORMAT f = Preset(code);
-        int firstYear, lastYear;
-        HeldYears(code, firstYear, lastYear);
-        const int first = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)firstYear});
-        const int last = DateToDayNumber(DayMonthYear{31, 12, (uint16_t)lastYear});
-        for (int day = first; day <= last; ++day) {
+        int failures = 0;
+        ForEachHeldDay(code, [&](int day) {
             ASCIIRECORD r = SampleRecord((double)(day - OLE_DATE_DAY_OFFSET) + (double)(seed % 86400) / 86400.0);
             r.open = SomePrice(seed);
             r.low = -SomePrice(seed);
             r.volume = (int)seed;
             char line[260];
             f.FormatLine(line, &r);
-            ASSERT_TRUE(SameReading(f, line, day % 16 == 0));
-        }
+            const ::testing::AssertionResult same = SameReading(f, line, day % 16 == 0);
+            if (!same && failures++ < 5)
+                ADD_FAILURE() << same.message();
+        });
     }
 }
 

@@ -68,24 +68,12 @@ PeriodeArray Bars(int firstDay, int count, bool intraday)
     return bars;
 }
 
-// A bar's line as the save builds it: the date check, the record, the line from the bar's own
-// date parts; returns the line's length.
+// A bar's line as the save builds it: the date check, then the line.
 int BarLine(const ASCIIFORMAT& format, const PERIODE& bar, char* line)
 {
     DayMonthYear date;
     DayNumberToDate(date, bar.day);
-    if (date.year < 1900)
-        return 0;
-    ASCIIRECORD record;
-    std::memset(&record, 0, sizeof(record));
-    record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
-    record.open = bar.open;
-    record.high = bar.high;
-    record.low = bar.low;
-    record.close = bar.close;
-    record.volume = bar.volume;
-    const AsciiDateTime when = {date.year, date.month, date.day, bar.time / 3600, bar.time / 60 % 60, bar.time % 60};
-    return format.FormatLineAt(line, when, &record);
+    return date.year < 1900 ? 0 : FormatBarLine(format, bar, date, line);
 }
 
 // ns per bar of building a whole file image line by line.
