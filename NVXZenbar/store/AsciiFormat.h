@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/Periode.h"
+
 // Column kinds: which value of an ASCIIRECORD a column shows.
 enum AsciiColumnKind {
     ASCIICOL_TEXT = 0,
@@ -48,6 +51,19 @@ struct ASCIIRECORD {
     int32_t volume;
 };
 
+// Calendar parts of a line's date and time of day.
+struct AsciiDateTime {
+    int32_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+};
+
+// The parts a line shows for an OLE date: those of SplitOleDate, all zero when it names no date.
+AsciiDateTime AsciiDateTimeOf(double oleDate);
+
 struct ASCIIFORMAT {
     char decimalSeparator;
     char dateSeparator;     // 0 = none
@@ -68,13 +84,36 @@ struct ASCIIFORMAT {
 
     // Writes one line with CR LF and a NUL into out (260 bytes); returns its length with CR LF.
     int FormatLine(char* out, const ASCIIRECORD* record) const;
-    // Reads one line (changed in place) into the record, whatever the column list: date, for
-    // format 21 the time, open, high, low, close and an optional volume. An eight-digit date
-    // (no date separator) may name any year from 1900 on. Returns false, with the record's date
-    // 0.0, when the line holds no valid date, no valid time (format 21), fewer than four
-    // prices, a field that is not a number, or a price beyond the range of a single float.
+    // FormatLine with the date and time given as parts, for writers that hold day numbers and
+    // seconds rather than OLE dates. The record's date is read only by a date column written
+    // as a number (format PRICE or INTEGER), which no preset has.
+    int FormatLineAt(char* out, const AsciiDateTime& when, const ASCIIRECORD* record) const;
+    // The column-by-column writer that covers every column list and value; FormatLineAt leaves
+    // to it what its own quicker writer does not cover (text columns, long numbers, ...).
+    int FormatLineGeneral(char* out, const AsciiDateTime& when, const ASCIIRECORD* record) const;
+
+    // Reads one line (which may be changed in place) into the record, whatever the column
+    // list: date, for format 21 the time, open, high, low, close and an optional volume. An
+    // eight-digit date (no date separator) may name any year from 1900 on. Returns false, with
+    // the record's date 0.0, when the line holds no valid date, no valid time (format 21),
+    // fewer than four prices, a field that is not a number, or a price beyond the range of a
+    // single float.
     bool ParseLine(char* line, ASCIIRECORD* out) const;
+    // ParseLine of the line that starts at `text`, read where it lies instead of from a copy:
+    // the line runs to its LF or to textEnd (which must hold a NUL); CRs before that end it as
+    // line ends. Only for the lines of plain fields that the quick reader takes: false (with
+    // an all-zero record) for any other line, which the caller then copies and gives to
+    // ParseLine. `next` is set to the start of the following line.
+    bool ParseLineInPlace(const char* text, const char* textEnd, ASCIIRECORD* out, const char*& next) const;
+    // The field-by-field reader that decides every line; ParseLine leaves to it each line its
+    // own quicker reader does not take (every line it refuses among them).
+    bool ParseLineGeneral(char* line, ASCIIRECORD* out) const;
 };
+
+// The line of a bar of a preset's format, the bar's calendar `date` given (its day must lie in
+// 1900..9999 and its time in 0..86399 seconds): what FormatLine writes for the bar's OLE date
+// and time, prices and volume.
+int FormatBarLine(const ASCIIFORMAT& format, const PERIODE& bar, const DayMonthYear& date, char* out);
 
 // The first year that eight-digit dates (yyyymmdd) are read and written for.
 constexpr int ASCII_FIRST_FOUR_DIGIT_YEAR = 1900;

@@ -21,8 +21,16 @@ int LeapDaysBefore(int y)
 }
 
 const int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+// Days of the months before each month of a year that is no leap year.
+const int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
-// The year rule of the price files: two-digit years and years counted from 1900.
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
 int PriceFileYear(int year)
 {
     if (year >= 0 && year <= 49)
@@ -33,13 +41,6 @@ int PriceFileYear(int year)
         return year;
     return 0;
 }
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
 
 bool IsLeapYear(int year)
 {
@@ -69,9 +70,7 @@ int DateToDayNumber(const DayMonthYear& date)
     if (!IsValidDate(date))
         return INVALID_DAY_NUMBER;
     const int y = date.year;
-    int n = y * 365 + LeapDaysBefore(y);
-    for (int m = 1; m < date.month; ++m)
-        n += kMonthLengths[m - 1];
+    int n = y * 365 + LeapDaysBefore(y) + kDaysBeforeMonth[date.month - 1];
     if (date.month > 2 && IsLeapYear(y))
         n += 1;
     return n + date.day;
@@ -84,20 +83,19 @@ void DayNumberToDate(DayMonthYear& out, int n)
     out.year = 0;
     if (n < 1)
         return;
-    int y = n / 365;
-    int r = n % 365 - LeapDaysBefore(y);
-    while (r <= 0) {
-        --y;
-        r += 365 + (IsLeapYear(y) ? 1 : 0);
-    }
-    int month = 1;
-    while (month < 12 && r > DaysInMonth(y, month)) {
-        r -= DaysInMonth(y, month);
-        ++month;
-    }
-    out.day = (uint8_t)r;
+    // Counted in years that begin on 1 March, so that the leap day is the last day of a year
+    // and the month lengths March..February follow one straight rule: every writer converts
+    // each bar, and this takes no loop. Day 61 is 1 March of year 0 (a leap year).
+    const int fromMarch = n - 61;
+    const int era = (fromMarch >= 0 ? fromMarch : fromMarch - 146096) / 146097;  // 400-year cycles
+    const int dayOfEra = fromMarch - era * 146097;                                 // 0..146096
+    const int yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const int dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);  // 0..365
+    const int monthFromMarch = (5 * dayOfYear + 2) / 153;                                    // 0..11
+    const int month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    out.day = (uint8_t)(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
     out.month = (uint8_t)month;
-    out.year = (uint16_t)y;
+    out.year = (uint16_t)(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 int DayNumberToday()
@@ -253,8 +251,10 @@ bool SplitOleDate(double oleDate, int& year, int& month, int& day, int& hour, in
     // 1 January 100 and 31 December 9999, the range of OLE dates.
     if (!(oleDate > -657435.0 && oleDate < 2958466.0))
         return false;
-    const double whole = oleDate < 0.0 ? std::ceil(oleDate) : std::floor(oleDate);
-    int dayNumber = (int)whole + OLE_DATE_DAY_OFFSET;
+    // The whole days toward zero; in this range they fit an int.
+    const int days = (int)oleDate;
+    const double whole = (double)days;
+    int dayNumber = days + OLE_DATE_DAY_OFFSET;
     const double seconds = std::fabs(oleDate - whole) * 86400.0;
     int s = (int)seconds;
     if (seconds - s > 0.5)

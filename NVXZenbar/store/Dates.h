@@ -39,6 +39,10 @@ struct YmdDate {
 static_assert(sizeof(YmdDate) == 4, "YmdDate is 4 bytes");
 #pragma pack(pop)
 
+// The year rule of the price files: years 0..49 mean 2000..2049, 50..150 mean 1950..2050,
+// 1970..2037 stay; 0 for any other year.
+int PriceFileYear(int year);
+
 bool IsLeapYear(int year);
 // Month length for month 1..12 (February 29 in leap years); 0 for other months.
 int DaysInMonth(int year, int month);

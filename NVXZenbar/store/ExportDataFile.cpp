@@ -68,11 +68,11 @@ void WritableYears(int format, int& first, int& last)
     }
 }
 
-bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear)
+// Whether the bar's day lies in the years; `date` is its calendar date when it does.
+bool BarDateWritable(const PERIODE& bar, int firstYear, int lastYear, DayMonthYear& date)
 {
     if (bar.day < 1 || bar.day == INVALID_DAY_NUMBER)
         return false;
-    DayMonthYear date;
     DayNumberToDate(date, bar.day);
     return date.year >= firstYear && date.year <= lastYear;
 }
@@ -81,6 +81,19 @@ bool SameBar(const PERIODE& a, const PERIODE& b)
 {
     return a.day == b.day && a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low &&
            a.close == b.close && a.volume == b.volume;
+}
+
+// Whether the line from start to next (after its LF, or the end of the text) fits the line
+// buffer whole, as CLineMemFile::ReadLine copies it: without its LF and one CR before that.
+bool CopiedLineFits(const char* start, const char* next)
+{
+    size_t length = (size_t)(next - start);
+    if (length > 0 && next[-1] == '\n') {
+        --length;
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+    }
+    return length <= (size_t)ASCII_LINE_BUFFER - 2;
 }
 
 // Appends a line, giving the line before it a line end when the file's last line had none.
@@ -371,44 +384,7 @@ int CExportDataFile::ReadAscii()
     const size_t size = m_original.size();
     m_bars.reserve(size / 30 + 1);
 
-    CLineMemFile lines;
-    lines.Attach(m_original.data(), size);
-    char line[ASCII_LINE_BUFFER];
-    int lineNumber = 0;
-    for (;;) {
-        const size_t offset = lines.GetPosition();
-        if (!lines.ReadLine(line))
-            break;
-        ++lineNumber;
-        const size_t next = lines.GetPosition();
-        bool blank = true;
-        for (const char* p = line; *p && blank; ++p)
-            blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
-        if (blank && !lines.LineTooLong()) {
-            // An empty line holds no bar; it stays where it was.
-            m_kept.push_back(KeptPart{(int64_t)offset, lineNumber == 1, m_original.substr(offset, next - offset)});
-            continue;
-        }
-
-        ASCIIRECORD record;
-        if (lines.LineTooLong() || !format.ParseLine(line, &record)) {
-            // Other programs begin their files with a line of column titles.
-            if (lineNumber == 1 && !lines.LineTooLong()) {
-                m_kept.push_back(KeptPart{(int64_t)offset, true, m_original.substr(offset, next - offset)});
-                continue;
-            }
-            // The parse cut the line into its fields: it is shown as the file holds it.
-            std::string shown = m_original.substr(offset, std::min(next - offset, (size_t)ASCII_LINE_BUFFER - 2));
-            shown.resize(strnlen(shown.c_str(), shown.size()));
-            while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
-                shown.pop_back();
-            char where[32];
-            std::snprintf(where, sizeof(where), "%d", lineNumber);
-            m_bars.clear();
-            SetUnreadable(std::string("Line ") + where + " of \"" + m_fileName + "\" cannot be read" +
-                          (lines.LineTooLong() ? " (too long)" : "") + ": " + shown);
-            return FALSE;
-        }
+    auto addBar = [&](const ASCIIRECORD& record, size_t offset) {
         PERIODE bar;
         // The whole days of an OLE date count towards zero, its time of day away from it.
         const double wholeDays = std::trunc(record.date);
@@ -428,6 +404,60 @@ int CExportDataFile::ReadAscii()
         bar.lineOffset = (int32_t)offset;
         bar.changed = 0;
         m_bars.push_back(bar);
+    };
+
+    CLineMemFile lines;
+    lines.Attach(m_original.data(), size);
+    // The text ends with the string's NUL, which the in-place reading relies on.
+    const char* const text = m_original.c_str();
+    char line[ASCII_LINE_BUFFER];
+    int lineNumber = 0;
+    for (;;) {
+        const size_t offset = lines.GetPosition();
+        ASCIIRECORD record;
+        const char* next = nullptr;
+        // Most lines are read where they lie; a line the copy would cut, and every line the
+        // quick reader leaves, take the way of the copy below, which also reports them.
+        if (offset < size && format.ParseLineInPlace(text + offset, text + size, &record, next) &&
+            CopiedLineFits(text + offset, next)) {
+            ++lineNumber;
+            lines.Seek((long long)(next - text), CMemFile::begin);
+            addBar(record, offset);
+            continue;
+        }
+        if (!lines.ReadLine(line))
+            break;
+        ++lineNumber;
+        const size_t nextOffset = lines.GetPosition();
+        bool blank = true;
+        for (const char* p = line; *p && blank; ++p)
+            blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+        if (blank && !lines.LineTooLong()) {
+            // An empty line holds no bar; it stays where it was.
+            m_kept.push_back(KeptPart{(int64_t)offset, lineNumber == 1, m_original.substr(offset, nextOffset - offset)});
+            continue;
+        }
+
+        if (lines.LineTooLong() || !format.ParseLine(line, &record)) {
+            // Other programs begin their files with a line of column titles.
+            if (lineNumber == 1 && !lines.LineTooLong()) {
+                m_kept.push_back(KeptPart{(int64_t)offset, true, m_original.substr(offset, nextOffset - offset)});
+                continue;
+            }
+            // The parse cut the line into its fields: it is shown as the file holds it.
+            std::string shown =
+                m_original.substr(offset, std::min(nextOffset - offset, (size_t)ASCII_LINE_BUFFER - 2));
+            shown.resize(strnlen(shown.c_str(), shown.size()));
+            while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
+                shown.pop_back();
+            char where[32];
+            std::snprintf(where, sizeof(where), "%d", lineNumber);
+            m_bars.clear();
+            SetUnreadable(std::string("Line ") + where + " of \"" + m_fileName + "\" cannot be read" +
+                          (lines.LineTooLong() ? " (too long)" : "") + ": " + shown);
+            return FALSE;
+        }
+        addBar(record, offset);
     }
     m_loaded = m_bars;
     return TRUE;
@@ -720,18 +750,10 @@ int CExportDataFile::SaveAscii()
             continue;
         }
         copyRun();
-        bool writable = BarDateWritable(bar, firstYear, lastYear);
+        DayMonthYear date;
+        bool writable = BarDateWritable(bar, firstYear, lastYear, date);
         if (m_format == FORMAT_ASCII_COMMA_INTRADAY ? bar.time < 0 || bar.time >= 86400 : bar.time != 0)
             writable = false;
-        ASCIIRECORD record;
-        std::memset(&record, 0, sizeof(record));
-        if (writable && bar.time != 0) {
-            const COleDateTime date = DayNumberToOleDate(bar.day, bar.time);
-            writable = date.GetStatus() == COleDateTime::valid;
-            record.date = date.GetValue();
-        } else if (writable) {
-            record.date = (double)(bar.day - OLE_DATE_DAY_OFFSET);
-        }
         if (!writable) {
             char years[64];
             std::snprintf(years, sizeof(years), "%d to %d", firstYear, lastYear);
@@ -741,12 +763,7 @@ int CExportDataFile::SaveAscii()
                           "); the file was not written";
             return 0;
         }
-        record.open = bar.open;
-        record.high = bar.high;
-        record.low = bar.low;
-        record.close = bar.close;
-        record.volume = bar.volume;
-        const int length = format.FormatLine(line, &record);
+        const int length = FormatBarLine(format, bar, date, line);
         AppendLine(image, line, (size_t)length);
     }
     copyRun();

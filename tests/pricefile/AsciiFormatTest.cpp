@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "NVXZenbar/store/AsciiFormat.h"
 #include "NVXZenbar/store/Dates.h"
@@ -353,5 +356,403 @@ TEST(AsciiFormat, FastDecimalReadingIsThatOfStrtod)
         double v;
         const char* end;
         EXPECT_FALSE(ParseDecimalFast(text, v, end)) << text;
+    }
+}
+
+// ---- The quick writer and reader against the general code they stand in for ----
+
+namespace {
+
+const int kPresetCodes[] = {FORMAT_ASCII_COMMA,          FORMAT_ASCII_TAB,    FORMAT_ASCII_EXCEL_DASH,
+                            FORMAT_ASCII_EXCEL_SLASH,    FORMAT_ASCII_13,     FORMAT_ASCII_14,
+                            FORMAT_ASCII_COMMA_YYYYMMDD, FORMAT_HERMES,       FORMAT_ASCII_COMMA_INTRADAY};
+// The presets whose lines carry a date.
+const int kDatedPresetCodes[] = {FORMAT_ASCII_COMMA,          FORMAT_ASCII_TAB, FORMAT_ASCII_EXCEL_DASH,
+                                 FORMAT_ASCII_EXCEL_SLASH,    FORMAT_ASCII_COMMA_YYYYMMDD,
+                                 FORMAT_HERMES,               FORMAT_ASCII_COMMA_INTRADAY};
+
+ASCIIFORMAT Preset(int code)
+{
+    ASCIIFORMAT f;
+    f.Reset();
+    f.ApplyPreset(code);
+    return f;
+}
+
+// The years a preset's lines hold: two-digit years read as 1950..2049, four-digit from 1900 on.
+void HeldYears(int code, int& first, int& last)
+{
+    const bool twoDigits = code == FORMAT_ASCII_COMMA || code == FORMAT_ASCII_TAB ||
+                           code == FORMAT_ASCII_EXCEL_DASH || code == FORMAT_ASCII_EXCEL_SLASH;
+    first = twoDigits ? 1950 : 1900;
+    last = twoDigits ? 2049 : 9999;
+}
+
+// Calls fn(day number) for every day of the years a preset's lines hold.
+template <typename Fn>
+void ForEachHeldDay(int code, Fn fn)
+{
+    int firstYear, lastYear;
+    HeldYears(code, firstYear, lastYear);
+    const int first = DateToDayNumber(DayMonthYear{1, 1, (uint16_t)firstYear});
+    const int last = DateToDayNumber(DayMonthYear{31, 12, (uint16_t)lastYear});
+    for (int day = first; day <= last; ++day)
+        fn(day);
+}
+
+// FormatLine and FormatLineAt against FormatLineGeneral, the whole buffer compared.
+::testing::AssertionResult SameLine(const ASCIIFORMAT& f, const ASCIIRECORD& r, const AsciiDateTime& when)
+{
+    char quick[260], general[260];
+    std::memset(quick, 'q', sizeof(quick));
+    std::memset(general, 'q', sizeof(general));
+    const int n = f.FormatLineAt(quick, when, &r);
+    const int m = f.FormatLineGeneral(general, when, &r);
+    if (n != m || std::memcmp(quick, general, (size_t)n + 1) != 0)
+        return ::testing::AssertionFailure() << "quick \"" << std::string(quick, (size_t)n) << "\" general \""
+                                             << std::string(general, (size_t)m) << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+// ParseLineInPlace of the first line of a text, alone and with a line after it, against
+// ParseLineGeneral of the copy CLineMemFile::ReadLine makes of that line (up to the LF, one CR
+// before it dropped, an LF put back): when it takes the line it must read the same record and
+// find the next line; when it does not, its record is all zero.
+::testing::AssertionResult SameInPlaceReading(const ASCIIFORMAT& f, const std::string& text)
+{
+    for (const std::string& buffer : {text, text + "\n050102,9,9,9,9,9\r\n"}) {
+        const size_t lf = buffer.find('\n');
+        std::string copy = buffer.substr(0, lf);
+        if (lf != std::string::npos && !copy.empty() && copy.back() == '\r')
+            copy.pop_back();
+        if (copy.size() > 258)
+            continue;  // such a line is never given to the reader whole
+        copy += '\n';
+        std::vector<char> line(copy.begin(), copy.end());
+        line.push_back(0);
+        ASCIIRECORD inPlace, general, zero;
+        std::memset(&inPlace, 0x55, sizeof(inPlace));
+        std::memset(&zero, 0, sizeof(zero));
+        const char* next = nullptr;
+        const bool q = f.ParseLineInPlace(buffer.c_str(), buffer.c_str() + buffer.size(), &inPlace, next);
+        const bool g = f.ParseLineGeneral(line.data(), &general);
+        const char* expectedNext = buffer.c_str() + (lf == std::string::npos ? buffer.size() : lf + 1);
+        if (q && (!g || std::memcmp(&inPlace, &general, sizeof(general)) != 0 || next != expectedNext))
+            return ::testing::AssertionFailure() << "format " << f.format << " line \"" << text << "\" read in place as "
+                                                 << inPlace.date << " " << inPlace.open << " " << inPlace.volume
+                                                 << ", from the copy " << g << " " << general.date << " "
+                                                 << general.open << " " << general.volume;
+        if (!q && std::memcmp(&inPlace, &zero, sizeof(zero)) != 0)
+            return ::testing::AssertionFailure() << "line \"" << text << "\" left with a record";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// ParseLine against ParseLineGeneral: the same answer and the very same record bytes; with
+// `inPlaceToo` also ParseLineInPlace.
+::testing::AssertionResult SameReading(const ASCIIFORMAT& f, const std::string& text, bool inPlaceToo = true)
+{
+    char a[260], b[260];
+    const size_t n = std::min(text.size(), sizeof(a) - 1);
+    std::memcpy(a, text.data(), n);
+    a[n] = 0;
+    std::memcpy(b, a, n + 1);
+    ASCIIRECORD quick, general;
+    std::memset(&quick, 0x55, sizeof(quick));
+    std::memset(&general, 0xAA, sizeof(general));
+    const bool q = f.ParseLine(a, &quick);
+    const bool g = f.ParseLineGeneral(b, &general);
+    if (q != g || std::memcmp(&quick, &general, sizeof(quick)) != 0)
+        return ::testing::AssertionFailure() << "format " << f.format << " line \"" << text << "\": quick " << q
+                                             << " " << quick.date << " " << quick.open << " " << quick.volume
+                                             << ", general " << g << " " << general.date << " " << general.open
+                                             << " " << general.volume;
+    return inPlaceToo ? SameInPlaceReading(f, text) : ::testing::AssertionSuccess();
+}
+
+// A pseudo-random price of about the size and form real prices have.
+float SomePrice(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    const float scale[] = {0.001f, 0.1f, 1.0f, 10.0f, 100.0f, 1000.0f, 100000.0f};
+    return (float)(seed >> 12) / 1048576.0f * scale[(seed >> 4) % 7];
+}
+
+} // namespace
+
+TEST(AsciiQuickLines, EveryDayOfEveryPresetIsWrittenAsTheGeneralWriterWritesIt)
+{
+    uint32_t seed = 99;
+    for (int code : kDatedPresetCodes) {
+        const ASCIIFORMAT f = Preset(code);
+        int failures = 0;
+        ForEachHeldDay(code, [&](int day) {
+            const int seconds = code == FORMAT_ASCII_COMMA_INTRADAY ? (int)(seed % 86400) : 0;
+            ASCIIRECORD r = SampleRecord((double)(day - OLE_DATE_DAY_OFFSET) + seconds / 86400.0);
+            r.open = SomePrice(seed);
+            r.close = -SomePrice(seed);
+            r.volume = (int)seed;
+            const ::testing::AssertionResult same = SameLine(f, r, AsciiDateTimeOf(r.date));
+            if (!same && failures++ < 5)
+                ADD_FAILURE() << same.message() << " (format " << code << ", day " << day << ")";
+        });
+    }
+}
+
+// The save writes a bar's line from its day and seconds: the line must be the one its OLE date
+// and time give, for every time of day and every day the files hold.
+TEST(AsciiQuickLines, BarLinesAreThoseOfTheBarsOleDate)
+{
+    const ASCIIFORMAT f = Preset(FORMAT_ASCII_COMMA_INTRADAY);
+    auto check = [&](int day, int seconds) {
+        const COleDateTime ole = DayNumberToOleDate(day, seconds);
+        if (ole.GetStatus() != COleDateTime::valid)
+            return ::testing::AssertionFailure() << "no OLE date for day " << day << " at " << seconds;
+        const ASCIIRECORD r = SampleRecord(ole.GetValue());
+        PERIODE bar;
+        bar.day = day;
+        bar.time = seconds;
+        bar.open = r.open;
+        bar.high = r.high;
+        bar.low = r.low;
+        bar.close = r.close;
+        bar.volume = r.volume;
+        DayMonthYear d;
+        DayNumberToDate(d, day);
+        char fromOle[260], fromBar[260];
+        f.FormatLine(fromOle, &r);
+        FormatBarLine(f, bar, d, fromBar);
+        if (std::strcmp(fromOle, fromBar) != 0)
+            return ::testing::AssertionFailure() << fromOle << " vs " << fromBar;
+        return ::testing::AssertionSuccess();
+    };
+    const int edgeDays[] = {DateToDayNumber(DayMonthYear{1, 1, 1900}), DateToDayNumber(DayMonthYear{2, 1, 2005}),
+                            DateToDayNumber(DayMonthYear{31, 12, 9999})};
+    for (int day : edgeDays)
+        for (int seconds = 0; seconds < 86400; ++seconds)
+            ASSERT_TRUE(check(day, seconds));
+    const int times[] = {1, 59, 3600, 34200, 43199, 86399};
+    int k = 0;
+    for (int day = edgeDays[0]; day <= edgeDays[2]; day += 3)
+        ASSERT_TRUE(check(day, times[k++ % 6]));
+}
+
+TEST(AsciiQuickLines, PricesVolumesAndSeparatorsAreWrittenAsTheGeneralWriterWritesThem)
+{
+    const float special[] = {0.0f, -0.0f, 0.0625f, -0.0625f, 2.5f, 0.0005f, 999999936.0f, 1e9f, -1e9f, 3.0e38f,
+                             1e-30f, 123456.789f, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    const int volumes[] = {0, 7, -7, 1200, -2147483647 - 1, 2147483647, 99, 100, 1000000000};
+    uint32_t seed = 4711;
+    for (int code : kPresetCodes) {
+        for (int decimals = -1; decimals <= 10; ++decimals) {
+            for (char point : {'.', ',', '\0'}) {
+                ASCIIFORMAT f = Preset(code);
+                f.decimals = decimals;
+                f.decimalSeparator = point;
+                for (int i = 0; i < 400; ++i) {
+                    ASCIIRECORD r = SampleRecord(Ole(2005, 1, 2, 34200));
+                    float* prices[] = {&r.open, &r.high, &r.low, &r.close};
+                    for (float* p : prices) {
+                        *p = SomePrice(seed);
+                        if (seed & 1)
+                            *p = -*p;
+                    }
+                    if (i < (int)(sizeof(special) / sizeof(special[0])))
+                        *prices[i % 4] = special[i];
+                    r.volume = i < 9 ? volumes[i] : (int)seed;
+                    ASSERT_TRUE(SameLine(f, r, AsciiDateTimeOf(r.date))) << "format " << code << " decimals "
+                                                                         << decimals << " point " << (int)point;
+                }
+            }
+        }
+    }
+}
+
+TEST(AsciiQuickLines, OtherColumnListsAndPartsAreWrittenAsTheGeneralWriterWritesThem)
+{
+    // Every kind with every column format, alone and after seven others, and parts out of their
+    // widths: what the quick writer does not take must still come out as the general one writes it.
+    const AsciiDateTime whens[] = {{2005, 1, 2, 9, 30, 0}, {0, 0, 0, 0, 0, 0},     {999, 9, 9, 1, 2, 3},
+                                   {10000, 1, 1, 0, 0, 0}, {2005, 100, 1, 0, 0, 0}, {-5, 1, 1, 0, 0, 0},
+                                   {2005, 1, 2, 24, 60, 99}};
+    for (int kind = -1; kind <= 8; ++kind) {
+        for (int columnFormat = -1; columnFormat <= 11; ++columnFormat) {
+            for (int before : {0, 7, 8}) {
+                ASCIIFORMAT f;
+                f.Reset();
+                f.dateSeparator = before == 7 ? '/' : 0;
+                f.timeSeparator = before == 7 ? ':' : 0;
+                f.columnSeparator = before == 8 ? 0 : ';';
+                for (int i = 0; i < before; ++i)
+                    f.AddColumn(i % 2 ? ASCIICOL_VOLUME : ASCIICOL_CLOSE, i % 2 ? ASCIIFMT_INTEGER : ASCIIFMT_PRICE);
+                f.AddColumn(kind, columnFormat);
+                ASCIIRECORD r = SampleRecord(Ole(2005, 1, 2, 34200));
+                std::strcpy(r.text, "ABC");
+                for (const AsciiDateTime& when : whens)
+                    ASSERT_TRUE(SameLine(f, r, when)) << "kind " << kind << " format " << columnFormat;
+            }
+        }
+    }
+}
+
+TEST(AsciiQuickLines, EveryDateFieldIsReadAsTheGeneralReaderReadsIt)
+{
+    // All fields of six digits, all of seven and eight digits around the years the pattern and
+    // the four-digit rule know, and d-m-y fields of one or two digits with several separators.
+    const char* rest = ",10.5,11,10.25,10.75,1200\r\n";
+    std::vector<ASCIIFORMAT> plain = {Preset(FORMAT_ASCII_COMMA), Preset(FORMAT_ASCII_COMMA_YYYYMMDD)};
+    char text[64];
+    for (int v = 0; v < 1000000; ++v) {
+        std::snprintf(text, sizeof(text), "%06d%s", v, rest);
+        ASSERT_TRUE(SameReading(plain[0], text));
+    }
+    for (int year = 0; year < 1000; ++year)
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                std::snprintf(text, sizeof(text), "%03d%02d%02d%s", year, month, day, rest);
+                ASSERT_TRUE(SameReading(plain[0], text));
+            }
+    for (int year = 0; year < 10000; ++year) {
+        const bool near = year < 160 || (year >= 1890 && year <= 2110) || year >= 9990;
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                if (!near && !(month <= 2 && (day <= 1 || day >= 28)))
+                    continue;
+                std::snprintf(text, sizeof(text), "%04d%02d%02d%s", year, month, day, rest);
+                ASSERT_TRUE(SameReading(plain[1], text));
+            }
+    }
+    const ASCIIFORMAT dash = Preset(FORMAT_ASCII_EXCEL_DASH);
+    const ASCIIFORMAT slash = Preset(FORMAT_ASCII_EXCEL_SLASH);
+    const int years[] = {0, 5, 49, 50, 99, 100, 150, 151, 999, 1969, 1970, 1999, 2037, 2038, 2045, 9999, 10000};
+    for (int year : years)
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day)
+                for (const char* form : {"%02d%c%02d%c%02d", "%d%c%d%c%d", "%d%c%02d%c%04d", "%03d%c%d%c%d"})
+                    for (char separator : {'-', '/', '.', 'x'}) {
+                        std::snprintf(text, sizeof(text), form, day, separator, month, separator, year);
+                        const std::string line = std::string(text) + "\t10,5\t11\t10,25\t10,75\t1200\r\n";
+                        ASSERT_TRUE(SameReading(dash, line));
+                        ASSERT_TRUE(SameReading(slash, line));
+                    }
+}
+
+TEST(AsciiQuickLines, EveryTimeFieldIsReadAsTheGeneralReaderReadsIt)
+{
+    const ASCIIFORMAT f = Preset(FORMAT_ASCII_COMMA_INTRADAY);
+    char text[64];
+    for (int v = 0; v < 1000000; ++v) {
+        std::snprintf(text, sizeof(text), "20050102,%06d,1,2,3,4,5\r\n", v);
+        ASSERT_TRUE(SameReading(f, text));
+        if (v < 100000) {
+            std::snprintf(text, sizeof(text), "20050102,%05d,1,2,3,4,5\r\n", v);
+            ASSERT_TRUE(SameReading(f, text));
+        }
+    }
+    for (const char* time : {"", "1234", "1234567", "093000x", " 93000", "09300 ", "-93000", "9:30:00"}) {
+        ASSERT_TRUE(SameReading(f, std::string("20050102,") + time + ",1,2,3,4,5\r\n"));
+    }
+}
+
+TEST(AsciiQuickLines, EveryWrittenLineIsReadAsTheGeneralReaderReadsIt)
+{
+    // Lines as the presets write them, for every day of the years each holds.
+    uint32_t seed = 5;
+    for (int code : kDatedPresetCodes) {
+        const ASCIIFORMAT f = Preset(code);
+        int failures = 0;
+        ForEachHeldDay(code, [&](int day) {
+            ASCIIRECORD r = SampleRecord((double)(day - OLE_DATE_DAY_OFFSET) + (double)(seed % 86400) / 86400.0);
+            r.open = SomePrice(seed);
+            r.low = -SomePrice(seed);
+            r.volume = (int)seed;
+            char line[260];
+            f.FormatLine(line, &r);
+            const ::testing::AssertionResult same = SameReading(f, line, day % 16 == 0);
+            if (!same && failures++ < 5)
+                ADD_FAILURE() << same.message();
+        });
+    }
+}
+
+TEST(AsciiQuickLines, UnusualLinesAreReadAsTheGeneralReaderReadsThem)
+{
+    // Fields the quick reader leaves to the general one, or must read exactly as it does.
+    const char* lines[] = {
+        "050102,10.5,11,10.25,10.75,1200\r\n", "050102,10.5,11,10.25,10.75,1200", "050102,10.5,11,10.25,10.75\r\n",
+        "050102,10.5,11,10.25,10.75,\r\n", ",,050102,,10.5,,11,,10.25,,10.75,,1200,,\r\n",
+        "050102,10.5,11,10.25,10.75,1200,extra,fields\r\n", "050102 ,10.5,11,10.25,10.75,1200\r\n",
+        " 050102,10.5,11,10.25,10.75,1200\r\n", "050102x,10.5,11,10.25,10.75,1200\r\n",
+        "050102,10.5 ,11  ,10.25,10.75 ,1200 \r\n", "050102, 10.5,\t11,10.25,10.75,1200\r\n",
+        "050102,+10.5,-11,-0,+.5,-.5\r\n", "050102,10.,.5,0.,.0,1.\r\n", "050102,.,-,+,x,5\r\n",
+        "050102,1e3,11,10.25,10.75,1200\r\n", "050102,10.5,11,10.25,10.75,1e3\r\n",
+        "050102,0x10,11,10.25,10.75,1200\r\n", "050102,inf,11,10.25,10.75,1200\r\n",
+        "050102,nan,11,10.25,10.75,1200\r\n", "050102,123456789012345,1,2,3,4\r\n",
+        "050102,1234567890123456,1,2,3,4\r\n", "050102,0.000000000000001,1,2,3,4\r\n",
+        "050102,0000000000000000001,1,2,3,4\r\n", "050102,1.0000000000000000000001,1,2,3,4\r\n",
+        "050102,1,2,3,4,99999999999\r\n", "050102,1,2,3,4,-99999999999\r\n", "050102,1,2,3,4,2147483647.9\r\n",
+        "050102,1,2,3,4,-2147483648\r\n", "050102,1,2,3,4,5.5.5\r\n", "050102,1,2,3,4,5,5\r\n",
+        "050102,1,2,3,4e39,5\r\n", "050102,1,2,3,340282346638528859811704183484516925440,5\r\n",
+        "050102,1,2,3,340282356779733661637539395458142568448,5\r\n", "050102,1\r,2,3,4,5\r\n",
+        "050102,1,2,3,4,5\r\r\n", "050102,1,2,3,4,5\n\r\n\r", "050102\r,1,2,3,4,5\r\n", "050102,1,2,3,4\r5\r\n",
+        "\r\n", "", ",,,,\r\n", "050102\r\n", "Date,Open,High,Low,Close,Volume\r\n", "050102;1;2;3;4;5\r\n",
+        "050102,1,2,3,4,5\t\r\n", "050102,1,2,3,4,\t5\r\n", "050102,1,2,3,4,5 6\r\n", "050102,1,2,3,4, \r\n",
+        "050102,1,2,3,4,5\x80\r\n", "050102,1,2,3,\xb2,5\r\n",
+    };
+    const int codes[] = {FORMAT_ASCII_COMMA, FORMAT_ASCII_COMMA_YYYYMMDD, FORMAT_ASCII_COMMA_INTRADAY};
+    const std::string withNul[] = {std::string("050102,1,2,3,4,5\0\r\n", 19), std::string("050102,1,2,3,4\0,5\r\n", 19),
+                                   std::string("050102,1,2,3,4,\0x\r\n", 19), std::string("050102,1,2,3,4,5,\0\r\n", 20),
+                                   std::string("0501\0002,1,2,3,4,5\r\n", 19)};
+    for (const std::string& line : withNul)
+        EXPECT_TRUE(SameReading(Preset(FORMAT_ASCII_COMMA), line));
+    for (int code : codes) {
+        const ASCIIFORMAT f = Preset(code);
+        for (const char* line : lines) {
+            EXPECT_TRUE(SameReading(f, line));
+            std::string text = line;
+            // The same line with the date and time of the other forms, and with tabs and decimal commas.
+            text.replace(0, 6, code == FORMAT_ASCII_COMMA_INTRADAY ? "20050102,093000" : "20050102");
+            EXPECT_TRUE(SameReading(f, text));
+            for (int other : {FORMAT_ASCII_TAB, FORMAT_ASCII_EXCEL_DASH}) {
+                std::string tabbed = line;
+                for (char& c : tabbed)
+                    c = c == ',' ? '\t' : c == '.' ? ',' : c;
+                if (other == FORMAT_ASCII_EXCEL_DASH && tabbed.size() >= 6 && tabbed.compare(0, 6, "050102") == 0)
+                    tabbed.replace(0, 6, "02-01-05");
+                EXPECT_TRUE(SameReading(Preset(other), tabbed));
+                EXPECT_TRUE(SameReading(Preset(other), line));
+            }
+        }
+    }
+}
+
+TEST(AsciiQuickLines, RandomLinesAreReadAsTheGeneralReaderReadsThem)
+{
+    // Lines of the characters that matter to the readers, in random order, and written lines
+    // with one character changed: both readers give the same answer for each.
+    const char alphabet[] = "0123456789012345678901234567890123456789,,,,,,...--+  \t\t/\r\neEx";
+    uint32_t seed = 2024;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int code : kPresetCodes) {
+        ASCIIFORMAT f = Preset(code);
+        for (int i = 0; i < 30000; ++i) {
+            std::string line;
+            const int length = (int)(next() % 48);
+            for (int k = 0; k < length; ++k)
+                line += alphabet[next() % (sizeof(alphabet) - 1)];
+            ASSERT_TRUE(SameReading(f, line));
+
+            ASCIIRECORD r = SampleRecord(Ole(1950 + (int)(next() % 100), 1 + (int)(next() % 12), 1 + (int)(next() % 28),
+                                             (int)(next() % 86400)));
+            r.open = SomePrice(seed);
+            char text[260];
+            const int n = f.FormatLine(text, &r);
+            text[next() % (unsigned)n] = alphabet[next() % (sizeof(alphabet) - 1)];
+            ASSERT_TRUE(SameReading(f, text));
+        }
     }
 }

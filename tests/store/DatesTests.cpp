@@ -86,6 +86,30 @@ TEST(DayNumbers, InverseOverWholeRange)
     EXPECT_EQ(number, Day(31, 12, 9999));
 }
 
+// Day numbers past the years of the calendar walk above (their year wraps in the 16-bit field):
+// the dates a plain count of years and months gives.
+TEST(DayNumbers, LargeDayNumbersGiveTheCountedDates)
+{
+    auto counted = [](int n) {
+        int y = n / 365;
+        int r = n % 365 - ((y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 + 1);
+        while (r <= 0) {
+            --y;
+            r += IsLeapYear(y) ? 366 : 365;
+        }
+        int month = 1;
+        while (month < 12 && r > DaysInMonth(y, month))
+            r -= DaysInMonth(y, month++);
+        return Dmy(r, month, y);
+    };
+    for (long long n = Day(1, 1, 9990); n <= 2147483647LL; n += n < 4000000 ? 1 : 65537) {
+        const DayMonthYear expected = counted((int)n);
+        DayMonthYear got;
+        DayNumberToDate(got, (int)n);
+        ASSERT_EQ(std::memcmp(&expected, &got, sizeof(got)), 0) << n;
+    }
+}
+
 TEST(DayNumbers, ValidDates)
 {
     struct Case { int day, month, year; bool valid; } cases[] = {
