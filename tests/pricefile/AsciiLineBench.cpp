@@ -19,26 +19,12 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/LineMemFile.h"
+#include "support/BenchFigures.h"
 
 namespace {
 
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
+using bench::Median;
+using bench::Seconds;
 
 // Weekday bars from the first day on with a drifting price; intraday ones six a day from 09:30.
 PeriodeArray Bars(int firstDay, int count, bool intraday)

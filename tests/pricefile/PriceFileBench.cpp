@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ForeignFolderFixtures.h"
+#include "support/BenchFigures.h"
 #include "support/PlainRead.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
@@ -25,17 +26,7 @@
 
 namespace {
 
-double Seconds()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
+using bench::Seconds;
 
 // Weekday bars from 1 January of the first year on, with a slowly drifting price.
 PeriodeArray History(int firstDay, int count, unsigned seed)

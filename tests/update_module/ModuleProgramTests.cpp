@@ -78,10 +78,18 @@ TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
         expected[file.first] = file.second;
     bool clientReplaced = false;
     HANDLE waits[2] = {change, process.hProcess};
-    while (!clientReplaced && WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0)
+    // Woken by the folder's changes; Wine can drop one that comes while the watch is renewed,
+    // so the file is also looked at again after a short wait without one: the module holds on
+    // for the library for ten seconds before it rolls back.
+    const DWORD start = GetTickCount();
+    while (!clientReplaced && GetTickCount() - start < 60000)
     {
+        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 250);
+        if (woken == WAIT_OBJECT_0 + 1)
+            break;   // the module ended
+        if (woken == WAIT_OBJECT_0)
+            FindNextChangeNotification(change);
         clientReplaced = ReadFileBytes(folder.File("zelk.exe")) == files[0].second;
-        FindNextChangeNotification(change);
     }
     // Killed between the two replacements.
     TerminateProcess(process.hProcess, 9);

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "UpdateTestSupport.h"
+#include "support/BenchFigures.h"
 #include "support/PlainRead.h"
 #include "fakeserver/handlers/ChartAnswerEncoder.h"
 #include "fakeserver/handlers/SyntheticHistory.h"
@@ -704,13 +705,6 @@ double RunMemoryOnly(const TestFolder& tmp, int32_t firstDay, int32_t fullEnd)
     return fullPeak;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -789,7 +783,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < 2; ++f)
-            std::printf("ratio %s %.2f\n", ratioNames[k][f], Median(ratios[k][f]));
+            std::printf("ratio %s %.2f\n", ratioNames[k][f], bench::Median(ratios[k][f]));
     std::printf("peak-megabytes %.1f\n", peak);
     return 0;
 }
