@@ -425,6 +425,23 @@ private:
     std::vector<std::vector<char>> m_Buffers;
 };
 
+// Waits until what earlier steps left for the disk is done, so that no timed step pays for the
+// step before it: the folders the limits wrote are removed between the steps, and the disk
+// discards their blocks with the next commit of the file system's journal. A flush of a file
+// of its own commits that journal and waits for it.
+void SettleDisk(const std::string& folder)
+{
+    const std::string path = folder + "settle.tmp";
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(h, "settle", 6, &written, nullptr);
+    FlushFileBuffers(h);
+    CloseHandle(h);
+    DeleteFileA(path.c_str());
+}
+
 // Runs work(thread, file) for every file on `threads` threads, each taking the next file not
 // yet taken, then done(thread) on each thread; returns the wall-clock seconds of it all.
 double OnThreads(int threads, size_t files, const std::function<void(int, size_t)>& work,
@@ -468,6 +485,7 @@ double WriteOnThreads(const FileSet& files, const std::string& target, int threa
                       const std::function<void(int)>& done)
 {
     FileBytes source(files, threads, readFirst);
+    SettleDisk(target);
     return OnThreads(
         threads, files.names.size(),
         [&](int t, size_t i) {
@@ -548,6 +566,7 @@ RunFigures RunUpdate(const NVXZenbaroutInfo& dir, UpdateKind kind, int32_t start
     RunningFlag running{1};
     CUpdateRun run(data, running, progress);
     run.SetStartPause(0);
+    SettleDisk(dir.path);
     Clock::time_point t0 = Clock::now();
     run.Run();
     // The files' flushes follow behind the replaces; they are part of the update's work.
