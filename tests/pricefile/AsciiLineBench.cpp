@@ -29,29 +29,7 @@ using bench::Seconds;
 // Weekday bars from the first day on with a drifting price; intraday ones six a day from 09:30.
 PeriodeArray Bars(int firstDay, int count, bool intraday)
 {
-    PeriodeArray bars;
-    bars.reserve((size_t)count);
-    unsigned seed = 12345;
-    float price = 35.0f;
-    for (int day = firstDay; (int)bars.size() < count; ++day) {
-        if ((day + 5) % 7 >= 5)
-            continue;
-        for (int k = 0; k < (intraday ? 6 : 1) && (int)bars.size() < count; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            price *= 1.0f + ((float)((seed >> 16) % 200) - 100.0f) / 10000.0f;
-            PERIODE b;
-            b.day = day;
-            b.time = intraday ? 9 * 3600 + 1800 + k * 3600 : 0;
-            b.open = price;
-            b.high = price * 1.01f;
-            b.low = price * 0.99f;
-            b.close = price * 1.002f;
-            b.volume = (int)((seed >> 8) % 100000);
-            b.changed = 1;
-            bars.push_back(b);
-        }
-    }
-    return bars;
+    return bench::DriftingWeekdayBars(firstDay, count, 12345, 35.0f, intraday ? 6 : 1);
 }
 
 // A bar's line as the save builds it: the date check, then the line.

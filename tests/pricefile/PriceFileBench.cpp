@@ -31,25 +31,7 @@ using bench::Seconds;
 // Weekday bars from 1 January of the first year on, with a slowly drifting price.
 PeriodeArray History(int firstDay, int count, unsigned seed)
 {
-    PeriodeArray bars;
-    bars.reserve((size_t)count);
-    float price = 10.0f + (float)(seed % 90);
-    for (int day = firstDay; (int)bars.size() < count; ++day) {
-        if ((day + 5) % 7 >= 5)
-            continue;  // weekend
-        seed = seed * 1103515245u + 12345u;
-        price *= 1.0f + ((float)((seed >> 16) % 200) - 100.0f) / 10000.0f;
-        PERIODE b;
-        b.day = day;
-        b.open = price;
-        b.high = price * 1.01f;
-        b.low = price * 0.99f;
-        b.close = price * 1.002f;
-        b.volume = (int)((seed >> 8) % 100000);
-        b.changed = 1;
-        bars.push_back(b);
-    }
-    return bars;
+    return bench::DriftingWeekdayBars(firstDay, count, seed, 10.0f + (float)(seed % 90));
 }
 
 long long FileSize(const char* path)
