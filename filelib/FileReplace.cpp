@@ -400,9 +400,9 @@ bool CFileReplacement::Commit(std::string* error)
     m_hFile = nullptr;
     if (!flushFirst && m_TargetState != ReplaceTarget::SeenMissing) {
         // Written over an earlier file: flushed at once through the handle that wrote it. Measured
-        // under Wine, that costs less than opening the file again for a later batch, because the
-        // rename over the earlier file has set its writing to the disk going already; a new file
-        // costs less with its batch. A failed flush leaves the file to the system, as a batch does.
+        // under Wine, that costs less than opening the file again for a later batch, while a new
+        // file costs less with its batch. A failed flush leaves the file to the system, as a
+        // batch does.
         FlushFileBuffers(file);
         ReachedReplaceStep(ReplaceStep::Flushed, m_Target);
         CloseHandle(file);
