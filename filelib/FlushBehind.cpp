@@ -89,6 +89,15 @@ struct EndOfThread
 };
 thread_local EndOfThread t_endOfThread;
 
+// Adds the temporary folder to the folders to remove later, once.
+void NoteFolder(std::vector<std::string>& folders, const std::string& tempFolder)
+{
+    for (const std::string& folder : folders)
+        if (SamePath(folder, tempFolder))
+            return;
+    folders.push_back(tempFolder);
+}
+
 // The CFlushedReplaces scopes of this thread; trivially destroyed like the list above.
 thread_local int t_flushedDepth = 0;
 thread_local std::vector<std::string>* t_flushedFolders = nullptr;
@@ -120,10 +129,7 @@ void NoteFlushedReplace(const std::string& tempFolder)
 {
     if (!t_flushedFolders)
         t_flushedFolders = new std::vector<std::string>;
-    for (const std::string& folder : *t_flushedFolders)
-        if (SamePath(folder, tempFolder))
-            return;
-    t_flushedFolders->push_back(tempFolder);
+    NoteFolder(*t_flushedFolders, tempFolder);
 }
 
 namespace {
@@ -141,14 +147,6 @@ Waiting* WaitingList()
     return t_waiting;
 }
 
-void NoteFolder(Waiting& list, const std::string& tempFolder)
-{
-    for (const std::string& folder : list.tempFolders)
-        if (SamePath(folder, tempFolder))
-            return;
-    list.tempFolders.push_back(tempFolder);
-}
-
 }  // namespace
 
 void FlushLater(const std::string& path, const std::string& tempFolder)
@@ -160,7 +158,7 @@ void FlushLater(const std::string& path, const std::string& tempFolder)
         return;
     }
     list->files.push_back(path);
-    NoteFolder(*list, tempFolder);
+    NoteFolder(list->tempFolders, tempFolder);
     if (list->files.size() >= kBatch)
         FlushList(false);
 }
@@ -172,7 +170,7 @@ void NoteTemporaryFolder(const std::string& tempFolder)
         RemoveTemporaryFolderIfEmpty(tempFolder);
         return;
     }
-    NoteFolder(*list, tempFolder);
+    NoteFolder(list->tempFolders, tempFolder);
 }
 
 void ForgetFlush(const std::string& path)
