@@ -26,8 +26,8 @@
 // Beside each plain write, the same files are also written through the file layer's atomic
 // replace on the same threads, to show what keeping every file old-or-new costs by itself.
 //
-// Each round makes its folders anew and takes every ratio from an update and its limit run one
-// right after the other. The last lines are the figures alone: "ratio NAME VALUE" for each
+// Each round makes its folders anew (all of them are removed at the end) and takes every ratio
+// from an update and its limit run one right after the other. The last lines are the figures alone: "ratio NAME VALUE" for each
 // update against its limit, the median of the rounds, and the highest peak working set of the
 // process in MB.
 #include <windows.h>
@@ -426,9 +426,8 @@ private:
 };
 
 // Waits until what earlier steps left for the disk is done, so that no timed step pays for the
-// step before it: the folders the limits wrote are removed between the steps, and the disk
-// discards their blocks with the next commit of the file system's journal. A flush of a file
-// of its own commits that journal and waits for it.
+// step before it: the files that a step replaced or wrote over free their blocks, which the
+// disk discards. A flush of a file of its own waits for the disk's queue.
 void SettleDisk(const std::string& folder)
 {
     const std::string path = folder + "settle.tmp";
@@ -626,7 +625,13 @@ const int kFormats[2] = {FORMAT_METASTOCK, FORMAT_ASCII_COMMA};
 // followed at once by its limit, so that both figures of a ratio are taken under the same
 // load of the machine. The peak memory is taken after each full update; the MetaStock limits
 // run before the ASCII update, so the peak after them is shown as well (they need less memory
-// than the updates). The folders go at the end of the round.
+// than the updates).
+//
+// No folder is removed before the end of the whole run. A file system without a journal (as
+// here) passes over every file freed in the last minute or so each time it makes a new file,
+// so thousands of files removed between the steps made each new file of the next step slower:
+// the updates, which make a new file for every replace, paid for that, and a plain write over
+// a file in place did not.
 RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& full, const EncodedAnswer& incremental,
                       int32_t firstDay, int32_t fullEnd, int threads)
 {
@@ -646,10 +651,8 @@ RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& ful
         r.files[f] = FilesOf(dirs[f].path);
         const std::string target = tmp.Sub((f == 0 ? "ms_plain" : "ascii_plain") + tag);
         r.plain[0][f] = WritePlainBest(r.files[f], target, threads, false);
-        RemoveTree(target);
         const std::string replaced = tmp.Sub((f == 0 ? "ms_atomic" : "ascii_atomic") + tag);
         r.atomic[0][f] = ReplaceAtomically(r.files[f], replaced, threads, false);
-        RemoveTree(replaced);
         if (f == 0)
             std::printf("round %d: peak working set after the MetaStock limits: %.1f MB (now %.1f MB)\n", round,
                         PeakMegabytes(), CurrentMegabytes());
@@ -662,16 +665,16 @@ RoundFigures RunRound(const TestFolder& tmp, int round, const EncodedAnswer& ful
         // The same files read and written over again, as the update reads and replaces them.
         r.files[f] = FilesOf(dirs[f].path);
         r.plain[1][f] = WritePlainBest(r.files[f], dirs[f].path, threads, true);
-        r.atomic[1][f] = ReplaceAtomically(r.files[f], dirs[f].path, threads, true);
     }
+    // Each replace frees the file it replaced; they come after both updates (see above).
+    for (int f = 0; f < 2; ++f)
+        r.atomic[1][f] = ReplaceAtomically(r.files[f], dirs[f].path, threads, true);
     for (int k = 0; k < 2; ++k)
         for (int f = 0; f < 2; ++f)
         {
             const double limit = r.receive[k] + r.plain[k][f];
             r.ratios[k][f] = limit > 0 ? r.runs[k][f].seconds / limit : 0.0;
         }
-    for (int f = 0; f < 2; ++f)
-        RemoveTree(dirs[f].path);
     return r;
 }
 
