@@ -11,6 +11,7 @@
 
 #include "filelib/FileError.h"
 #include "filelib/FlushBehind.h"
+#include "filelib/PathCase.h"
 
 namespace filelib {
 
@@ -94,10 +95,7 @@ std::string OwnedKey(const std::string& path)
 {
     char full[MAX_PATH * 2];
     const DWORD n = GetFullPathNameA(path.c_str(), sizeof(full), full, nullptr);
-    std::string key = n > 0 && n < sizeof(full) ? std::string(full, n) : path;
-    for (char& c : key)
-        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return key;
+    return PathInOneCase(n > 0 && n < sizeof(full) ? std::string(full, n) : path);
 }
 
 void ReleaseOwnedLocked(const std::string& key)
@@ -130,10 +128,7 @@ std::set<std::string>& SweptFolders()
 
 void SweepOnce(const std::string& folder)
 {
-    std::string key = folder;
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+    const std::string key = PathInOneCase(folder);
     {
         std::lock_guard<std::mutex> lock(g_SweptMutex);
         if (!SweptFolders().insert(key).second)
@@ -167,7 +162,7 @@ std::wstring NtPathOf(const std::string& path)
 // Renames the open file over `target` without closing it first. false with the Windows
 // error when the rename failed, and `unsupported` when this form of rename is not available,
 // so that the caller may rename by name instead.
-bool RenameOpenFile(HANDLE file, const std::string& target, bool& unsupported)
+bool RenameOpenFile(HANDLE file, const std::string& target, bool replace, bool& unsupported)
 {
     unsupported = false;
     const std::wstring name = NtPathOf(target);
@@ -178,7 +173,7 @@ bool RenameOpenFile(HANDLE file, const std::string& target, bool& unsupported)
     const size_t bytes = name.size() * sizeof(wchar_t);
     std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
     FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    info->ReplaceIfExists = TRUE;
+    info->ReplaceIfExists = replace ? TRUE : FALSE;
     info->RootDirectory = nullptr;
     info->FileNameLength = (DWORD)bytes;
     std::memcpy(info->FileName, name.data(), bytes);
@@ -374,20 +369,29 @@ bool CFileReplacement::Commit(std::string* error)
         else
             detail::FlushLater(m_Target, tempFolder);
     };
+    // A target its caller found missing is not replaced: a file under that name now was made
+    // by someone else since, and is left as it is.
+    const bool replace = m_TargetState != ReplaceTarget::SeenMissing;
+    auto failRename = [&](DWORD code) {
+        if (!replace && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)) {
+            Discard();
+            if (error)
+                *error = "Cannot write \"" + m_Target +
+                         "\": a file of that name was made while it was being written; that file was left as it is";
+            return false;
+        }
+        return Fail(error, "Cannot replace", m_Target, code);
+    };
     bool unsupported = false;
-    if (!RenameOpenFile(file, m_Target, unsupported)) {
+    if (!RenameOpenFile(file, m_Target, replace, unsupported)) {
         if (!unsupported)
-            return Fail(error, "Cannot replace", m_Target, GetLastError());
+            return failRename(GetLastError());
         // Renaming by name needs the file closed first; should anything take the temporary
         // file in that moment, the rename fails and the old file stays.
         m_hFile = nullptr;
         const bool closed = CloseHandle(file) != 0;
-        if (!closed || !MoveFileExA(m_Temp.c_str(), m_Target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            const DWORD code = GetLastError();
-            Discard();
-            SetFileError(error, "Cannot replace", m_Target.c_str(), code);
-            return false;
-        }
+        if (!closed || !MoveFileExA(m_Temp.c_str(), m_Target.c_str(), replace ? MOVEFILE_REPLACE_EXISTING : 0))
+            return failRename(GetLastError());
         ReleaseOwned(m_OwnedKey);
         m_Temp.clear();
         ReachedReplaceStep(ReplaceStep::Renamed, m_Target);

@@ -40,9 +40,10 @@ std::string TemporaryPathFor(const char* path);
 std::string TemporaryFolderFor(const char* path);
 
 // What the caller knows of the target just before the replacement. A price file's load has
-// just tried to open it and found nothing under that name: the read-only check, which would
-// look the name up once more (under Wine a missing name costs a read of the whole folder),
-// has nothing to guard.
+// just found nothing under that name: the read-only check, which would look the name up once
+// more (under Wine a missing name costs a read of the whole folder), has nothing to guard, and
+// the rename replaces nothing: should a file of that name have been made since, the commit
+// fails and leaves that file as it is.
 enum class ReplaceTarget { Unknown, SeenMissing };
 
 // One replacement in progress. Begin, Write any number of times, Commit; a replacement that

@@ -19,6 +19,7 @@
 #include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/PathCase.h"
 #include "filelib/SafeFileTitle.h"
 
 namespace {
@@ -285,9 +286,14 @@ int CExportDataFile::LoadBars(const char* folder, const ExportSymbolInfo* entry,
                                                               : "; only 5 to 8 can be read"));
         return FALSE;
     }
-    // The read is the one lookup of the name: a missing file is told by its failed open.
+    // The read is the one lookup of the name: a missing file is told by its failed open, or
+    // by a listing of the folder that found nothing under the name.
     std::string error;
-    filelib::ReadResult read = filelib::ReadWholeFile(m_fileName, m_original, &error);
+    const bool listedMissing =
+        !m_listedMissingName.empty() && filelib::PathInOneCase(m_listedMissingName) == filelib::PathInOneCase(m_fileName);
+    m_listedMissingName.clear();
+    filelib::ReadResult read =
+        listedMissing ? filelib::ReadResult::Missing : filelib::ReadWholeFile(m_fileName, m_original, &error);
     if (read == filelib::ReadResult::Missing && ForgetHeldDataFileName())
         read = filelib::ReadWholeFile(m_fileName, m_original, &error);
     if (read == filelib::ReadResult::Missing) {

@@ -49,6 +49,10 @@ public:
     // file into the bars. FALSE for a missing file (bars left as they were), a format without
     // reader, or an unreadable file (see LoadStatus and LastError).
     int LoadBars(const char* folder, const ExportSymbolInfo* entry, int format);
+    // A listing of the folder found no file at `path`: the next load of that very file takes
+    // it as missing without looking the name up, and its save makes the file only if nobody
+    // made one in the meantime.
+    void NoteListedMissing(const std::string& path) { m_listedMissingName = path; }
     // Format 17 only: the first and the last line of the .asc file as two bars (one line gives
     // the same bar twice). FALSE when the file does not open or has no line.
     int ReadAscFirstLast(const char* folder, const ExportSymbolInfo* entry);
@@ -133,6 +137,7 @@ private:
     std::vector<KeptPart> m_kept;  // ascending by position
     std::string m_loadedFileName;
     std::string m_seenMissingName;   // the name the last load found no file under
+    std::string m_listedMissingName;   // see NoteListedMissing
     int32_t m_loadedFormat;
     int32_t m_loadedFieldCount;
     int32_t m_loadedPeriod;

@@ -6,20 +6,15 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace {
+#include "filelib/PathCase.h"
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-    return text;
-}
+namespace {
 
 // The store's own form of a data-file name in any letter case ("F12.dat" gives "f12.DAT"),
 // empty for a name of another form.
 std::string OwnForm(const std::string& name)
 {
-    const std::string lower = Lower(name);
+    const std::string lower = filelib::PathInOneCase(name);
     if (lower.size() < 6 || lower[0] != 'f')
         return std::string();
     const size_t dot = lower.size() - 4;
@@ -72,7 +67,7 @@ void ListDataFileNames(const char* folder)
             const std::string form = OwnForm(name);
             if (form.empty())
                 continue;
-            (form == name ? own : held)[Lower(form)] = name;
+            (form == name ? own : held)[filelib::PathInOneCase(form)] = name;
         } while (FindNextFileA(find, &found));
         FindClose(find);
     }
@@ -82,9 +77,9 @@ void ListDataFileNames(const char* folder)
         held.erase(name.first);
     std::lock_guard<std::mutex> lock(g_Mutex);
     if (held.empty())
-        Folders().erase(Lower(base));
+        Folders().erase(filelib::PathInOneCase(base));
     else
-        Folders()[Lower(base)].swap(held);
+        Folders()[filelib::PathInOneCase(base)].swap(held);
 }
 
 bool HeldDataFilePath(const std::string& path, std::string& held)
@@ -92,10 +87,10 @@ bool HeldDataFilePath(const std::string& path, std::string& held)
     std::string folder, name;
     Split(path, folder, name);
     std::lock_guard<std::mutex> lock(g_Mutex);
-    const auto names = Folders().find(Lower(folder));
+    const auto names = Folders().find(filelib::PathInOneCase(folder));
     if (names == Folders().end())
         return false;
-    const auto found = names->second.find(Lower(name));
+    const auto found = names->second.find(filelib::PathInOneCase(name));
     if (found == names->second.end())
         return false;
     held = folder + found->second;
@@ -107,7 +102,7 @@ void ForgetDataFilePath(const std::string& path)
     std::string folder, name;
     Split(path, folder, name);
     std::lock_guard<std::mutex> lock(g_Mutex);
-    const auto names = Folders().find(Lower(folder));
+    const auto names = Folders().find(filelib::PathInOneCase(folder));
     if (names != Folders().end())
-        names->second.erase(Lower(name));
+        names->second.erase(filelib::PathInOneCase(name));
 }

@@ -8,6 +8,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/BarSpool.h"
 #include "NVXZenbar/update/UpdateProgress.h"
+#include "filelib/PathCase.h"
 
 void SetEntryDatesFromBars(ExportSymbolInfo& entry, const PeriodeArray& bars)
 {
@@ -55,6 +56,7 @@ void CSymbolBarWriter::SwitchDirectory(int index)
         return;
     const NVXZenbaroutInfo& info = m_Directories[index];
     m_bDirectoryOpen = m_pDirectory->Open(info.path, info.format, info.interval) != 0;
+    m_Listing.List(m_bDirectoryOpen ? std::string(m_pDirectory->m_directory) : std::string());
     if (!m_bDirectoryOpen)
     {
         BarWriteSkip skip;
@@ -182,10 +184,8 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t que
     job->bars.swap(bars);
     CExportDataFile naming;
     if (naming.MakeFileName(job->folder.c_str(), &job->entry, format))
-        job->fileKey = naming.m_fileName;
-    for (char& c : job->fileKey)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        job->fileKey = filelib::PathInOneCase(naming.m_fileName);
+    job->listedMissing = !job->fileKey.empty() && m_Listing.TakeMissing(job->fileKey);
     // The same file queued twice is merged twice, one after the other.
     if (m_Jobs.IsOut(job->fileKey))
         FinishJobs();

@@ -15,6 +15,7 @@
 #include "NVXZenbar/update/JahresChartArray.h"
 #include "NVXZenbar/update/SymbolFileJobs.h"
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
+#include "filelib/FolderListing.h"
 
 class CBarSpool;
 class CExportDataFile;
@@ -96,6 +97,9 @@ private:
     std::unique_ptr<CExportDirectory> m_pDirectory;
     int m_nCurrent;          // directory index open in m_pDirectory, -1 for none
     bool m_bDirectoryOpen;   // the open succeeded
+    // The open directory's folder as listed when it was opened: the new files of a full update
+    // need no lookup of their own.
+    filelib::FolderListing m_Listing;
     BarWriteStats m_Stats;
     CSymbolFileJobs m_Jobs;
     const std::vector<UpdateDirSymbolInfo>* m_pQueue;   // the queue WriteQueue works on

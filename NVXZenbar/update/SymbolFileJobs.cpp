@@ -26,6 +26,8 @@ bool MergedBarsInOrder(const PeriodeArray& bars, SymbolFileJob& job)
 void RunSymbolFileJob(SymbolFileJob& job)
 {
     CExportDataFile file;
+    if (job.listedMissing)
+        file.NoteListedMissing(job.fileKey);
     file.LoadBars(job.folder.c_str(), &job.entry, job.format);
     if (file.LoadStatus() == DATAFILE_UNREADABLE)
     {

@@ -31,6 +31,7 @@ struct SymbolFileJob
     bool replace = false;
     // The data file's path in one case: two jobs on one file must not run side by side.
     std::string fileKey;
+    bool listedMissing = false;   // the folder's listing found no file under that name
     PeriodeArray bars;     // received; the job's own
 
     // What it gave.

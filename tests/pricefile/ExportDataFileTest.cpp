@@ -470,6 +470,38 @@ TEST_F(DataFileTest, ReadOnlyFileIsNeverReplaced)
     }
 }
 
+TEST_F(DataFileTest, FileMadeSinceItWasFoundMissingIsLeftAsItIs)
+{
+    // Found missing by its load's open, or by a listing of the folder that is older than the
+    // file: another program made the file before the save, so the save must not take its place.
+    ExportSymbolInfo e = Symbol();
+    const std::string path = folder.File("ABC.prn");
+    const std::string theirs = "050103,1,2,0.5,1.5,10\r\n";
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "listed missing" : "open failed");
+        DeleteFileA(path.c_str());
+        if (listed)
+            WriteFileBytes(path, theirs);
+        CExportDataFile file;
+        if (listed)
+            file.NoteListedMissing(folder.File("abc.PRN"));
+        EXPECT_FALSE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
+        ASSERT_EQ(file.LoadStatus(), DATAFILE_MISSING);
+        if (!listed)
+            WriteFileBytes(path, theirs);
+        file.m_bars = {Bar(Day(2005, 1, 5), 1, 2, 1, 2, 3)};
+        EXPECT_EQ(file.SaveBars(1), 0);
+        EXPECT_NE(file.LastError().find("was made while it was being written"), std::string::npos)
+            << file.LastError();
+        EXPECT_EQ(ReadFileBytes(path), theirs);
+    }
+    // A note on another file leaves the load to open its own.
+    CExportDataFile file;
+    file.NoteListedMissing(folder.File("other.prn"));
+    ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, FORMAT_ASCII_COMMA));
+    EXPECT_EQ(file.m_bars.size(), 1u);
+}
+
 TEST_F(DataFileTest, FailedSaveLeavesThePreviousFile)
 {
     ExportSymbolInfo e = Symbol();

@@ -2,6 +2,7 @@
 // behind, the cleanup of what killed replaces left, and kills of a writer process between the
 // steps of a replace and at random moments.
 #include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/FolderListing.h"
 
 #include "StoreTestFolder.h"
 #include "support/KillableChild.h"
@@ -525,4 +526,50 @@ TEST(SafeFileWriteKill, KillsAtRandomMomentsLeaveTheOldOrTheNewFile)
         ASSERT_TRUE(WriteFileReplacing(folder.File("other.bin").c_str(), "x", 1));
         EXPECT_EQ((std::set<std::string>{"ABC.prn", "other.bin"}), OtherNames(folder)) << "trial " << trial;
     }
+}
+
+TEST(FolderListing, KnowsOnlyNamesItCanTellApartMissing)
+{
+    StoreTestFolder folder;
+    WriteFileBytes(folder.File("f1.DAT"), "bars");
+    ASSERT_TRUE(CreateDirectoryA(folder.File("Sub").c_str(), nullptr));
+    filelib::FolderListing listing;
+    ASSERT_TRUE(listing.List(folder.Path()));
+    const struct {
+        std::string path;
+        bool missing;
+    } cases[] = {
+        {folder.File("F1.dat"), false},        // there, in another letter case
+        {folder.File("sub"), false},           // a folder is no missing file
+        {folder.File("f2.DAT"), true},
+        {folder.File("f2.DAT"), false},        // asked again: about to be made
+        {folder.File("ABC.prn"), true},
+        {folder.File("ABCDEF~1.prn"), false},  // Wine matches short names to long ones
+        {folder.File("\xC4" "BC.prn"), false},  // letter case beyond A..Z
+        {folder.File("ABC."), false},          // Windows drops the dot
+        {folder.File("Sub\\x.prn"), false},    // another folder
+        {std::string("C:\\elsewhere\\x.prn"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(listing.TakeMissing(c.path), c.missing) << c.path;
+
+    // A folder that cannot be listed knows nothing missing.
+    EXPECT_FALSE(listing.List(folder.File("none\\")));
+    EXPECT_FALSE(listing.TakeMissing(folder.File("none\\x.prn")));
+    EXPECT_FALSE(listing.List(folder.File("Sub")));   // no separator at the end
+}
+
+TEST(SafeFileWrite, NewFileNeverReplacesOneMadeSinceItWasFoundMissing)
+{
+    StoreTestFolder folder;
+    const std::string path = folder.File("f1.DAT");
+    WriteFileBytes(path, "another program's bars");
+    std::string error;
+    EXPECT_FALSE(filelib::ReplaceFileContents(path.c_str(), "bars", 4, &error, filelib::ReplaceTarget::SeenMissing));
+    EXPECT_NE(error.find("was made while it was being written"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(path), "another program's bars");
+    EXPECT_FALSE(PathExists(folder.File("~zk.tmp\\f1.DAT")));
+    // Told nothing, the replace takes the file's place as always.
+    EXPECT_TRUE(filelib::ReplaceFileContents(path.c_str(), "bars", 4, &error));
+    EXPECT_EQ(ReadFileBytes(path), "bars");
 }
