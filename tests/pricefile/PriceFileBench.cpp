@@ -6,7 +6,7 @@
 // other programs' names (F<n>.DAT) against the same folder with the store's own names. Then the
 // store's load of every symbol of each folder is set against plain whole-file reads of the same
 // files, one thread each; the last lines are those figures alone ("ratio read-metastock",
-// "ratio read-ascii"). For measuring only:
+// "ratio read-ascii"). It runs on the program's own heap, as zelk does. For measuring only:
 //   pricefile_bench [symbols=2000] [years=20] [folder=%TEMP%]
 #include <windows.h>
 
