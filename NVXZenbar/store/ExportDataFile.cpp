@@ -349,10 +349,11 @@ int CExportDataFile::ReadMetaStock()
     }
     // Room for the bars an update appends, so that the merge need not move the history.
     m_bars.reserve(count + 64);
+    MetaStockMonthCache month;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = data + recordSize * (i + 1);
         PERIODE bar;
-        if (!DecodeMetaStockRecord(record, layout, bar)) {
+        if (!DecodeMetaStockRecord(record, layout, bar, month)) {
             // Kept where it is: it may mean something to the program that wrote it.
             m_kept.push_back(KeptPart{(int64_t)i, false, std::string(reinterpret_cast<const char*>(record), recordSize)});
             continue;

@@ -26,17 +26,3 @@ void IeeeToMbf(float value, uint8_t out[4])
     out[2] = (uint8_t)(((mantissa >> 16) & 0x7F) | (sign << 7));
     out[3] = (uint8_t)(exponent + 2);
 }
-
-float MbfToIeee(const uint8_t in[4])
-{
-    const uint32_t exponent = in[3];
-    // Exponents 1 and 2 would fall below the IEEE normal range: values under 1e-38, taken as 0.
-    if (exponent <= 2)
-        return 0.0f;
-    const uint32_t sign = in[2] >> 7;
-    const uint32_t mantissa = (uint32_t)in[0] | ((uint32_t)in[1] << 8) | ((uint32_t)(in[2] & 0x7F) << 16);
-    const uint32_t bits = (sign << 31) | ((exponent - 2) << 23) | mantissa;
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}

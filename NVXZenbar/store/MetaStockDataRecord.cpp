@@ -41,10 +41,31 @@ bool GetMetaStockLayout(int fieldCount, bool intraday, MetaStockLayout& out)
 
 bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day)
 {
+    MetaStockMonthCache month;
+    return MetaStockDateToDay(mbf, day, month);
+}
+
+bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day, MetaStockMonthCache& month)
+{
     const float value = MbfToIeee(mbf);
     if (!(value > 0.0f) || value >= 100000000.0f)
         return false;
-    return MetaStockValueToDay((long)value, day);
+    const long v = (long)value;
+    const long key = v / 100;
+    const int dayOfMonth = (int)(v - key * 100);
+    // The month and its form (two- or four-digit year) are those of a value that decoded.
+    if (key == month.key && dayOfMonth >= 1 && dayOfMonth <= month.days) {
+        day = month.firstDay + dayOfMonth - 1;
+        return true;
+    }
+    if (!MetaStockValueToDay(v, day))
+        return false;
+    DayMonthYear date;
+    DayNumberToDate(date, day);
+    month.key = key;
+    month.firstDay = day - date.day + 1;
+    month.days = DaysInMonth(date.year, date.month);
+    return true;
 }
 
 bool MetaStockValueToDay(long v, int32_t& day)
@@ -111,8 +132,15 @@ bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds)
 
 bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar)
 {
+    MetaStockMonthCache month;
+    return DecodeMetaStockRecord(record, layout, bar, month);
+}
+
+bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar,
+                           MetaStockMonthCache& month)
+{
     bar.Reset();
-    if (!MetaStockDateToDay(record, bar.day))
+    if (!MetaStockDateToDay(record, bar.day, month))
         return false;
     if (layout.time >= 0 && !MetaStockTimeToSeconds(record + 4 * layout.time, bar.time))
         return false;

@@ -34,6 +34,16 @@ constexpr int METASTOCK_LAST_YEAR = 2099;
 // their dates by the same rule (MetaStockValueToDay), so that both agree on every date.
 bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day);
 bool MetaStockValueToDay(long value, int32_t& day);
+
+// The month of the date decoded last. A file's records follow each other day by day, so a load
+// that keeps this needs the calendar once a month instead of once a record.
+struct MetaStockMonthCache
+{
+    long key = -1;          // the date value without its day of the month
+    int32_t firstDay = 0;   // day number of the month's first day
+    int days = 0;           // days of the month
+};
+bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day, MetaStockMonthCache& month);
 // MBF date value (yyyymmdd - 19000000) of a day number; false outside 1900..2099.
 bool DayToMetaStockDate(int32_t day, uint8_t out[4]);
 // The same value as a number.
@@ -50,6 +60,8 @@ bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds);
 // Reads a record into the bar (day, time, prices, volume; no price fix-ups); false when its
 // date or time does not decode.
 bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar);
+bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar,
+                           MetaStockMonthCache& month);
 // Writes date, time, prices and volume of the bar into the record; its other fields stay as
 // they are. False, with the record unchanged, when the bar's date or time cannot be stored.
 bool EncodeMetaStockRecord(const PERIODE& bar, const MetaStockLayout& layout, uint8_t* record);

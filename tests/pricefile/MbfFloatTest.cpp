@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "NVXZenbar/store/MbfFloat.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 
 namespace {
 
@@ -64,4 +68,36 @@ TEST(MbfFloat, ZeroAndOutOfRangeValues)
     IeeeToMbf(3.0e38f, b);
     EXPECT_EQ(b[3], 0xFF);
     EXPECT_GT(MbfToIeee(b), 1.0e38f);
+}
+
+TEST(MetaStockDates, TheMonthOfTheLastDateGivesTheDaysOfTheFullRule)
+{
+    // Every day number 0..32 of the months 0..13 of years in both forms (two-digit years from
+    // 1900, and yyyy), leap years and the years around the range among them: read in file order
+    // through one cache, and again in an order that jumps, each value gives what the rule
+    // without the cache gives.
+    std::vector<long> values;
+    for (long year : {0L, 28L, 99L, 100L, 124L, 199L, 200L, 1900L, 1999L, 2000L, 2024L, 2099L, 2100L})
+        for (long month = 0; month <= 13; ++month)
+            for (long day = 0; day <= 32; ++day)
+                values.push_back(year * 10000 + month * 100 + day);
+    std::vector<long> jumping = values;
+    std::shuffle(jumping.begin(), jumping.end(), std::mt19937(7));
+    for (const std::vector<long>* order : {&values, &jumping}) {
+        MetaStockMonthCache month;
+        int decoded = 0;
+        for (long v : *order) {
+            uint8_t mbf[4];
+            IeeeToMbf((float)v, mbf);
+            // Values beyond 2^24 lose their last bit in a single float, as the files hold them.
+            int32_t expected = -1, got = -1;
+            const bool ok = MetaStockValueToDay((long)MbfToIeee(mbf), expected);
+            ASSERT_EQ(MetaStockDateToDay(mbf, got, month), ok) << v;
+            if (ok) {
+                ++decoded;
+                EXPECT_EQ(got, expected) << v;
+            }
+        }
+        EXPECT_GT(decoded, 3000);
+    }
 }
