@@ -573,10 +573,11 @@ bool CExportDataFile::WriteImage(const void* data, size_t size, std::string& err
     const filelib::ReplaceTarget target = !m_seenMissingName.empty() && m_seenMissingName == m_fileName
                                               ? filelib::ReplaceTarget::SeenMissing
                                               : filelib::ReplaceTarget::Unknown;
-    if (!filelib::ReplaceFileContents(m_fileName, data, size, &error, target))
-        return false;
-    m_seenMissingName.clear();   // it is there now
-    return true;
+    const bool written = filelib::ReplaceFileContents(m_fileName, data, size, &error, target);
+    // Either way the next save looks the name up: the file is there now, or one was made under
+    // the name since the load (the failure said so), or the save failed for another reason.
+    m_seenMissingName.clear();
+    return written;
 }
 
 int CExportDataFile::SaveBars(int force)

@@ -494,6 +494,9 @@ TEST_F(DataFileTest, FileMadeSinceItWasFoundMissingIsLeftAsItIs)
         EXPECT_NE(file.LastError().find("was made while it was being written"), std::string::npos)
             << file.LastError();
         EXPECT_EQ(ReadFileBytes(path), theirs);
+        // Told so, whoever saves again means to replace that file.
+        EXPECT_EQ(file.SaveBars(1), 1) << file.LastError();
+        EXPECT_NE(ReadFileBytes(path), theirs);
     }
     // A note on another file leaves the load to open its own.
     CExportDataFile file;
