@@ -347,12 +347,17 @@ int CExportDataFile::ReadMetaStock()
         SetUnreadable(std::string("The data file \"") + m_fileName + "\" is damaged: " + text);
         return FALSE;
     }
-    // Room for the bars an update appends, so that the merge need not move the history.
+    // Room for the bars an update appends, so that the merge need not move the history. The
+    // records are decoded in place, one bar after the other; a record that holds no bar leaves
+    // its place to the next.
     m_bars.reserve(count + 64);
+    m_bars.resize(count);
+    PERIODE* const bars = m_bars.data();
+    size_t decoded = 0;
     MetaStockMonthCache month;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = data + recordSize * (i + 1);
-        PERIODE bar;
+        PERIODE& bar = bars[decoded];
         if (!DecodeMetaStockRecord(record, layout, bar, month)) {
             // Kept where it is: it may mean something to the program that wrote it.
             m_kept.push_back(KeptPart{(int64_t)i, false, std::string(reinterpret_cast<const char*>(record), recordSize)});
@@ -362,8 +367,9 @@ int CExportDataFile::ReadMetaStock()
             FixBarPrices(bar);
         bar.lineOffset = (int32_t)i;
         bar.changed = 0;
-        m_bars.push_back(bar);
+        ++decoded;
     }
+    m_bars.resize(decoded);
     // The bars as loaded are read again from m_original where a save needs them: a copy of a
     // long history costs more than decoding the few records compared.
     return TRUE;

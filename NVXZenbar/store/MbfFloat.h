@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // MBF single, 4 bytes little-endian: bytes 0..1 and bits 0..6 of byte 2 hold the 23 mantissa
 // bits as in an IEEE single, bit 7 of byte 2 is the sign, byte 3 the exponent (IEEE biased
@@ -22,4 +25,24 @@ inline float MbfToIeee(const uint8_t in[4])
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
+}
+
+// Four MBF values in a row (16 bytes) into four floats, by the same rule as MbfToIeee. A load
+// converts the four prices of every record this way: with SSE2 at once and without branches.
+inline void MbfToIeee4(const uint8_t in[16], float out[4])
+{
+#if defined(__SSE2__)
+    const __m128i mbf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i kept = _mm_cmpgt_epi32(_mm_srli_epi32(mbf, 24), _mm_set1_epi32(2));
+    // The exponent byte moved down by one bit lands on the IEEE exponent; less the bias of 2.
+    const __m128i exponent =
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(mbf, 1), _mm_set1_epi32(0x7F800000)), _mm_set1_epi32(0x01000000));
+    const __m128i sign = _mm_slli_epi32(_mm_and_si128(mbf, _mm_set1_epi32(0x00800000)), 8);
+    const __m128i mantissa = _mm_and_si128(mbf, _mm_set1_epi32(0x007FFFFF));
+    const __m128i bits = _mm_or_si128(_mm_or_si128(exponent, sign), mantissa);
+    _mm_storeu_ps(out, _mm_castsi128_ps(_mm_and_si128(bits, kept)));
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = MbfToIeee(in + 4 * i);
+#endif
 }

@@ -45,24 +45,13 @@ bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day)
     return MetaStockDateToDay(mbf, day, month);
 }
 
-bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day, MetaStockMonthCache& month)
+bool MetaStockNewMonthToDay(long v, int32_t& day, MetaStockMonthCache& month)
 {
-    const float value = MbfToIeee(mbf);
-    if (!(value > 0.0f) || value >= 100000000.0f)
-        return false;
-    const long v = (long)value;
-    const long key = v / 100;
-    const int dayOfMonth = (int)(v - key * 100);
-    // The month and its form (two- or four-digit year) are those of a value that decoded.
-    if (key == month.key && dayOfMonth >= 1 && dayOfMonth <= month.days) {
-        day = month.firstDay + dayOfMonth - 1;
-        return true;
-    }
     if (!MetaStockValueToDay(v, day))
         return false;
     DayMonthYear date;
     DayNumberToDate(date, day);
-    month.key = key;
+    month.key = v / 100;
     month.firstDay = day - date.day + 1;
     month.days = DaysInMonth(date.year, date.month);
     return true;
@@ -134,24 +123,6 @@ bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout,
 {
     MetaStockMonthCache month;
     return DecodeMetaStockRecord(record, layout, bar, month);
-}
-
-bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar,
-                           MetaStockMonthCache& month)
-{
-    bar.Reset();
-    if (!MetaStockDateToDay(record, bar.day, month))
-        return false;
-    if (layout.time >= 0 && !MetaStockTimeToSeconds(record + 4 * layout.time, bar.time))
-        return false;
-    if (layout.open >= 0)
-        bar.open = MbfToIeee(record + 4 * layout.open);
-    bar.high = MbfToIeee(record + 4 * layout.high);
-    bar.low = MbfToIeee(record + 4 * layout.low);
-    bar.close = MbfToIeee(record + 4 * layout.close);
-    const double volume = std::fabs((double)MbfToIeee(record + 4 * layout.volume));
-    bar.volume = volume >= (double)INT_MAX ? INT_MAX : (int32_t)volume;
-    return true;
 }
 
 bool EncodeMetaStockRecord(const PERIODE& bar, const MetaStockLayout& layout, uint8_t* record)

@@ -7,8 +7,12 @@
 // written for a changed bar keeps them as the file held them.
 #pragma once
 
+#include <climits>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
+#include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/Periode.h"
 
 struct MetaStockLayout {
@@ -43,7 +47,24 @@ struct MetaStockMonthCache
     int32_t firstDay = 0;   // day number of the month's first day
     int days = 0;           // days of the month
 };
-bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day, MetaStockMonthCache& month);
+// Inline for a load, which decodes every record: a date of the month decoded last costs a
+// compare; the calendar of a new month is worked out out of line.
+bool MetaStockNewMonthToDay(long value, int32_t& day, MetaStockMonthCache& month);
+inline bool MetaStockDateToDay(const uint8_t mbf[4], int32_t& day, MetaStockMonthCache& month)
+{
+    const float value = MbfToIeee(mbf);
+    if (!(value > 0.0f) || value >= 100000000.0f)
+        return false;
+    const long v = (long)value;
+    const long key = v / 100;
+    const int dayOfMonth = (int)(v - key * 100);
+    // The month and its form (two- or four-digit year) are those of a value that decoded.
+    if (key == month.key && dayOfMonth >= 1 && dayOfMonth <= month.days) {
+        day = month.firstDay + dayOfMonth - 1;
+        return true;
+    }
+    return MetaStockNewMonthToDay(v, day, month);
+}
 // MBF date value (yyyymmdd - 19000000) of a day number; false outside 1900..2099.
 bool DayToMetaStockDate(int32_t day, uint8_t out[4]);
 // The same value as a number.
@@ -60,8 +81,30 @@ bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds);
 // Reads a record into the bar (day, time, prices, volume; no price fix-ups); false when its
 // date or time does not decode.
 bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar);
-bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar,
-                           MetaStockMonthCache& month);
+inline bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& layout, PERIODE& bar,
+                                  MetaStockMonthCache& month)
+{
+    bar.Reset();
+    if (!MetaStockDateToDay(record, bar.day, month))
+        return false;
+    if (layout.time >= 0 && !MetaStockTimeToSeconds(record + 4 * layout.time, bar.time))
+        return false;
+    static_assert(offsetof(PERIODE, close) == offsetof(PERIODE, open) + 3 * sizeof(float),
+                  "the four prices of a bar lie in a row");
+    if (layout.open >= 0 && layout.high == layout.open + 1 && layout.low == layout.open + 2 &&
+        layout.close == layout.open + 3) {
+        MbfToIeee4(record + 4 * layout.open, &bar.open);
+    } else {
+        if (layout.open >= 0)
+            bar.open = MbfToIeee(record + 4 * layout.open);
+        bar.high = MbfToIeee(record + 4 * layout.high);
+        bar.low = MbfToIeee(record + 4 * layout.low);
+        bar.close = MbfToIeee(record + 4 * layout.close);
+    }
+    const double volume = std::fabs((double)MbfToIeee(record + 4 * layout.volume));
+    bar.volume = volume >= (double)INT_MAX ? INT_MAX : (int32_t)volume;
+    return true;
+}
 // Writes date, time, prices and volume of the bar into the record; its other fields stay as
 // they are. False, with the record unchanged, when the bar's date or time cannot be stored.
 bool EncodeMetaStockRecord(const PERIODE& bar, const MetaStockLayout& layout, uint8_t* record);

@@ -70,6 +70,32 @@ TEST(MbfFloat, ZeroAndOutOfRangeValues)
     EXPECT_GT(MbfToIeee(b), 1.0e38f);
 }
 
+// The four prices of a record are converted together; every exponent byte (0 to 2 are zero)
+// with both signs and mantissas at their edges and between them gives what one at a time gives.
+TEST(MbfFloat, FourAtOnceGiveWhatOneAtATimeGives)
+{
+    std::mt19937 random(7);
+    const uint32_t mantissas[] = {0, 1, 0x3FFFFF, 0x400000, 0x7FFFFF};
+    std::vector<uint32_t> values;
+    for (uint32_t exponent = 0; exponent < 256; ++exponent)
+        for (uint32_t sign = 0; sign < 2; ++sign) {
+            for (uint32_t m : mantissas)
+                values.push_back(exponent << 24 | sign << 23 | m);
+            values.push_back(exponent << 24 | sign << 23 | (random() & 0x7FFFFF));
+        }
+    std::shuffle(values.begin(), values.end(), random);
+    for (size_t i = 0; i + 4 <= values.size(); ++i) {
+        uint8_t bytes[16];
+        std::memcpy(bytes, &values[i], 16);
+        float four[4];
+        MbfToIeee4(bytes, four);
+        for (int k = 0; k < 4; ++k) {
+            const float one = MbfToIeee(bytes + 4 * k);
+            ASSERT_EQ(std::memcmp(&four[k], &one, 4), 0) << Hex(bytes + 4 * k);
+        }
+    }
+}
+
 TEST(MetaStockDates, TheMonthOfTheLastDateGivesTheDaysOfTheFullRule)
 {
     // Every day number 0..32 of the months 0..13 of years in both forms (two-digit years from
