@@ -1,7 +1,6 @@
 #include "NVXZenbar/store/MetaStockDataRecord.h"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "NVXZenbar/store/Dates.h"
@@ -49,11 +48,15 @@ bool MetaStockNewMonthToDay(long v, int32_t& day, MetaStockMonthCache& month)
 {
     if (!MetaStockValueToDay(v, day))
         return false;
-    DayMonthYear date;
-    DayNumberToDate(date, day);
-    month.key = v / 100;
-    month.firstDay = day - date.day + 1;
-    month.days = DaysInMonth(date.year, date.month);
+    // The value named a date: its month and year are its digits, the year of the two-digit
+    // form counted from 1900 (no full year lies below that).
+    const long key = v / 100;
+    long year = key / 100;
+    if (year < METASTOCK_FIRST_YEAR)
+        year += 1900;
+    month.key = key;
+    month.firstDay = day - (int)(v % 100) + 1;
+    month.days = DaysInMonth((int)year, (int)(key % 100));
     return true;
 }
 
@@ -109,9 +112,12 @@ bool MetaStockHeaderCountFits(const uint8_t* header, size_t records)
 bool MetaStockTimeToSeconds(const uint8_t mbf[4], int32_t& seconds)
 {
     const float value = MbfToIeee(mbf);
-    if (!(value >= 0.0f) || value >= 240000.0f || value != std::floor(value))
+    if (!(value >= 0.0f) || value >= 240000.0f)
         return false;
+    // Whole seconds only: below 2^24 the value is exact, and cut off it is its floor.
     const long v = (long)value;
+    if ((float)v != value)
+        return false;
     const long h = v / 10000, m = v / 100 % 100, s = v % 100;
     if (m > 59 || s > 59)
         return false;

@@ -101,8 +101,9 @@ inline bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& 
         bar.low = MbfToIeee(record + 4 * layout.low);
         bar.close = MbfToIeee(record + 4 * layout.close);
     }
-    const double volume = std::fabs((double)MbfToIeee(record + 4 * layout.volume));
-    bar.volume = volume >= (double)INT_MAX ? INT_MAX : (int32_t)volume;
+    // No float lies between the largest below 2^31 and 2^31, so this is the clamp to INT_MAX.
+    const float volume = std::fabs(MbfToIeee(record + 4 * layout.volume));
+    bar.volume = volume >= 2147483648.0f ? INT_MAX : (int32_t)volume;
     return true;
 }
 // Writes date, time, prices and volume of the bar into the record; its other fields stay as

@@ -127,3 +127,26 @@ TEST(MetaStockDates, TheMonthOfTheLastDateGivesTheDaysOfTheFullRule)
         EXPECT_GT(decoded, 3000);
     }
 }
+
+TEST(MetaStockTimes, OnlyWholeTimesOfDayAreRead)
+{
+    const struct {
+        float value;
+        bool ok;
+        int32_t seconds;
+    } cases[] = {
+        {0.0f, true, 0},          {93000.0f, true, 34200},  {235959.0f, true, 86399},
+        {93000.5f, false, 0},     {0.25f, false, 0},        {-1.0f, false, 0},
+        {240000.0f, false, 0},    {96000.0f, false, 0},     {99.0f, false, 0},
+        {1.0e30f, false, 0},
+    };
+    for (const auto& c : cases) {
+        uint8_t mbf[4];
+        IeeeToMbf(c.value, mbf);
+        int32_t seconds = -1;
+        ASSERT_EQ(MetaStockTimeToSeconds(mbf, seconds), c.ok) << c.value;
+        if (c.ok) {
+            EXPECT_EQ(seconds, c.seconds) << c.value;
+        }
+    }
+}
