@@ -1,6 +1,5 @@
 #include "NVXZenbar/store/MetaStockDataRecord.h"
 
-#include <climits>
 #include <cstring>
 
 #include "NVXZenbar/store/Dates.h"

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/Periode.h"
@@ -89,11 +91,14 @@ inline bool DecodeMetaStockRecord(const uint8_t* record, const MetaStockLayout& 
         return false;
     if (layout.time >= 0 && !MetaStockTimeToSeconds(record + 4 * layout.time, bar.time))
         return false;
-    static_assert(offsetof(PERIODE, close) == offsetof(PERIODE, open) + 3 * sizeof(float),
-                  "the four prices of a bar lie in a row");
+    static_assert(offsetof(PERIODE, close) == offsetof(PERIODE, open) + 3 * sizeof(float) &&
+                      std::is_trivially_copyable<PERIODE>::value,
+                  "the four prices of a bar lie in a row and can be copied as bytes");
     if (layout.open >= 0 && layout.high == layout.open + 1 && layout.low == layout.open + 2 &&
         layout.close == layout.open + 3) {
-        MbfToIeee4(record + 4 * layout.open, &bar.open);
+        float prices[4];
+        MbfToIeee4(record + 4 * layout.open, prices);
+        std::memcpy(reinterpret_cast<unsigned char*>(&bar) + offsetof(PERIODE, open), prices, sizeof prices);
     } else {
         if (layout.open >= 0)
             bar.open = MbfToIeee(record + 4 * layout.open);
