@@ -44,26 +44,12 @@ size_t FolderLength(const std::string& path)
     return path.size() >= 2 && path[1] == ':' ? 2 : 0;
 }
 
-bool SameTextIgnoringCase(const char* a, const char* b, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 bool IsTemporaryName(const char* name)
 {
     const size_t n = std::strlen(name);
     const size_t p = sizeof(kTempPrefix) - 1, s = sizeof(kTempSuffix) - 1;
-    return n > p + s && SameTextIgnoringCase(name, kTempPrefix, p) &&
-           SameTextIgnoringCase(name + n - s, kTempSuffix, s);
+    return n > p + s && SameIgnoringCase(name, kTempPrefix, p) &&
+           SameIgnoringCase(name + n - s, kTempSuffix, s);
 }
 
 // The folders this process has already cleaned; a process writes into few of them. Never

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filelib/FileReplace.h"
+#include "filelib/PathCase.h"
 
 namespace filelib {
 
@@ -19,18 +20,7 @@ const size_t kBatch = 64;
 
 bool SamePath(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && SameIgnoringCase(a.data(), b.data(), a.size());
 }
 
 // Opens the file again only to flush it, sharing everything so that readers and writers of the
