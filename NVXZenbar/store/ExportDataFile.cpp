@@ -17,6 +17,7 @@
 #include "NVXZenbar/store/MbfFloat.h"
 #include "NVXZenbar/store/MemFile.h"
 #include "NVXZenbar/store/MetaStockDataRecord.h"
+#include "NVXZenbar/store/MetaStockFourRecords.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
 #include "filelib/PathCase.h"
@@ -355,19 +356,36 @@ int CExportDataFile::ReadMetaStock()
     PERIODE* const bars = m_bars.data();
     size_t decoded = 0;
     MetaStockMonthCache month;
-    for (size_t i = 0; i < count; ++i) {
+    auto decodeOne = [&](size_t i) {
         const uint8_t* record = data + recordSize * (i + 1);
         PERIODE& bar = bars[decoded];
         if (!DecodeMetaStockRecord(record, layout, bar, month)) {
             // Kept where it is: it may mean something to the program that wrote it.
             m_kept.push_back(KeptPart{(int64_t)i, false, std::string(reinterpret_cast<const char*>(record), recordSize)});
-            continue;
+            return;
         }
         if (m_fixPrices)
             FixBarPrices(bar);
         bar.lineOffset = (int32_t)i;
         bar.changed = 0;
         ++decoded;
+    };
+    const bool fourAtOnce = DecodesFourAtOnce(layout);
+    size_t i = 0;
+    while (i < count) {
+        if (fourAtOnce && count - i >= 4) {
+            const int sameMonth = DecodeFourMetaStockRecords(data + recordSize * (i + 1), recordSize, month,
+                                                             m_fixPrices, (int32_t)i, bars + decoded);
+            if (sameMonth == 4) {
+                decoded += 4;
+                i += 4;
+                continue;
+            }
+            // Up to the first record of another month (or none), one at a time.
+            for (int k = 0; k < sameMonth; ++k)
+                decodeOne(i++);
+        }
+        decodeOne(i++);
     }
     m_bars.resize(decoded);
     // The bars as loaded are read again from m_original where a save needs them: a copy of a

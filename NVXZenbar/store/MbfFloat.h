@@ -27,12 +27,11 @@ inline float MbfToIeee(const uint8_t in[4])
     return value;
 }
 
-// Four MBF values in a row (16 bytes) into four floats, by the same rule as MbfToIeee. A load
-// converts the four prices of every record this way: with SSE2 at once and without branches.
-inline void MbfToIeee4(const uint8_t in[16], float out[4])
-{
 #if defined(__SSE2__)
-    const __m128i mbf = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+// Four MBF values, one in each lane, as four IEEE singles: the rule of MbfToIeee, at once and
+// without branches.
+inline __m128 MbfToIeeeLanes(__m128i mbf)
+{
     const __m128i kept = _mm_cmpgt_epi32(_mm_srli_epi32(mbf, 24), _mm_set1_epi32(2));
     // The exponent byte moved down by one bit lands on the IEEE exponent; less the bias of 2.
     const __m128i exponent =
@@ -40,7 +39,16 @@ inline void MbfToIeee4(const uint8_t in[16], float out[4])
     const __m128i sign = _mm_slli_epi32(_mm_and_si128(mbf, _mm_set1_epi32(0x00800000)), 8);
     const __m128i mantissa = _mm_and_si128(mbf, _mm_set1_epi32(0x007FFFFF));
     const __m128i bits = _mm_or_si128(_mm_or_si128(exponent, sign), mantissa);
-    _mm_storeu_ps(out, _mm_castsi128_ps(_mm_and_si128(bits, kept)));
+    return _mm_castsi128_ps(_mm_and_si128(bits, kept));
+}
+#endif
+
+// Four MBF values in a row (16 bytes) into four floats, by the same rule as MbfToIeee. A load
+// converts the four prices of every record this way.
+inline void MbfToIeee4(const uint8_t in[16], float out[4])
+{
+#if defined(__SSE2__)
+    _mm_storeu_ps(out, MbfToIeeeLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in))));
 #else
     for (int i = 0; i < 4; ++i)
         out[i] = MbfToIeee(in + 4 * i);

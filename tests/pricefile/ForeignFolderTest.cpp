@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/MbfFloat.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "StoreTestHelpers.h"
 #include "TempFolder.h"
 
@@ -241,6 +243,97 @@ TEST_F(ForeignFolder, RecordsWithoutDateAreKeptInPlace)
     editor.m_bars.clear();
     ASSERT_EQ(editor.SaveBars(1), 1);
     EXPECT_EQ(Bytes("f1.DAT"), MsDataFile(7, {zero, month13, zero}));
+}
+
+// Long histories as other programs leave them: runs of days of one month, in both year forms,
+// with records between them whose date does not decode (a day or month out of range, a
+// fraction, a negative or huge value, the small exponents that read as zero), and prices and
+// volumes that need their fix-ups. The load gives the bars that decoding each record alone
+// gives, with each record's index, for every layout and with the fix-ups on and off.
+TEST_F(ForeignFolder, LongHistoriesLoadAsTheirRecordsDecodeOneByOne)
+{
+    std::mt19937 random(20261216);
+    auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    auto mbf = [](float value) {
+        uint8_t bytes[4];
+        IeeeToMbf(value, bytes);
+        return std::string(reinterpret_cast<const char*>(bytes), 4);
+    };
+    auto raw = [](uint32_t word) { return std::string(reinterpret_cast<const char*>(&word), 4); };
+    const float awkwardDates[] = {0.0f, -1050103.0f, 1051300.0f, 1050100.0f, 1050132.0f, 1050229.0f,
+                                  1050103.5f, 100000000.0f, 3e9f, 21010101.0f, 18991231.0f, 0.5f};
+    const float prices[] = {0.0f, -2.5f, 0.001f, 7.25f, 10.0f, 10.5f, 11.0f, 1e7f};
+    const float volumes[] = {0.0f, -300.0f, 1234.75f, 2147483520.0f, 2147483648.0f, 5e9f, -5e9f, 1e6f};
+
+    for (const bool intraday : {false, true}) {
+        for (int fields = intraday ? 7 : 5; fields <= 8; ++fields) {
+            MetaStockLayout layout;
+            ASSERT_TRUE(GetMetaStockLayout(fields, intraday, layout));
+            std::vector<std::string> records;
+            int year = 1985, month = 1, dayOfMonth = 1;
+            for (int n = 0; n < 3001; ++n) {
+                std::string record;
+                const int kind = pick(40);
+                if (kind == 0) {
+                    record = mbf(awkwardDates[pick(12)]);
+                } else if (kind == 1) {
+                    record = raw(0x01400000u | (uint32_t)pick(3) << 24);  // exponent 0..2: zero
+                } else {
+                    // Mostly the next day; now and then a jump to another month or year form.
+                    if (kind == 2) {
+                        month = 1 + pick(12);
+                        year = 1950 + pick(140);
+                        dayOfMonth = 1;
+                    } else if (++dayOfMonth > DaysInMonth(year, month)) {
+                        dayOfMonth = 1;
+                        month = month % 12 + 1;
+                    }
+                    const bool fullYear = year >= 2000 && pick(2) == 0;
+                    record = mbf((float)((fullYear ? year : year - 1900) * 10000 + month * 100 + dayOfMonth));
+                }
+                if (intraday)
+                    record += mbf(pick(8) == 0 ? 246000.0f : (float)(pick(24) * 10000 + pick(60) * 100));
+                for (int field = intraday ? 2 : 1; field < fields; ++field)
+                    record += pick(4) == 0 ? mbf(prices[pick(8)]) : mbf(10.0f + (float)pick(100) / 8.0f);
+                const size_t volumeAt = 4 * (size_t)layout.volume;
+                if (pick(3) == 0)
+                    record.replace(volumeAt, 4, mbf(volumes[pick(8)]));
+                records.push_back(record);
+            }
+            std::vector<ForeignEntry> master = {Fe(1, "LONG", "Long", 19850101, 19851231, fields, intraday ? 'I' : 'D')};
+            Write("MASTER", ForeignMasterFile(master, 1));
+            Write("EMASTER", ForeignEMasterFile(master, 1));
+            Write("f1.DAT", MsDataFile(fields, records));
+
+            for (const bool fixUps : {true, false}) {
+                SCOPED_TRACE(std::to_string(fields) + (intraday ? " fields, intraday" : " fields") +
+                             (fixUps ? ", fix-ups" : ""));
+                PeriodeArray expected;
+                for (size_t i = 0; i < records.size(); ++i) {
+                    PERIODE bar;
+                    if (!DecodeMetaStockRecord(reinterpret_cast<const uint8_t*>(records[i].data()), layout, bar))
+                        continue;
+                    if (fixUps)
+                        FixBarPrices(bar);
+                    bar.lineOffset = (int32_t)i;
+                    bar.changed = 0;
+                    expected.push_back(bar);
+                }
+                ASSERT_GT(expected.size(), 2400u);
+                CExportDirectory dir;
+                Open(dir);
+                CExportDataFile file;
+                file.SetPriceFixUps(fixUps);
+                ASSERT_TRUE(file.LoadBars(dir.m_directory, &dir.m_symbols[0], FORMAT_METASTOCK)) << file.LastError();
+                EXPECT_EQ(file.KeptPartCount(), records.size() - expected.size());
+                ASSERT_EQ(file.m_bars.size(), expected.size());
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    ASSERT_EQ(std::memcmp(&file.m_bars[i], &expected[i], sizeof(PERIODE)), 0)
+                        << "bar " << i << " of record " << expected[i].lineOffset;
+                }
+            }
+        }
+    }
 }
 
 // An entry that the master marks intraday holds a time field before its prices.
