@@ -381,7 +381,8 @@ int CExportDataFile::ReadMetaStock()
                 i += 4;
                 continue;
             }
-            // Up to the first record of another month (or none), one at a time.
+            // The records before the first of another month (or of no date), and that one, one
+            // at a time.
             for (int k = 0; k < sameMonth; ++k)
                 decodeOne(i++);
         }

@@ -43,8 +43,8 @@ inline __m128 MbfToIeeeLanes(__m128i mbf)
 }
 #endif
 
-// Four MBF values in a row (16 bytes) into four floats, by the same rule as MbfToIeee. A load
-// converts the four prices of every record this way.
+// Four MBF values in a row (16 bytes) into four floats, by the same rule as MbfToIeee. The
+// decode of one record converts its four prices this way.
 inline void MbfToIeee4(const uint8_t in[16], float out[4])
 {
 #if defined(__SSE2__)
