@@ -191,12 +191,8 @@ std::string TemporaryPathFor(const char* path)
     // A name too long for the temporary folder gets a short name of its own instead, still the
     // same for every replace of that file.
     uint32_t hash = 2166136261u;
-    for (size_t i = folder; i < p.size(); ++i) {
-        char c = p[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        hash = (hash ^ (unsigned char)c) * 16777619u;
-    }
+    for (size_t i = folder; i < p.size(); ++i)
+        hash = (hash ^ (unsigned char)LowerCaseAToZ(p[i])) * 16777619u;
     char digits[9];
     for (int i = 7; i >= 0; --i, hash >>= 4)
         digits[i] = "0123456789abcdef"[hash & 15];

@@ -7,11 +7,17 @@
 
 namespace filelib {
 
+// The character with A..Z in lower case; other characters as they are.
+inline char LowerCaseAToZ(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 // The path with A..Z in lower case and '/' as '\'.
 inline std::string PathInOneCase(std::string path)
 {
     for (char& c : path)
-        c = c == '/' ? '\\' : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        c = c == '/' ? '\\' : LowerCaseAToZ(c);
     return path;
 }
 
@@ -19,12 +25,7 @@ inline std::string PathInOneCase(std::string path)
 inline bool SameIgnoringCase(const char* a, const char* b, size_t n)
 {
     for (size_t i = 0; i < n; ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
+        if (LowerCaseAToZ(a[i]) != LowerCaseAToZ(b[i]))
             return false;
     }
     return true;
