@@ -83,6 +83,32 @@ void DialogDriver::Focus(int id) {
   if (item) SetFocus(item);
 }
 
+void DialogDriver::PressKey(UINT key, bool shift) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  const BYTE shiftBefore = keys[VK_SHIFT];
+  if (shift) {
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+  }
+  HWND focus = GetFocus();
+  HWND target = focus ? focus : GetActiveWindow();
+  if (!target) target = m_window;
+  PostMessageA(target, focus ? WM_KEYDOWN : WM_SYSKEYDOWN, key, 1);
+  PostMessageA(target, focus ? WM_KEYUP : WM_SYSKEYUP, key, 0xC0000001);
+  PumpWaitingMessagesTranslated();
+  if (shift) {
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shiftBefore;
+    SetKeyboardState(keys);
+  }
+}
+
+int DialogDriver::FocusedId() const {
+  HWND focus = GetFocus();
+  return focus && IsChild(m_window, focus) ? GetDlgCtrlID(focus) : 0;
+}
+
 std::string DialogDriver::Text(int id) const {
   HWND item = Item(id);
   if (!item) return std::string();

@@ -32,6 +32,13 @@ class DialogDriver {
   void SetText(int id, const char* text);
   void Focus(int id);
 
+  // A key pressed and released as the keyboard delivers it (to the focused control; with no
+  // focus, to the active window as a system key), with Shift held when asked; the messages it
+  // leads to are dispatched.
+  void PressKey(UINT key, bool shift = false);
+  // The id of the control with the focus; 0 when no control of the dialog has it.
+  int FocusedId() const;
+
   std::string Text(int id) const;
   bool Enabled(int id) const;
   bool Visible(int id) const;

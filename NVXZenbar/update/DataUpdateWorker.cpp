@@ -108,7 +108,8 @@ void CDownloadProgressDlg::RunDataUpdate()
     }
     m_nRunResult = result;
     m_nRunConnectionErrors = connectionErrors;
-    if (result == UPDATE_RUN_FINISHED)
+    // One that left something undone keeps the bar where the run got.
+    if (result == UPDATE_RUN_FINISHED && !m_RunOutcome.Incomplete())
         progress.FillProgress();
 
     // What the run built stays in the dialog.

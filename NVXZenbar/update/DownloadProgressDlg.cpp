@@ -151,7 +151,8 @@ CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZe
       m_pCountThread(nullptr),
       m_bCountStop(0),
       m_bStopQuestionShown(false),
-      m_bEndedIncomplete(false)
+      m_bEndedIncomplete(false),
+      m_bRunEnded(false)
 {
 }
 
@@ -271,8 +272,9 @@ BOOL CDownloadProgressDlg::OnInitDialog()
     // click it and change the enabled state of the date fields.
     m_NormalRadio.SetCheck(BST_CHECKED);
     GotoDlgCtrl(m_NormalRadio.m_hWnd);
-    // The replacement belongs to the date range kind alone.
-    m_ReplaceCheck.EnableWindow(FALSE);
+    // The dates and the replacement belong to the date range kind alone: the normal kinds
+    // ignore them, so they are not offered before that kind is chosen.
+    OnBnClickedNormalUpdate();
 
     if (const char* text = ModeText(m_nMode))
         m_Title.SetWindowText(text);
@@ -300,8 +302,9 @@ BOOL CDownloadProgressDlg::OnInitDialog()
 
 void CDownloadProgressDlg::OnBnClickedOk()
 {
-    // One worker at a time; the dialog ends only through the worker's close command then.
-    if (m_pWorkerThread.load())
+    // One worker at a time; the dialog ends only through the worker's close command then. A
+    // run that has ended leaves only the dialog's end: its OK never starts another run.
+    if (m_pWorkerThread.load() || m_bRunEnded)
         return;
     UpdateData(TRUE);
     m_nStartDay = DayNumberOrZero(m_StartDate.m_strText);
@@ -390,7 +393,7 @@ void CDownloadProgressDlg::OnBnClickedCancel()
     if (!m_pWorkerThread.load())
     {
         m_bCancelAsked = 0;
-        EnableInputsAfterRun();
+        ShowRunEnded();
         return;
     }
     if (answer == IDYES)
@@ -424,10 +427,9 @@ LRESULT CDownloadProgressDlg::OnDirectoriesCounted(WPARAM directories, LPARAM sy
 LRESULT CDownloadProgressDlg::OnRunEnded(WPARAM, LPARAM)
 {
     CloseStopQuestion();
-    if (m_pWorkerThread.load() || !m_RunOutcome.Incomplete())
+    if (m_pWorkerThread.load())
         return 0;
-    m_bEndedIncomplete = true;
-    ShowRunOutcome();
+    ShowRunEnded();
     return 0;
 }
 
@@ -527,6 +529,27 @@ void CDownloadProgressDlg::CloseStopQuestion()
         ::PostMessageA(search.box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
 }
 
+void CDownloadProgressDlg::ShowRunEnded()
+{
+    if (!m_bRunEnded)
+    {
+        m_bRunEnded = true;
+        if (m_RunOutcome.Incomplete())
+        {
+            m_bEndedIncomplete = true;
+            ShowRunOutcome();
+        }
+        // Nothing is left to cancel, and the inputs of the run stay disabled: the button closes
+        // the dialog.
+        m_CancelButton.SetWindowText("Close");
+    }
+    // The focus was on a button the run disabled: without a focused control the keyboard would
+    // reach no button. Once the stop question has gone the focus can be set (a dialog that
+    // the question disables takes none).
+    SendMessage(DM_SETDEFID, IDCANCEL, 0);
+    GotoDlgCtrl(m_CancelButton.m_hWnd);
+}
+
 void CDownloadProgressDlg::ShowRunOutcome()
 {
     std::string text;
@@ -554,6 +577,4 @@ void CDownloadProgressDlg::ShowRunOutcome()
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         m_OutcomeText.ShowWindow(SW_SHOW);
     }
-    // Nothing is left to cancel: the button closes the dialog.
-    m_CancelButton.SetWindowText("Close");
 }

@@ -159,6 +159,9 @@ private:
     void EnableInputsAfterRun();
     // A run that ended while the stop question was shown answers the question itself.
     void CloseStopQuestion();
+    // The end of a run that leaves the dialog open, however it ended: what it left undone,
+    // and "Close" as the one button offered, focused and default.
+    void ShowRunEnded();
     // Shows what the run left undone below the progress bar, the dialog grown to hold it.
     void ShowRunOutcome();
 
@@ -177,6 +180,8 @@ private:
     // The last run went to its end and left the dialog open because it was incomplete: the
     // user closes it, and the caller takes up what the run wrote as after any finished run.
     bool m_bEndedIncomplete;
+    // A run has ended and left the dialog open: only its end is offered from then on.
+    bool m_bRunEnded;
 
     // ---- worker: private member functions of the update run ----
     // (declared and defined by the update worker; keep this block for them)

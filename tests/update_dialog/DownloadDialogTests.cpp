@@ -5,10 +5,14 @@
 #include "tests/update_dialog/DatumTestDialog.h"
 
 #include <winsock2.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <thread>
 
+#include "fakeserver/FakeServer.h"
+#include "fakeserver/Wire.h"
+#include "fakeserver/handlers/HistoryHandlers.h"
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
@@ -59,8 +63,8 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
             EXPECT_TRUE(d.HasFocus(IDC_DOWNLOAD_NORMAL));
             EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_NORMAL_REALTIME));
             EXPECT_FALSE(d.Checked(IDC_DOWNLOAD_DATE_RANGE));
-            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_START_DATE));
-            EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_END_DATE));
+            EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE)) << "a normal update ignores the dates";
+            EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
             EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE)) << "a normal update replaces nothing";
             EXPECT_EQ("", d.Text(IDC_DOWNLOAD_START_DATE));
             EXPECT_EQ("", d.Text(IDC_DOWNLOAD_END_DATE));
@@ -79,7 +83,7 @@ TEST_F(DownloadDialogTest, ShowsTheCountsAndTheTitleOfItsModeAndStartsIdle)
 
 // How the keyboard moves through the dialog: the arrow keys go round the three kinds and no
 // further, and Tab visits the inputs in reading order (labels, counts and the hidden button
-// are no stops; the replace box only once Date range enabled it).
+// are no stops; the dates and the replace box only once Date range enabled them).
 TEST_F(DownloadDialogTest, ArrowsGoRoundTheKindsAndTabVisitsTheInputsInOrder)
 {
     CDownloadProgressDlg dlg(nullptr, Table({}));
@@ -105,9 +109,13 @@ TEST_F(DownloadDialogTest, ArrowsGoRoundTheKindsAndTabVisitsTheInputsInOrder)
             } while (at && at != first && stops.size() < 20);
             return stops;
         };
-        EXPECT_EQ((std::vector<int>{IDC_DOWNLOAD_NORMAL, IDC_DOWNLOAD_START_DATE, IDC_DOWNLOAD_END_DATE, IDOK,
-                                    IDCANCEL}),
-                  tabStops(IDC_DOWNLOAD_NORMAL));
+        EXPECT_EQ((std::vector<int>{IDC_DOWNLOAD_NORMAL, IDOK, IDCANCEL}), tabStops(IDC_DOWNLOAD_NORMAL));
+        // The keys themselves: Tab from the kind goes past the ignored dates to OK.
+        ASSERT_EQ(IDC_DOWNLOAD_NORMAL, d.FocusedId());
+        d.PressKey(VK_TAB);
+        EXPECT_EQ(IDOK, d.FocusedId());
+        d.PressKey(VK_TAB, true);
+        EXPECT_EQ(IDC_DOWNLOAD_NORMAL, d.FocusedId());
         EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
         EXPECT_EQ((std::vector<int>{IDC_DOWNLOAD_DATE_RANGE, IDC_DOWNLOAD_START_DATE, IDC_DOWNLOAD_END_DATE,
                                     IDC_DOWNLOAD_REPLACE, IDOK, IDCANCEL}),
@@ -376,42 +384,91 @@ TEST_F(DownloadDialogTest, StopAnsweredNoWhileTheWorkerRunsLetsItFinishWithTheDi
     EXPECT_EQ(1u, m_Questions.size()) << "an idle dialog closes without a question";
 }
 
-// The question was about a run that is over by the time it is answered: either answer leaves
-// the dialog open and idle, as the end of the run left it.
-TEST_F(DownloadDialogTest, StopAnsweredAfterTheWorkerEndedMeanwhileMakesTheDialogIdleAgain)
+// Every way a run that the user started can end with the dialog open leaves one button: "Close",
+// focused and default, so that Enter and Esc close the dialog. The inputs of the run stay
+// disabled and OK starts no second run, also when the stop question outlived the run.
+TEST_F(DownloadDialogTest, ARunThatEndsWithTheDialogOpenOffersOnlyCloseToTheKeyboard)
 {
-  for (int answer : {IDNO, IDYES})
-  {
-    SCOPED_TRACE(answer == IDNO ? "no" : "yes");
-    CDownloadProgressDlg dlg(nullptr, Table({}));
-    AnswerStopQuestion([&] {
-        // The worker finishes while the question is shown.
-        m_Probe.finish = true;
-        EXPECT_TRUE(winlib::WaitForHandlePumping(m_Probe.ended.Handle()));
+    enum End { Incomplete, DeclinedStop, QuestionOutlivedRun };
+    struct Case
+    {
+        const char* name;
+        End end;
+        int answer;       // to the stop question
+        UINT key;         // pressed at the end
+        const char* status;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"incomplete, Esc", Incomplete, IDNO, VK_ESCAPE,
+         "Update incomplete: 1 connection failed", IDOK},
+        {"incomplete, Enter", Incomplete, IDNO, VK_RETURN,
+         "Update incomplete: 1 connection failed", IDOK},
+        {"stop declined, Enter", DeclinedStop, IDNO, VK_RETURN, "Update finished", IDCANCEL},
+        {"stop declined, Esc", DeclinedStop, IDNO, VK_ESCAPE, "Update finished", IDCANCEL},
+        {"question outlived by no, Enter", QuestionOutlivedRun, IDNO, VK_RETURN, "Update finished", IDCANCEL},
+        {"question outlived by yes, Enter", QuestionOutlivedRun, IDYES, VK_RETURN, "Update finished", IDCANCEL},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDownloadProgressDlg dlg(nullptr, Table({}));
+        AnswerStopQuestion([&] {
+            if (c.end == QuestionOutlivedRun)
+            {
+                // The worker finishes while the question is shown.
+                m_Probe.finish = true;
+                EXPECT_TRUE(winlib::WaitForHandlePumping(m_Probe.ended.Handle()));
+            }
+            return c.answer;
+        });
+        if (c.end == Incomplete)
+            m_Probe.failedRequests = {"The daily history request"};
+        m_Probe.runs = 0;
+        m_Probe.ended = false;
+        m_Probe.finish = false;
+        int focused = -1;
+        bool endedByKey = false;
+        std::string status, closeText;
+        std::vector<int> enabledInputs;
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            EXPECT_TRUE(d.Click(IDOK));
+            EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
+            if (c.end != Incomplete)
+            {
+                EXPECT_TRUE(d.Click(IDCANCEL));
+            }
+            m_Probe.finish = true;
+            EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.ended.load() && d.Text(IDCANCEL) == "Close"; }));
+            d.Pump();
+            EXPECT_FALSE(dlg.IsModalEnded());
+            focused = d.FocusedId();
+            status = d.Text(IDC_DOWNLOAD_STATUS);
+            closeText = d.Text(IDCANCEL);
+            for (int id : {IDOK, IDC_DOWNLOAD_NORMAL, IDC_DOWNLOAD_NORMAL_REALTIME, IDC_DOWNLOAD_DATE_RANGE,
+                           IDC_DOWNLOAD_START_DATE, IDC_DOWNLOAD_END_DATE, IDC_DOWNLOAD_REPLACE})
+                if (d.Enabled(id))
+                    enabledInputs.push_back(id);
+            EXPECT_EQ(IDCANCEL, LOWORD(SendMessageA(d.Window(), DM_GETDEFID, 0, 0)));
+            // OK as a posted command (a user acknowledging the message) starts nothing.
+            d.Command(IDOK);
+            d.Pump();
+            EXPECT_EQ(1, m_Probe.runs.load());
+            EXPECT_FALSE(dlg.IsModalEnded());
+            d.PressKey(c.key);
+            endedByKey = dlg.IsModalEnded();
+        });
+        m_Probe.failedRequests.clear();
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(IDCANCEL, focused);
+        EXPECT_EQ(c.status, status);
+        EXPECT_EQ("Close", closeText);
+        EXPECT_TRUE(enabledInputs.empty()) << "first enabled: " << (enabledInputs.empty() ? 0 : enabledInputs[0]);
+        EXPECT_TRUE(endedByKey);
+        EXPECT_EQ(c.result, run.result);
+        EXPECT_EQ(1, m_Probe.runs.load());
         EXPECT_EQ(nullptr, dlg.m_pWorkerThread.load());
-        return answer;
-    });
-    m_Probe.runs = 0;
-    m_Probe.ended = false;
-    m_Probe.finish = false;
-    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
-        EXPECT_TRUE(d.Click(IDOK));
-        EXPECT_TRUE(d.PumpUntil([&] { return m_Probe.runs.load() == 1; }));
-        EXPECT_TRUE(d.Click(IDCANCEL));
-        EXPECT_FALSE(dlg.IsModalEnded());
-        EXPECT_EQ(0, dlg.m_bCancelAsked.load());
-        EXPECT_TRUE(d.Enabled(IDOK));
-        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL));
-        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_NORMAL_REALTIME));
-        EXPECT_TRUE(d.Enabled(IDC_DOWNLOAD_DATE_RANGE));
-        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_REPLACE)) << "the run was a normal update";
-        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_START_DATE)) << "the run was a normal update";
-        EXPECT_FALSE(d.Enabled(IDC_DOWNLOAD_END_DATE));
-        EXPECT_EQ("Update finished", d.Text(IDC_DOWNLOAD_STATUS));
-        EXPECT_TRUE(d.Click(IDCANCEL));
-    });
-    EXPECT_EQ(IDCANCEL, run.result);
-  }
+    }
 }
 
 // The real question, shown when the run ends meanwhile: it goes away by itself, and the dialog
@@ -533,6 +590,53 @@ TEST_F(DownloadDialogTest, AnIncompleteRunStartedByTheUserStaysOpenWithWhatItLef
         EXPECT_GE(ok.top, lines.bottom) << "the buttons moved below the lines";
         EXPECT_LE(ok.bottom, after.bottom);
     }
+}
+
+// The real worker against a data server that dies after the first symbol of the daily answer:
+// the run ends open with what failed, its bar where the run got (not full), and Esc closes it.
+TEST_F(DownloadDialogTest, AnUpdateCutShortByTheServerKeepsItsBarWhereItGotAndClosesWithEsc)
+{
+    fake::FakeServer server;
+    auto history = std::make_shared<synth::HistoryScript>();
+    history->dailyFaults.dropAfterSections = 1;
+    synth::RegisterHistoryHandlers(server, history);
+    server.Handle(55, [](fake::FakeSession& s) {
+        fake::WireReader body;
+        if (s.SendStatus(1) && s.ReadBlock(body))
+            s.SendBlock(fake::WireWriter().Long(4711).Long(0));
+    });
+    ASSERT_TRUE(server.Start());
+    SetServerHost("127.0.0.1");
+    g_ServerPort = server.Port();
+    CDownloadProgressDlg::SetWorkerForTesting(nullptr);
+
+    CDownloadProgressDlg dlg(nullptr, Table({MakeDirectory("cut", 4, 0)}));
+    dlg.AddDirectory(0);
+    dlg.m_strAccount = "4711";
+    dlg.m_strPassword = "secret";
+    std::string status;
+    int pos = -1, upper = -1, focused = -1;
+    bool endedByEsc = false;
+    ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+        EXPECT_TRUE(d.Click(IDOK));
+        EXPECT_TRUE(d.PumpUntil([&] { return d.Visible(IDC_DOWNLOAD_OUTCOME); }, 60000));
+        d.Pump();
+        status = d.Text(IDC_DOWNLOAD_STATUS);
+        pos = dlg.m_Progress.GetPos();
+        upper = static_cast<int>(SendMessageA(d.Item(IDC_DOWNLOAD_PROGRESS), PBM_GETRANGE, FALSE, 0));
+        focused = d.FocusedId();
+        d.PressKey(VK_ESCAPE);
+        endedByEsc = dlg.IsModalEnded();
+    });
+    server.Stop();
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(0u, status.find("Update incomplete: ")) << status;
+    EXPECT_NE(std::string::npos, status.find("1 connection failed")) << status;
+    EXPECT_EQ(8, upper) << "two steps for each of the four symbols";
+    EXPECT_LT(pos, upper) << "the run did not get through";
+    EXPECT_EQ(IDCANCEL, focused);
+    EXPECT_TRUE(endedByEsc);
+    EXPECT_EQ(IDOK, run.result) << "the caller takes up what the run wrote";
 }
 
 TEST_F(DownloadDialogTest, InAnAutomaticRunADeclinedStopStillEndsWithOk)
