@@ -7,6 +7,7 @@
 #include "winlib/Module.h"
 
 #include <atomic>
+#include <vector>
 
 namespace {
 thread_local CDialog* t_currentModal = nullptr;
@@ -32,6 +33,54 @@ HICON winlib::ProgramIcon(bool small) {
   const int size = ::GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON);
   return static_cast<HICON>(::LoadImageA(instance, name, IMAGE_ICON, size, size, LR_SHARED));
 }
+
+namespace {
+
+bool IsTabStop(HWND window) {
+  const LONG_PTR style = ::GetWindowLongPtrA(window, GWL_STYLE);
+  return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
+}
+
+// The tab stops inside a control of the dialog that is no container of its own (the picture
+// buttons inside an edit field), in their order.
+std::vector<HWND> InnerTabStops(HWND control) {
+  std::vector<HWND> stops;
+  if (!control || (::GetWindowLongPtrA(control, GWL_EXSTYLE) & WS_EX_CONTROLPARENT)) return stops;
+  for (HWND child = ::GetWindow(control, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (IsTabStop(child)) stops.push_back(child);
+  return stops;
+}
+
+// The dialog manager's Tab visits only the dialog's own children: the tab stops inside a
+// control follow that control. The target of a Tab that leaves or enters such a control, or
+// null when the dialog manager's own order holds.
+HWND InnerTabTarget(HWND dialog, bool back) {
+  HWND focus = ::GetFocus();
+  if (!focus || !::IsChild(dialog, focus)) return nullptr;
+  HWND outer = ::GetParent(focus);
+  if (outer == dialog) {
+    if (!back) {
+      const std::vector<HWND> inner = InnerTabStops(focus);
+      return inner.empty() ? nullptr : inner.front();
+    }
+    const std::vector<HWND> before = InnerTabStops(::GetNextDlgTabItem(dialog, focus, TRUE));
+    return before.empty() ? nullptr : before.back();
+  }
+  if (!outer || ::GetParent(outer) != dialog) return nullptr;
+  const std::vector<HWND> inner = InnerTabStops(outer);
+  size_t at = 0;
+  while (at < inner.size() && inner[at] != focus) ++at;
+  // A child that is no tab stop of its own (the edit of a combo box) stands for its control.
+  if (at == inner.size()) return nullptr;
+  if (!back) return at + 1 < inner.size() ? inner[at + 1] : ::GetNextDlgTabItem(dialog, outer, FALSE);
+  if (at > 0) return inner[at - 1];
+  if (IsTabStop(outer)) return outer;
+  HWND previous = ::GetNextDlgTabItem(dialog, outer, TRUE);
+  const std::vector<HWND> before = InnerTabStops(previous);
+  return before.empty() ? previous : before.back();
+}
+
+}  // namespace
 
 WL_BEGIN_MESSAGE_MAP(CDialog, CWnd)
   WL_ON_COMMAND(IDOK, OnOK)
@@ -91,6 +140,16 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HICON small = winlib::ProgramIcon(true)) SetIcon(small, FALSE);
     }
     return OnInitDialog();
+  }
+  if (message == WM_NEXTDLGCTL && !LOWORD(lParam)) {
+    // An inner button takes the focus only: it never becomes the dialog's default button,
+    // which stays where the dialog put it.
+    if (HWND target = InnerTabTarget(m_hWnd, wParam != 0)) {
+      if (::GetParent(target) == m_hWnd)
+        return DefWindowProc(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
+      ::SetFocus(target);
+      return 0;
+    }
   }
   if (message == WM_GETMINMAXINFO) {
     LRESULT result = CWnd::WindowProc(message, wParam, lParam);

@@ -572,3 +572,60 @@ TEST_F(DirChooseTest, AnEditAsksOnlyWhenAnotherCatalogIsChosen)
 }
 
 }  // namespace
+
+namespace {
+
+// The focused window named for the test: a control's id, or "<id>.browse" for the button
+// inside a field.
+std::string FocusName(winlib::DialogDriver& d)
+{
+    HWND focus = GetFocus();
+    if (!focus || !IsChild(d.Window(), focus))
+        return "none";
+    HWND parent = GetParent(focus);
+    char kind[16] = "";
+    GetClassNameA(focus, kind, sizeof kind);
+    // The edit of a combo box stands for its combo box.
+    if (parent != d.Window())
+        return std::to_string(GetDlgCtrlID(parent)) + (lstrcmpiA(kind, "Button") == 0 ? ".browse" : "");
+    return std::to_string(GetDlgCtrlID(focus));
+}
+
+}  // namespace
+
+// The buttons at the end of the folder and catalog fields are reached by the keyboard: Tab goes
+// from each field to its button and on to the next control, and Shift+Tab the same way back.
+TEST_F(DirChooseTest, TabReachesTheButtonsOfTheFolderAndCatalogFields)
+{
+    const std::string folder = std::to_string(IDC_DIRCHOOSE_FOLDER), catalog = std::to_string(IDC_DIRCHOOSE_CATALOG);
+    // One round of the tab stops of a new directory (the interval shows for intraday formats only).
+    const std::vector<std::string> round = {folder, folder + ".browse", std::to_string(IDC_DIRCHOOSE_FORMAT),
+                                            std::to_string(IDC_DIRCHOOSE_START_DATE), catalog, catalog + ".browse",
+                                            std::to_string(IDOK), std::to_string(IDCANCEL)};
+    CDirChooseDlg dialog(nullptr, &m_table);
+    std::vector<std::string> forward, backward;
+    winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
+        d.Focus(IDC_DIRCHOOSE_FOLDER);
+        for (size_t i = 0; i <= round.size(); ++i)
+        {
+            forward.push_back(FocusName(d));
+            d.PressKey(VK_TAB);
+        }
+        d.Focus(IDOK);
+        for (size_t i = 0; i <= round.size(); ++i)
+        {
+            backward.push_back(FocusName(d));
+            d.PressKey(VK_TAB, true);
+        }
+        d.End(IDCANCEL);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    std::vector<std::string> expectForward = round;
+    expectForward.push_back(folder);
+    EXPECT_EQ(expectForward, forward);
+    // Back from OK: the round reversed, round the end to Cancel and OK again.
+    std::vector<std::string> expectBackward(round.rbegin() + 1, round.rend());
+    expectBackward.push_back(std::to_string(IDCANCEL));
+    expectBackward.push_back(std::to_string(IDOK));
+    EXPECT_EQ(expectBackward, backward);
+}
