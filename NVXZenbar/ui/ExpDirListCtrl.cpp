@@ -4,6 +4,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "winlib/Exceptions.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,11 +64,73 @@ void CExpDirListCtrl::PreSubclassWindow()
 
 void CExpDirListCtrl::InitColumns()
 {
-    static const struct { const char* title; int width; } columns[] = {
-        {"Directory", 180}, {"Format", 150}, {"No. Symbols", 40}, {"linked catalog", 130}};
-    for (const auto& column : columns)
-        InsertColumn(m_nextColumn++, column.title, LVCFMT_LEFT, column.width);
+    // Each column is wide enough for its title with the header's sort arrow beside it and,
+    // where the list has the room, for a typical entry; together they fit the list's width at
+    // its first size, so that no column needs a horizontal scroll. Widths the user set are
+    // restored over these by the owner.
+    static const struct { const char* title; const char* typical; } columns[] = {
+        {"Directory", "C:\\Prices\\MetaStock\\"},
+        {"Format", "Ascii: Comma Delimited"},
+        {"No. Symbols", "10000"},
+        {"linked catalog", "Equities/Europe/Blue chips Germany"}};
+    const int count = static_cast<int>(sizeof columns / sizeof columns[0]);
+    const std::vector<int> widths = FitColumnWidths(*this, [&](int i) { return columns[i].title; },
+                                                    [&](int i) { return columns[i].typical; }, count);
+    for (int i = 0; i < count; ++i)
+        InsertColumn(m_nextColumn++, columns[i].title, LVCFMT_LEFT, widths[i]);
     SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+}
+
+std::vector<int> FitColumnWidths(const CListCtrl& list, const std::function<const char*(int)>& title,
+                                 const std::function<const char*(int)>& typical, int count)
+{
+    auto textWidth = [&list](const char* text) {
+        return static_cast<int>(::SendMessageA(list.m_hWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
+    };
+    // The header's margin unit (CHeaderCtrlEx): one before the title, four after it in the
+    // sort column, where the arrow is drawn.
+    const int unit = 2 * textWidth(" ");
+    const int cellMargin = 2 * unit + 2;
+    std::vector<int> least(count), wanted(count);
+    int leastSum = 0, wantedSum = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        least[i] = textWidth(title(i)) + 5 * unit;
+        wanted[i] = std::max(least[i], textWidth(typical(i)) + cellMargin);
+        leastSum += least[i];
+        wantedSum += wanted[i];
+    }
+    RECT client = {0, 0, 0, 0};
+    ::GetClientRect(list.m_hWnd, &client);
+    // Rows enough for a vertical scroll bar take its width.
+    const int room = client.right - client.left - ::GetSystemMetrics(SM_CXVSCROLL);
+    std::vector<int> widths = wanted;
+    if (wantedSum < room)
+    {
+        // The rest goes to the first and last columns, whose texts (folders, catalog paths)
+        // vary most in length.
+        const int rest = room - wantedSum;
+        widths.front() += rest / 2;
+        widths.back() += rest - rest / 2;
+    }
+    else if (leastSum < room)
+    {
+        // Each column gives up its room for the typical entry in proportion; no title is cut.
+        const int give = wantedSum - room;
+        int given = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const int share = (wanted[i] - least[i]) * give / (wantedSum - leastSum);
+            widths[i] -= share;
+            given += share;
+        }
+        widths.front() -= give - given;
+    }
+    else
+    {
+        widths = least;
+    }
+    return widths;
 }
 
 void CExpDirListCtrl::Fill(const std::vector<NVXZenbaroutInfo>& table, int formatFilter)

@@ -8,6 +8,7 @@
 #include "winlib/ListCtrl.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,3 +53,8 @@ private:
 
 // The number of symbols in a directory's master (0 when it is missing or unreadable).
 int CountDirectorySymbols(const NVXZenbaroutInfo& record);
+
+// Widths for the list's `count` columns at the list's present size: each one holds its title
+// with the header's sort arrow, and its typical entry as far as the list's width allows.
+std::vector<int> FitColumnWidths(const CListCtrl& list, const std::function<const char*(int)>& title,
+                                 const std::function<const char*(int)>& typical, int count);

@@ -6,6 +6,7 @@
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/FindInstrumentDlg.h"
+#include "support/ListColumns.h"
 
 #include <commctrl.h>
 
@@ -208,3 +209,39 @@ TEST_F(FindInstrumentTest, TheSearchOnlyReadsMasters)
 }
 
 }  // namespace
+
+// The result list uses its room: every title is whole beside the sort arrow, a catalog path of
+// the usual depth is not cut, and the columns fit without a horizontal scroll.
+TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndTheCatalogPath)
+{
+    const char* const catalog = "Equities/Europe/Blue chips Germany";
+    // Both directories that the search finds.
+    std::strcpy(m_table[0].catalogName, catalog);
+    std::strcpy(m_table[2].catalogName, catalog);
+    CFindInstrumentInDirectoriesDlg dialog(nullptr, m_table);
+    std::vector<std::string> cut;
+    int catalogWidth = 0, catalogText = 0, unit = 0, columnsWidth = 0, listWidth = 0;
+    bool scrolls = true;
+    std::string shown;
+    winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
+        Search(d, "alpha");
+        HWND list = d.Item(IDC_FIND_RESULTS);
+        char text[300] = "";
+        ListView_GetItemText(list, 0, 3, text, sizeof(text));
+        shown = text;
+        cut = listcolumns::CutTitles(list);
+        unit = listcolumns::MarginUnit(list);
+        catalogWidth = listcolumns::ColumnWidth(list, 3);
+        catalogText = listcolumns::TextWidth(list, catalog);
+        columnsWidth = listcolumns::ColumnsWidth(list);
+        listWidth = listcolumns::ClientWidth(list);
+        scrolls = listcolumns::ScrollsSideways(list);
+        d.End(IDCANCEL);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(catalog, shown);
+    EXPECT_TRUE(cut.empty()) << "first cut title: " << (cut.empty() ? "" : cut[0]);
+    EXPECT_GE(catalogWidth, catalogText + 2 * unit);
+    EXPECT_LE(columnsWidth, listWidth);
+    EXPECT_FALSE(scrolls);
+}

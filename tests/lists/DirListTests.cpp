@@ -1,6 +1,7 @@
 // The directory list in a real window: columns, rows and counts, sorting by a header click,
 // check boxes, and the row lookups the main dialog uses.
 #include "ListTestHost.h"
+#include "support/ListColumns.h"
 
 #include "NVXZenbar/store/FormatCodes.h"
 #include "winlib/Exceptions.h"
@@ -47,13 +48,15 @@ TEST(DirList, ColumnsAndStyles)
     HWND header = host.dirList.GetHeaderCtrl();
     ASSERT_EQ(4, static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)));
     const char* titles[] = {"Directory", "Format", "No. Symbols", "linked catalog"};
-    const int widths[] = {180, 150, 40, 130};
     for (int i = 0; i < 4; ++i) {
         const HeaderItemInfo item = HeaderItemAt(header, i);
         EXPECT_STREQ(titles[i], item.title.c_str());
         EXPECT_EQ(HDF_LEFT, item.format & HDF_JUSTIFYMASK);
-        EXPECT_EQ(widths[i], host.dirList.GetColumnWidth(i));
     }
+    // Sized to the list: whole titles, and no horizontal scroll.
+    const HWND list = host.dirList.m_hWnd;
+    EXPECT_TRUE(listcolumns::CutTitles(list).empty());
+    EXPECT_LE(listcolumns::ColumnsWidth(list), listcolumns::ClientWidth(list));
     EXPECT_EQ(4, host.dirList.m_nextColumn);
     EXPECT_EQ(0x21u, host.dirList.GetExtendedStyle() & 0x21u);
     EXPECT_EQ(header, host.dirList.m_header.m_hWnd);

@@ -5,6 +5,7 @@
 #include "NVXZenbar/net/Login.h"
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
+#include "support/ListColumns.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -616,4 +617,33 @@ TEST_F(MainDialogTest, TheWindowKeepsASizeAtWhichEveryControlIsWhole)
     EXPECT_EQ("", smallAfterDrag);
     EXPECT_GT(symbolListWidth, 190);   // 201 pixels and more, less its border
     EXPECT_NE(nullptr, icon);
+}
+
+// ---- the directory list's columns ------------------------------------------------------------
+
+// At the window's first size every column title of the directory list is whole, with the room
+// the sort arrow takes, and the columns fit the list without a horizontal scroll.
+TEST_F(MainDialogTest, TheDirectoryColumnsShowTheirWholeTitlesWithinTheListAtTheFirstSize)
+{
+    NVXZenbaroutInfo linked = MakeAsciiDirectory("linked", {1001, 1002});
+    strcpy(linked.catalogName, "Equities/Europe/Blue chips Germany");
+    WriteConfig("1000", "DEMO", {MakeAsciiDirectory("plain", {1003}), linked}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    std::vector<std::string> cut;
+    int columnsWidth = 0, listWidth = 0;
+    bool scrolls = true;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        HWND list = d.Item(IDC_MAIN_DIRLIST);
+        cut = listcolumns::CutTitles(list);
+        columnsWidth = listcolumns::ColumnsWidth(list);
+        listWidth = listcolumns::ClientWidth(list);
+        scrolls = listcolumns::ScrollsSideways(list);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(cut.empty()) << "first cut title: " << (cut.empty() ? "" : cut[0]);
+    EXPECT_LE(columnsWidth, listWidth);
+    EXPECT_FALSE(scrolls);
 }
