@@ -14,6 +14,7 @@
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 #include "winlib/DialogSeam.h"
 #include "winlib/Exceptions.h"
+#include "winlib/Format.h"
 
 #include <cstring>
 
@@ -80,14 +81,22 @@ void CNVXZenbarDlg::OnUpdateList()
         UpdateAllDirectories();
         return;
     }
-    if (!LogonGate())
-        return;
     CNVXDirListInfo* list = ActiveList();
     // The rows as the format filter shows them, in row order.
     std::vector<int> members;
     for (int row = 0; row < m_DirList.GetItemCount(); ++row)
         if (FindFolderPath(list->paths, m_DirList.GetItemText(row, 0)) >= 0)
             members.push_back((int)m_DirList.GetItemData(row));
+    // An update of nothing would only show empty counts: the user is told why nothing runs.
+    if (members.empty())
+    {
+        winlib::AppMessageBox(winlib::FormatString("The list %s has no checked directory in the directory list: there "
+                                                   "is nothing to update.", list->name).c_str(),
+                              MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!LogonGate())
+        return;
     std::unique_ptr<CDownloadProgressDlg> dialog = MakeUpdateDialog(members, UPDATE_MODE_LIST, false);
     if (RunChildDialog(*dialog) == IDOK)
         RefreshAfterUpdate(false);

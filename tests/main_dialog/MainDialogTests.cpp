@@ -647,3 +647,50 @@ TEST_F(MainDialogTest, TheDirectoryColumnsShowTheirWholeTitlesWithinTheListAtThe
     EXPECT_LE(columnsWidth, listWidth);
     EXPECT_FALSE(scrolls);
 }
+
+// ---- a list update with nothing to update ----------------------------------------------------
+
+// A list none of whose directories is checked in the directory list (it holds none, or only
+// folders that are not there) opens no empty update: one message says why nothing runs, and
+// nothing logs on.
+TEST_F(MainDialogTest, AListUpdateWithNoCheckedDirectorySaysWhyNothingRuns)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {31});
+    CNVXDirListInfo empty, elsewhere;
+    strcpy(empty.name, "Empty");
+    strcpy(elsewhere.name, "Elsewhere");
+    elsewhere.paths = {MakeFolder("not-a-directory")};
+    struct Case
+    {
+        const char* name;
+        int activeList;
+    };
+    for (const Case c : {Case{"Empty", 1}, Case{"Elsewhere", 2}})
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes.shown.clear();
+        WriteConfig("1000", "DEMO", {a}, {empty, elsewhere}, c.activeList);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        std::string listShown;
+        bool updateOpened = false;
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            listShown = d.Text(IDC_MAIN_LIST_COMBO);
+            OnNextDialog(&dialog, [&](DialogDriver& download) { download.End(IDCANCEL); });
+            // The keyboard's way: Space on the focused button.
+            d.Focus(IDC_MAIN_UPDATE_LIST);
+            d.PressKey(VK_SPACE);
+            updateOpened = NextDialogRan();
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(c.name, listShown);
+        EXPECT_FALSE(updateOpened);
+        EXPECT_EQ("[The list " + std::string(c.name) +
+                      " has no checked directory in the directory list: there is nothing to update.]",
+                  m_boxes.Texts());
+        std::lock_guard<std::mutex> lock(m_login->mutex);
+        EXPECT_EQ(0, m_login->requests);
+    }
+}
