@@ -506,8 +506,9 @@ TEST_F(DownloadDialogTest, AStopQuestionStillShownWhenTheRunEndsGoesAway)
                 PostMessageA(box.load(), WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
             }
         });
-        std::string status;
-        bool endedWithTheQuestion = false;
+        std::string status, closeText;
+        bool endedWithTheQuestion = false, endedByEnter = false;
+        int focused = -1;
         ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
             if (!c.autoStart)
             {
@@ -519,7 +520,12 @@ TEST_F(DownloadDialogTest, AStopQuestionStillShownWhenTheRunEndsGoesAway)
             status = d.Text(IDC_DOWNLOAD_STATUS);
             if (!dlg.IsModalEnded())
             {
-                EXPECT_TRUE(d.Click(IDCANCEL));
+                // The question disabled the dialog while the run ended: the focus reaches Close
+                // once it has gone, and Enter closes the dialog.
+                closeText = d.Text(IDCANCEL);
+                focused = d.FocusedId();
+                d.PressKey(VK_RETURN);
+                endedByEnter = dlg.IsModalEnded();
             }
         });
         user.join();
@@ -530,6 +536,9 @@ TEST_F(DownloadDialogTest, AStopQuestionStillShownWhenTheRunEndsGoesAway)
         if (!c.autoStart)
         {
             EXPECT_EQ("Update finished", status);
+            EXPECT_EQ("Close", closeText);
+            EXPECT_EQ(IDCANCEL, focused);
+            EXPECT_TRUE(endedByEnter);
         }
     }
 }
