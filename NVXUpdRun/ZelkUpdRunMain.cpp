@@ -35,10 +35,19 @@ int wmain(int, wchar_t**)
     std::string programFolder = GetProgramFolder();
     std::string failedPath;
     if (!programFolder.empty())
-        RecoverInterruptedSwap(programFolder, [](DWORD milliseconds) {
+    {
+        RecoveryResult recovery = RecoverInterruptedSwap(programFolder, [](DWORD milliseconds) {
             Sleep(milliseconds);
             return true;
         }, failedPath);
+        // A record that was not trusted is worth one line: the folder, not the record, decided.
+        std::string message = UntrustedRecordMessage(recovery, programFolder);
+        if (!message.empty())
+        {
+            fputs((message + "\n").c_str(), stdout);
+            fflush(stdout);
+        }
+    }
 
     // The module's own result has no influence: the client starts again in any case.
     LaunchProgram(folder, WidenFileName(UPDATE_MODULE_FILE), true);

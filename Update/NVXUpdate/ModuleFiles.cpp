@@ -43,6 +43,22 @@ std::string PreviousFileOf(const std::string& destination)
     return destination + PREVIOUS_FILE_SUFFIX;
 }
 
+bool IsNewFileName(const std::string& path)
+{
+    return EndsWith(path, NEW_FILE_SUFFIX);
+}
+
+bool IsPreviousFileName(const std::string& path)
+{
+    return EndsWith(path, PREVIOUS_FILE_SUFFIX);
+}
+
+std::string DestinationOf(const std::string& newOrPreviousFile)
+{
+    // Both suffixes have the same length.
+    return newOrPreviousFile.substr(0, newOrPreviousFile.size() - strlen(NEW_FILE_SUFFIX));
+}
+
 bool IsModuleOwnFile(const ListedFile& file)
 {
     if (EndsWith(file.destination, NEW_FILE_SUFFIX) || EndsWith(file.destination, PREVIOUS_FILE_SUFFIX))

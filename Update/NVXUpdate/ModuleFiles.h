@@ -13,6 +13,10 @@ extern const char* const SWAP_RECORD_NAME;
 // The expanded new file beside a destination, and the previous file while it is replaced.
 std::string NewFileOf(const std::string& destination);
 std::string PreviousFileOf(const std::string& destination);
+// Whether a path is named as a new or a previous file, and the destination it stands beside.
+bool IsNewFileName(const std::string& path);
+bool IsPreviousFileName(const std::string& path);
+std::string DestinationOf(const std::string& newOrPreviousFile);
 
 // Whether the listed file would replace the module's settings or its swap record, or is named
 // like the new or previous file of another destination. Names that are other spellings of the

@@ -1,5 +1,6 @@
 #include "Update/NVXUpdate/NVXUpdateDlg.h"
 
+#include "Update/NVXUpdate/ProgramFileSwap.h"
 #include "Update/NVXUpdate/UpdateDownload.h"
 #include "Update/NVXUpdate/UpdateRun.h"
 #include "Update/NVXUpdate/UpdateTexts.h"
@@ -10,10 +11,19 @@
 #include "winlib/MessagePump.h"
 #include "winlib/Module.h"
 
+namespace
+{
+
+// Posted when the window first appears: the folder is put right before the countdown.
+const UINT WM_UPDATE_RECOVER = WM_APP + 1;
+
+}  // namespace
+
 WL_BEGIN_MESSAGE_MAP(CNVXUpdateDlg, CDialogEx)
     WL_ON_WM_PAINT(OnPaint)
     WL_ON_WM_QUERYDRAGICON(OnQueryDragIcon)
     WL_ON_MESSAGE(WM_SHOWWINDOW, OnShowWindow)
+    WL_ON_MESSAGE(WM_UPDATE_RECOVER, OnRecover)
     WL_ON_WM_TIMER(OnTimer)
     WL_ON_WM_CLOSE(OnClose)
 WL_END_MESSAGE_MAP()
@@ -24,6 +34,9 @@ CNVXUpdateDlg::CNVXUpdateDlg(const std::string& programFolder, CWnd* parent)
       m_nCountdown(5),
       m_strProgramFolder(programFolder),
       m_bUpdateDone(false),
+      m_bRecoveryPosted(false),
+      m_bRecovered(false),
+      m_bCancelPending(false),
       m_bRunning(false),
       m_bCancelRequested(false),
       m_nNetworkTimeoutMs(UPDATE_NETWORK_TIMEOUT_MS)
@@ -63,16 +76,38 @@ HCURSOR CNVXUpdateDlg::OnQueryDragIcon()
 LRESULT CNVXUpdateDlg::OnShowWindow(WPARAM show, LPARAM status)
 {
     LRESULT result = Default();
-    // Armed once, when the dialog first appears; hiding it before a message box leaves the
-    // timer alone, so no second run can start behind the box.
-    if (show)
-        SetTimer(IDT_UPDATE_COUNTDOWN, 1000);
+    // Once, when the dialog first appears; hiding it before a message box leaves the timer
+    // alone, so no second run can start behind the box.
+    if (show && !m_bRecoveryPosted)
+    {
+        m_bRecoveryPosted = true;
+        PostMessage(WM_UPDATE_RECOVER, 0, 0);
+    }
     return result;
+}
+
+LRESULT CNVXUpdateDlg::OnRecover(WPARAM, LPARAM)
+{
+    // A busy file is waited for whatever the user does meanwhile: a Cancel now would leave the
+    // client a mix of two versions.
+    RetryPause pause = [this](DWORD milliseconds) {
+        WaitPumping(nullptr, milliseconds);
+        return true;
+    };
+    bool recovered = RecoverInterruptedRun(*this, m_strProgramFolder, pause);
+    m_bRecovered = true;
+    if (!recovered)
+        EndDialog(IDOK);
+    else if (m_bCancelPending)
+        CDialogEx::OnCancel();
+    else
+        SetTimer(IDT_UPDATE_COUNTDOWN, 1000);
+    return 0;
 }
 
 void CNVXUpdateDlg::OnTimer(UINT_PTR timerId)
 {
-    if (timerId == IDT_UPDATE_COUNTDOWN)
+    if (timerId == IDT_UPDATE_COUNTDOWN && m_bRecovered)
     {
         m_StatusText.SetWindowText(winlib::FormatString(UpdateText(IDS_COUNTDOWN).substr(0, 199).c_str(), m_nCountdown));
         --m_nCountdown;
@@ -101,6 +136,13 @@ void CNVXUpdateDlg::OnCancel()
     if (m_bRunning)
     {
         m_bCancelRequested = true;
+        ::EnableWindow(GetDlgItem(IDCANCEL), FALSE);
+        return;
+    }
+    // Before the folder holds one version again, the Cancel waits for it (OnRecover).
+    if (!m_bRecovered)
+    {
+        m_bCancelPending = true;
         ::EnableWindow(GetDlgItem(IDCANCEL), FALSE);
         return;
     }
@@ -151,4 +193,9 @@ void CNVXUpdateDlg::ShowError(const std::string& text)
 {
     ShowWindow(SW_HIDE);
     winlib::ShowMessageBox(nullptr, text.c_str(), "Update", MB_OK);
+}
+
+void CNVXUpdateDlg::ShowNotice(const std::string& text)
+{
+    winlib::ShowMessageBox(m_hWnd, text.c_str(), "Update", MB_OK | MB_ICONINFORMATION);
 }

@@ -1,7 +1,9 @@
-// CNVXUpdateDlg: the update module's window (template 102). It counts down from 5 to 0
-// seconds, then runs the whole update inside its timer handler and ends. The window answers
-// throughout the run; Cancel (or closing the window) before the run ends the module without
-// an update, during the run it stops the run, which leaves the program files as they were.
+// CNVXUpdateDlg: the update module's window (template 102). Once it is shown, it first
+// finishes or undoes what a killed run left in the program folder; then it counts down from 5
+// to 0 seconds, runs the whole update inside its timer handler and ends. The window answers
+// throughout; Cancel (or closing the window) takes effect once the folder holds one version:
+// before the run it ends the module without an update, during the run it stops the run, which
+// leaves the program files as they were.
 #pragma once
 
 #include "Update/NVXUpdate/UpdateView.h"
@@ -31,6 +33,7 @@ protected:
     void OnPaint();
     HCURSOR OnQueryDragIcon();
     LRESULT OnShowWindow(WPARAM show, LPARAM status);
+    LRESULT OnRecover(WPARAM, LPARAM);
     void OnTimer(UINT_PTR timerId);
     void OnClose();
     void OnCancel() override;
@@ -43,6 +46,7 @@ protected:
     WaitResult WaitPumping(HANDLE event, DWORD milliseconds) override;
     bool CancelRequested() const override { return m_bCancelRequested; }
     void ShowError(const std::string& text) override;
+    void ShowNotice(const std::string& text) override;
 
     WL_DECLARE_MESSAGE_MAP()
 
@@ -53,6 +57,9 @@ private:
     CStatic m_StatusText;
     std::string m_strProgramFolder;
     bool m_bUpdateDone;
+    bool m_bRecoveryPosted;
+    bool m_bRecovered;       // the folder holds one version: the countdown may run
+    bool m_bCancelPending;   // Cancel came before that
     bool m_bRunning;
     bool m_bCancelRequested;
     DWORD m_nNetworkTimeoutMs;

@@ -98,8 +98,7 @@ void CNetworkWorker::RunWhenFree(std::function<void()> call)
 {
     if (m_givenUp == CallResult::Done)
     {
-        // A close lasts as long as WinINet takes to drain content nobody read; one that
-        // outlasts the time-out goes on by itself.
+        // A close that outlasts the time-out goes on by itself.
         Run(std::move(call));
         return;
     }

@@ -82,7 +82,7 @@ SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& rec
     HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? SwapRecordState::Missing : SwapRecordState::Damaged;
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? SwapRecordState::Missing : SwapRecordState::Unopened;
     SWAPRECORDHEADER header = {};
     DWORD read = 0;
     LARGE_INTEGER size = {};

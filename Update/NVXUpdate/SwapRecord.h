@@ -56,8 +56,9 @@ bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record);
 enum class SwapRecordState
 {
     Missing,     // no record: no run was interrupted
-    Incomplete,  // its header never got written: the run had not begun to create files
-    Damaged,     // a header, but the rest does not fit it
+    Unopened,    // there is one, but it cannot be opened (no right to, or held open elsewhere)
+    Incomplete,  // its header was never written (a kill while it was written) or is gone
+    Damaged,     // a header, but it or the rest does not fit the record's form
     Read,
 };
 SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record);

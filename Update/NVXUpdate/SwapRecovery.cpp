@@ -93,6 +93,141 @@ bool Undo(const std::vector<RecordedFile>& files, SwapPhase phase, const RetryPa
     return true;
 }
 
+// What the folder holds of one recorded file.
+struct FileState
+{
+    bool destination;  // the program file itself
+    bool newFile;      // "<name>.updnew"
+    bool previous;     // "<name>.updold"
+    bool compressed;   // the downloaded copy
+};
+
+FileState StateOf(const RecordedFile& recorded)
+{
+    const std::string& destination = recorded.file.destination;
+    return {Exists(destination), Exists(NewFileOf(destination)), Exists(PreviousFileOf(destination)),
+            Exists(recorded.file.source)};
+}
+
+// Whether the files are in a state the run can have left in the recorded phase; where they
+// are not, the phase (or the record) was damaged, and acting on it would mix the versions.
+bool FolderAgrees(const std::vector<RecordedFile>& files, SwapPhase phase)
+{
+    std::vector<FileState> states;
+    bool anyNewFile = false;
+    for (const RecordedFile& recorded : files)
+    {
+        states.push_back(StateOf(recorded));
+        anyNewFile = anyNewFile || states.back().newFile;
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const FileState& state = states[i];
+        const bool existed = files[i].existed;
+        switch (phase)
+        {
+        case SwapPhase::Preparing:
+            // No program file is moved before every new file is complete.
+            if (state.previous)
+                return false;
+            break;
+        case SwapPhase::Replacing:
+            // Every compressed copy went with its expansion; every new file is either waiting
+            // or in place; and the previous files are deleted only once no new file waits.
+            if (state.compressed || (!state.newFile && !state.destination))
+                return false;
+            if (anyNewFile && existed && !state.newFile && !state.previous)
+                return false;
+            break;
+        case SwapPhase::RollingBack:
+            // A previous file to put back for every file that was there, and no destination
+            // that the run added beside a new file still waiting.
+            if (state.compressed || (existed && !state.destination && !state.previous) ||
+                (!existed && state.destination && state.newFile))
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// The temporary files below the folder, subfolders too (a listed name may lie in one); links
+// to other folders are not followed.
+void FindTemporaryFiles(const std::string& folder, std::vector<std::string>& newFiles,
+                        std::vector<std::string>& previousFiles)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                FindTemporaryFiles(path + "\\", newFiles, previousFiles);
+        }
+        else if (IsNewFileName(path))
+            newFiles.push_back(path);
+        else if (IsPreviousFileName(path))
+            previousFiles.push_back(path);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+// The folder alone tells which version to keep (see the header).
+RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryPause& pause,
+                                  std::string& failedPath)
+{
+    std::vector<std::string> newFiles, previousFiles;
+    FindTemporaryFiles(programFolder, newFiles, previousFiles);
+    RecoveryResult result = RecoveryResult::Done;
+    if (!newFiles.empty())
+    {
+        for (const std::string& previous : previousFiles)
+        {
+            std::string destination = DestinationOf(previous);
+            if (!RetryWhileBusy(pause, [&] {
+                    return MoveFileExA(previous.c_str(), destination.c_str(),
+                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+                }))
+            {
+                failedPath = destination;
+                return RecoveryResult::Failed;
+            }
+        }
+        for (const std::string& newFile : newFiles)
+            DeleteFileA(newFile.c_str());
+        result = RecoveryResult::PreviousFilesBack;
+    }
+    else if (!previousFiles.empty())
+    {
+        for (const std::string& previous : previousFiles)
+        {
+            // A previous file without its destination is the only copy left: it goes back.
+            std::string destination = DestinationOf(previous);
+            if (Exists(destination))
+                DeleteFileA(previous.c_str());
+            else if (!MoveFileExA(previous.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH))
+            {
+                failedPath = destination;
+                return RecoveryResult::Failed;
+            }
+        }
+        result = RecoveryResult::NewFilesKept;
+    }
+    if (!RemoveSwapRecord(programFolder))
+    {
+        failedPath = SwapRecordPath(programFolder);
+        return RecoveryResult::RecordFailed;
+    }
+    return result;
+}
+
 }  // namespace
 
 RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
@@ -103,15 +238,13 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
     {
     case SwapRecordState::Missing:
         return RecoveryResult::Nothing;
+    case SwapRecordState::Unopened:
+        // Left for a start with the rights to it, or for when the other program lets go.
+        failedPath = SwapRecordPath(programFolder);
+        return RecoveryResult::RecordFailed;
     case SwapRecordState::Incomplete:
-        // Killed while the record was written first: nothing else of the run exists yet.
-        if (RemoveSwapRecord(programFolder))
-            return RecoveryResult::Done;
-        failedPath = SwapRecordPath(programFolder);
-        return RecoveryResult::RecordFailed;
     case SwapRecordState::Damaged:
-        failedPath = SwapRecordPath(programFolder);
-        return RecoveryResult::RecordFailed;
+        return RecoverByTheFolder(programFolder, pause, failedPath);
     case SwapRecordState::Read:
         break;
     }
@@ -123,12 +256,11 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         RecordedFile recorded;
         recorded.existed = entry.existed;
         if (!CheckListedName(programFolder, entry.name, recorded.file) || IsModuleOwnFile(recorded.file))
-        {
-            failedPath = SwapRecordPath(programFolder);
-            return RecoveryResult::RecordFailed;
-        }
+            return RecoverByTheFolder(programFolder, pause, failedPath);
         files.push_back(recorded);
     }
+    if (!FolderAgrees(files, record.phase))
+        return RecoverByTheFolder(programFolder, pause, failedPath);
 
     bool recovered = record.phase == SwapPhase::Replacing ? Finish(files, pause, failedPath)
                                                           : Undo(files, record.phase, pause, failedPath);
@@ -140,4 +272,19 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         return RecoveryResult::RecordFailed;
     }
     return RecoveryResult::Done;
+}
+
+std::string UntrustedRecordMessage(RecoveryResult result, const std::string& programFolder)
+{
+    const std::string head =
+        SwapRecordPath(programFolder) + ": the record of an interrupted update was damaged and has been removed; ";
+    switch (result)
+    {
+    case RecoveryResult::PreviousFilesBack:
+        return head + "the previous program files were put back.";
+    case RecoveryResult::NewFilesKept:
+        return head + "the new program files were all in place and stay.";
+    default:
+        return std::string();
+    }
 }

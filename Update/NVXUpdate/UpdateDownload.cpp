@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include "Update/NVXUpdate/UpdateDownload.h"
 
 #include "Update/NVXUpdate/SzddFile.h"
@@ -5,6 +7,7 @@
 #include "Update/NVXUpdate/resource.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -50,6 +53,74 @@ bool CrackUrl(const std::string& url, UrlParts& parts)
     return true;
 }
 
+// One end of a TCP connection of the process, as it was when it was seen.
+struct SocketEnd
+{
+    SOCKET socket = INVALID_SOCKET;
+    sockaddr_storage local = {};
+    sockaddr_storage peer = {};
+};
+
+bool SameEnd(const SocketEnd& a, const SocketEnd& b)
+{
+    return a.socket == b.socket && memcmp(&a.local, &b.local, sizeof(a.local)) == 0 &&
+           memcmp(&a.peer, &b.peer, sizeof(a.peer)) == 0;
+}
+
+bool ReadEnd(SOCKET socket, SocketEnd& end)
+{
+    int type = 0;
+    int size = sizeof(type);
+    if (getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) != 0 || type != SOCK_STREAM)
+        return false;
+    end = SocketEnd();
+    end.socket = socket;
+    int localSize = sizeof(end.local);
+    int peerSize = sizeof(end.peer);
+    return getsockname(socket, reinterpret_cast<sockaddr*>(&end.local), &localSize) == 0 &&
+           getpeername(socket, reinterpret_cast<sockaddr*>(&end.peer), &peerSize) == 0;
+}
+
+// WinINet gives no access to the socket of a request, so the connected sockets of the process
+// are looked for among the handle values a small process has.
+std::vector<SocketEnd> ConnectedSockets()
+{
+    std::vector<SocketEnd> ends;
+    for (UINT_PTR value = 4; value < 0x10000; value += 4)
+    {
+        SocketEnd end;
+        if (ReadEnd(static_cast<SOCKET>(value), end))
+            ends.push_back(end);
+    }
+    return ends;
+}
+
+std::vector<SocketEnd> NewSince(const std::vector<SocketEnd>& before)
+{
+    std::vector<SocketEnd> added;
+    for (const SocketEnd& end : ConnectedSockets())
+    {
+        bool known = false;
+        for (const SocketEnd& old : before)
+            known = known || SameEnd(old, end);
+        if (!known)
+            added.push_back(end);
+    }
+    return added;
+}
+
+// Wine's WinINet reads all content nobody read before a request's close returns (300 MB take
+// half a minute); a connection that is shut first leaves it nothing to read.
+void ShutConnection(const std::vector<SocketEnd>& ends)
+{
+    for (const SocketEnd& end : ends)
+    {
+        SocketEnd now;
+        if (ReadEnd(end.socket, now) && SameEnd(now, end))
+            shutdown(end.socket, SD_BOTH);
+    }
+}
+
 // What one request's calls leave for the window's thread to read once they are done.
 struct RequestSlot
 {
@@ -62,6 +133,7 @@ struct RequestSlot
     char chunk[UPDATE_CHUNK_SIZE] = {};
     DWORD read = 0;
     bool readOk = false;
+    std::vector<SocketEnd> connection;  // the sockets that came with the request
 };
 
 // A request to the update server; its handles are closed with the object, on the network
@@ -77,6 +149,7 @@ public:
     {
         std::shared_ptr<RequestSlot> slot = m_slot;
         m_worker.RunWhenFree([slot] {
+            ShutConnection(slot->connection);
             if (slot->request)
                 InternetCloseHandle(slot->request);
             if (slot->connect)
@@ -102,7 +175,13 @@ public:
                 return;
             slot->request = HttpOpenRequestA(slot->connect, method.c_str(), parts.path.c_str(), nullptr, nullptr,
                                              nullptr, REQUEST_FLAGS | (parts.secure ? INTERNET_FLAG_SECURE : 0), 0);
-            if (!slot->request || !HttpSendRequestA(slot->request, nullptr, 0, nullptr, 0))
+            if (!slot->request)
+                return;
+            // Only this request makes connections meanwhile: the new ones are its own.
+            std::vector<SocketEnd> before = ConnectedSockets();
+            bool sent = HttpSendRequestA(slot->request, nullptr, 0, nullptr, 0) != FALSE;
+            slot->connection = NewSince(before);
+            if (!sent)
                 return;
             slot->sent = true;
             DWORD status = 0;
@@ -117,7 +196,9 @@ public:
     }
 
     bool Opened() const { return m_slot->sent; }
+    DWORD Status() const { return m_slot->status; }
     bool StatusIsOk() const { return m_slot->status == HTTP_STATUS_OK; }
+    bool HasLength() const { return m_slot->hasLength; }
     // -1 when missing or invalid.
     long long ContentLength(long long limit) const
     {
@@ -184,6 +265,7 @@ private:
 struct CUpdateConnection::Slot
 {
     HINTERNET internet = nullptr;
+    bool sockets = false;  // Windows Sockets started, for looking at the requests' connections
 };
 
 CUpdateConnection::CUpdateConnection(CUpdateView& view, DWORD timeoutMs)
@@ -197,6 +279,8 @@ CUpdateConnection::~CUpdateConnection()
     m_worker.RunWhenFree([slot] {
         if (slot->internet)
             InternetCloseHandle(slot->internet);
+        if (slot->sockets)
+            WSACleanup();
     });
 }
 
@@ -205,6 +289,8 @@ bool CUpdateConnection::Open(const std::string& agent)
     std::shared_ptr<Slot> slot = m_slot;
     DWORD timeout = m_worker.TimeoutMs();
     CallResult result = m_worker.Run([slot, agent, timeout] {
+        WSADATA data;
+        slot->sockets = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         slot->internet = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!slot->internet)
             return;
@@ -235,11 +321,14 @@ long long ParseContentLength(const char* text, long long limit)
     return value <= limit ? value : -1;
 }
 
-HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& url, long long limit,
-                              long long& length)
+namespace
+{
+
+HeadResult AskForLength(CUpdateConnection& connection, const char* verb, const std::string& url, long long limit,
+                        long long& length, bool& noUsableLength)
 {
     CRequest request(connection);
-    switch (request.Open("HEAD", url))
+    switch (request.Open(verb, url))
     {
     case CallResult::Cancelled:
         return HeadResult::Cancelled;
@@ -250,10 +339,26 @@ HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& 
     }
     if (!request.Opened())
         return HeadResult::NotOpened;
+    noUsableLength = request.Status() == HTTP_STATUS_BAD_METHOD || request.Status() == HTTP_STATUS_NOT_SUPPORTED ||
+                     (request.StatusIsOk() && !request.HasLength());
     if (!request.StatusIsOk())
         return HeadResult::Refused;
     length = request.ContentLength(limit);
     return length >= 0 ? HeadResult::Ok : HeadResult::Refused;
+}
+
+}  // namespace
+
+HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& url, long long limit,
+                              long long& length)
+{
+    bool noUsableLength = false;
+    HeadResult head = AskForLength(connection, "HEAD", url, limit, length, noUsableLength);
+    if (head != HeadResult::Refused || !noUsableLength)
+        return head;
+    // A server that knows no HEAD, or answers it without a length: the headers of a GET tell
+    // the length, and its request is closed before any content is read.
+    return AskForLength(connection, "GET", url, limit, length, noUsableLength);
 }
 
 bool DownloadUrl(CUpdateConnection& connection, CUpdateView& view, const DownloadRequest& request, bool& errorFlag,

@@ -3,7 +3,9 @@
 // the configured address; a response counts only with the status 200 and a Content-Length
 // that is a decimal number within the limit of its kind. Every WinINet call runs on the run's
 // network thread (NetworkWorker.h): connecting, sending and receiving each fail when they make
-// no progress within the run's time-out, and the user's Cancel ends a transfer at once.
+// no progress within the run's time-out, and the user's Cancel ends a transfer at once. A
+// request is closed together with its connection, so that content nobody reads (a response
+// refused for its headers) ends at once.
 #pragma once
 
 #include "Update/NVXUpdate/NetworkWorker.h"
@@ -60,7 +62,9 @@ enum class HeadResult
 };
 
 // Asks for the headers only (HEAD), so that no content is transferred, and reads the status
-// and the Content-Length.
+// and the Content-Length. A server that refuses HEAD (405, 501) or answers it without a
+// Content-Length is asked with a GET instead, closed after its headers with no content read;
+// the same limit applies.
 HeadResult QueryContentLength(CUpdateConnection& connection, const std::string& url, long long limit,
                               long long& length);
 

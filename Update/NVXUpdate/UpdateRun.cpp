@@ -74,6 +74,29 @@ bool RemoveStalePreviousFile(const std::string& destination)
 
 }  // namespace
 
+bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, const RetryPause& pause)
+{
+    std::string failedPath;
+    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath);
+    switch (recovery)
+    {
+    case RecoveryResult::Failed:
+        view.ShowError(failedPath + UpdateText(IDS_ERROR_EXPANDING_DEST));
+        return false;
+    case RecoveryResult::RecordFailed:
+        view.ShowError(failedPath + UpdateText(IDS_ERROR_READING));
+        return false;
+    case RecoveryResult::PreviousFilesBack:
+    case RecoveryResult::NewFilesKept:
+        view.ShowNotice(UntrustedRecordMessage(recovery, programFolder));
+        return true;
+    case RecoveryResult::Nothing:
+    case RecoveryResult::Done:
+    default:
+        return true;
+    }
+}
+
 bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networkTimeoutMs)
 {
     view.SetStatusText(UpdateText(IDS_OPEN_CONNECTION));
@@ -82,17 +105,6 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
     RetryPause pause = [&view](DWORD milliseconds) {
         return view.WaitPumping(nullptr, milliseconds) != CUpdateView::WaitResult::Cancelled;
     };
-
-    // A run that was killed while it changed the program files is finished or undone first.
-    std::string failedPath;
-    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath);
-    if (recovery == RecoveryResult::Failed || recovery == RecoveryResult::RecordFailed)
-    {
-        if (!view.CancelRequested())
-            view.ShowError(failedPath + UpdateText(recovery == RecoveryResult::Failed ? IDS_ERROR_EXPANDING_DEST
-                                                                                      : IDS_ERROR_READING));
-        return false;
-    }
 
     std::string baseUrl = ReadUpdateBaseUrl(programFolder);
     if (!IsAllowedBaseUrl(baseUrl))

@@ -29,4 +29,6 @@ public:
     virtual bool CancelRequested() const = 0;
     // Hides the window for the rest of the program and shows the message of a failure.
     virtual void ShowError(const std::string& text) = 0;
+    // Shows a message about something that was put right; the window stays.
+    virtual void ShowNotice(const std::string& text) = 0;
 };

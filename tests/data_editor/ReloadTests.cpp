@@ -268,22 +268,24 @@ TEST_F(DataEditorTest, ADateRangeWithoutADateOrEndingBeforeItStartsIsRefusedWith
                 download.SetText(IDC_DOWNLOAD_START_DATE, c.start);
                 download.SetText(IDC_DOWNLOAD_END_DATE, c.end);
                 // The focus a refusal gives a date goes where the user types only while the
-                // dialog is the active window; another program's window may have taken that.
-                SetForegroundWindow(download.Window());
-                SetActiveWindow(download.Window());
+                // dialog is the active window: it is made so, and the focus is looked at before
+                // any message is dispatched, since another program taking the activation would
+                // take the focus from every window of this one.
+                const HWND window = download.Window();
+                MessageWatch activated([window](const CWPRETSTRUCT& message) {
+                    return message.hwnd == window && message.message == WM_ACTIVATE &&
+                           LOWORD(message.wParam) != WA_INACTIVE;
+                });
+                SetForegroundWindow(window);
+                EXPECT_TRUE(GetActiveWindow() == window || activated.Wait(10000));
                 EXPECT_TRUE(download.Click(IDOK));
+                EXPECT_TRUE(download.HasFocus(c.focused));
                 download.Pump();
                 // Nothing started: the user can put the dates right.
                 EXPECT_FALSE(CDialog::CurrentModal()->IsModalEnded());
                 EXPECT_TRUE(download.Enabled(IDOK));
                 EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_START_DATE));
                 EXPECT_TRUE(download.Enabled(IDC_DOWNLOAD_END_DATE));
-                // Where another program's window took the activation meanwhile, no window of
-                // this one holds the focus, and there is nothing to check.
-                if (GetForegroundWindow() == download.Window())
-                {
-                    EXPECT_TRUE(download.HasFocus(c.focused));
-                }
                 EXPECT_TRUE(download.Click(IDCANCEL));
             });
             EXPECT_TRUE(d.Click(IDC_SYMDATA_DOWNLOAD));

@@ -77,57 +77,130 @@ TEST(SwapRecoveryTest, InterruptedRunsAreFinishedOrUndone)
     }
 }
 
-TEST(SwapRecoveryTest, RecordThatCannotBeTrustedChangesNothing)
+namespace
 {
+
+// The bytes of a record of the client and the library in `phase`, as the run writes it.
+std::string RecordBytes(SwapPhase phase, const std::vector<SwapRecordEntry>& entries)
+{
+    TestFolder source("recsrc");
+    SwapRecord record;
+    record.phase = phase;
+    record.entries = entries;
+    EXPECT_TRUE(WriteSwapRecord(source.Path(), record));
+    return ReadFileBytes(SwapRecordPath(source.Path()));
+}
+
+const std::vector<SwapRecordEntry> CLIENT_AND_LIBRARY = {{"zelk.exe", true}, {"NVXZenbar.dll", true},
+                                                         {"sub\\table.bin", true}};
+
+// Killed between two replacements: the client and the table are new, the library is not yet.
+const FolderSnapshot UNFINISHED = {{"zelk.exe", "new client"},         {"zelk.exe.updold", "old client"},
+                                   {"NVXZenbar.dll", "old library"},   {"NVXZenbar.dll.updnew", "new library"},
+                                   {"sub\\", "<folder>"},              {"sub\\table.bin", "new table"},
+                                   {"sub\\table.bin.updold", "old table"}};
+const FolderSnapshot ALL_OLD = {{"zelk.exe", "old client"}, {"NVXZenbar.dll", "old library"},
+                                {"sub\\", "<folder>"}, {"sub\\table.bin", "old table"}};
+// Every new file in place, the previous files not yet deleted.
+const FolderSnapshot ALL_IN_PLACE = {{"zelk.exe", "new client"},        {"zelk.exe.updold", "old client"},
+                                     {"NVXZenbar.dll", "new library"},  {"NVXZenbar.dll.updold", "old library"},
+                                     {"sub\\", "<folder>"},             {"sub\\table.bin", "new table"}};
+const FolderSnapshot ALL_NEW = {{"zelk.exe", "new client"}, {"NVXZenbar.dll", "new library"},
+                                {"sub\\", "<folder>"}, {"sub\\table.bin", "new table"}};
+
+}  // namespace
+
+TEST(SwapRecoveryTest, RecordThatCannotBeTrustedGivesWayToWhatTheFolderShows)
+{
+    const std::string replacing = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY);
+    const std::string preparing = RecordBytes(SwapPhase::Preparing, CLIENT_AND_LIBRARY);
     struct Case
     {
         const char* what;
-        std::string bytes;  // of the record
+        std::string record;
+        FolderSnapshot files;  // besides the record
         RecoveryResult result;
-        bool recordStays;
+        FolderSnapshot after;
     };
-    SwapRecord outside;
-    outside.phase = SwapPhase::Replacing;
-    outside.entries = {{"..\\zelk.exe", true}};
-    TestFolder source("recsrc");
-    ASSERT_TRUE(WriteSwapRecord(source.Path(), outside));
-    std::string outsideBytes = ReadFileBytes(SwapRecordPath(source.Path()));
-    SwapRecord good;
-    good.phase = SwapPhase::Replacing;
-    good.entries = {{"zelk.exe", true}};
-    ASSERT_TRUE(WriteSwapRecord(source.Path(), good));
-    std::string goodBytes = ReadFileBytes(SwapRecordPath(source.Path()));
-
     const Case cases[] = {
-        // Killed while the record itself was written: its header is still zero.
-        {"cut short", std::string(24, '\0') + goodBytes.substr(24), RecoveryResult::Done, false},
-        {"entry missing", goodBytes.substr(0, goodBytes.size() - 1), RecoveryResult::RecordFailed, true},
-        {"unknown phase", goodBytes.substr(0, 12) + std::string("\x07\0\0\0", 4) + goodBytes.substr(16),
-         RecoveryResult::RecordFailed, true},
-        {"name outside the folder", outsideBytes, RecoveryResult::RecordFailed, true},
+        {"cut to 30 bytes", replacing.substr(0, 30), UNFINISHED, RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"cut by one byte", replacing.substr(0, replacing.size() - 1), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"a phase that does not exist", replacing.substr(0, 12) + std::string("\x07\0\0\0", 4) + replacing.substr(16),
+         UNFINISHED, RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"header zeroed", std::string(24, '\0') + replacing.substr(24), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"a name outside the folder", RecordBytes(SwapPhase::Replacing, {{"..\\zelk.exe", true}}), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        // Read, but the folder holds what no run leaves in the recorded phase.
+        {"phase rewritten to preparing", preparing, UNFINISHED, RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"replacing, with a compressed copy left",
+         replacing,
+         {{"zelk.exe", "old client"}, {"zelk.exe.updnew", "new client"}, {"zelk.ex_", "compressed"},
+          {"NVXZenbar.dll", "old library"}, {"NVXZenbar.dll.updnew", "cut library"}, {"NVXZenbar.dl_", "compressed"},
+          {"sub\\", "<folder>"}, {"sub\\table.bin", "old table"}},
+         RecoveryResult::PreviousFilesBack,
+         {{"zelk.exe", "old client"}, {"zelk.ex_", "compressed"}, {"NVXZenbar.dll", "old library"},
+          {"NVXZenbar.dl_", "compressed"}, {"sub\\", "<folder>"}, {"sub\\table.bin", "old table"}}},
+        {"replacing, with a file never expanded",
+         replacing,
+         {{"zelk.exe", "old client"}, {"zelk.exe.updnew", "new client"}, {"NVXZenbar.dll", "old library"},
+          {"NVXZenbar.dll.updnew", "new library"}, {"sub\\", "<folder>"}, {"sub\\table.bin", "old table"}},
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        // What the folder shows decides.
+        {"cut, every new file in place", replacing.substr(0, 30), ALL_IN_PLACE, RecoveryResult::NewFilesKept, ALL_NEW},
+        {"cut, no temporary file", replacing.substr(0, 30), ALL_OLD, RecoveryResult::Done, ALL_OLD},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestFolder folder("recbad");
-        WriteFileBytes(folder.File("zelk.exe"), "old client");
-        WriteFileBytes(folder.File("zelk.exe.updnew"), "new client");
-        WriteFileBytes(SwapRecordPath(folder.Path()), c.bytes);
-        FolderSnapshot before = SnapshotFolder(folder.Path());
+        for (const auto& file : c.files)
+            if (file.second == "<folder>")
+                CreateDirectoryA(folder.File(file.first).c_str(), nullptr);
+        for (const auto& file : c.files)
+            if (file.second != "<folder>")
+                WriteFileBytes(folder.File(file.first), file.second);
+        WriteFileBytes(SwapRecordPath(folder.Path()), c.record);
         std::string failed;
         EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), c.result);
-        FolderSnapshot after = SnapshotFolder(folder.Path());
-        EXPECT_EQ(after.count("zelkupd.swp"), c.recordStays ? 1u : 0u);
-        before.erase("zelkupd.swp");
-        after.erase("zelkupd.swp");
-        if (c.result == RecoveryResult::RecordFailed)
-        {
-            EXPECT_EQ(failed, SwapRecordPath(folder.Path()));
-            EXPECT_EQ(after, before);
-        }
-        else
-            EXPECT_EQ(after, (FolderSnapshot{{"zelk.exe", "old client"}, {"zelk.exe.updnew", "new client"}}));
+        // The record is gone with the temporary files.
+        EXPECT_EQ(SnapshotFolder(folder.Path()), c.after);
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::Nothing);
     }
+}
+
+TEST(SwapRecoveryTest, UntrustedRecordIsToldInOneMessageOfWhatBecameOfTheFiles)
+{
+    const std::string record = "C:\\Zelk\\zelkupd.swp: the record of an interrupted update was damaged and has been removed; ";
+    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::PreviousFilesBack, "C:\\Zelk\\"),
+              record + "the previous program files were put back.");
+    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::NewFilesKept, "C:\\Zelk\\"),
+              record + "the new program files were all in place and stay.");
+    for (RecoveryResult quiet : {RecoveryResult::Nothing, RecoveryResult::Done, RecoveryResult::Failed,
+                                 RecoveryResult::RecordFailed})
+        EXPECT_EQ(UntrustedRecordMessage(quiet, "C:\\Zelk\\"), "");
+}
+
+TEST(SwapRecoveryTest, RecordHeldOpenElsewhereChangesNothing)
+{
+    TestFolder folder("recheld");
+    for (const auto& file : UNFINISHED)
+        if (file.second == "<folder>")
+            CreateDirectoryA(folder.File(file.first).c_str(), nullptr);
+    for (const auto& file : UNFINISHED)
+        if (file.second != "<folder>")
+            WriteFileBytes(folder.File(file.first), file.second);
+    WriteFileBytes(SwapRecordPath(folder.Path()), RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY));
+    FolderSnapshot before = SnapshotFolder(folder.Path());
+    HANDLE held = CreateFileA(SwapRecordPath(folder.Path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string failed;
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::RecordFailed);
+    CloseHandle(held);
+    EXPECT_EQ(failed, SwapRecordPath(folder.Path()));
+    EXPECT_EQ(SnapshotFolder(folder.Path()), before);
 }
 
 TEST(SwapRecoveryTest, BusyDestinationKeepsTheRecordForTheNextStart)

@@ -3,13 +3,19 @@
 #include "update_module/ModuleTestSupport.h"
 
 #include "Update/NVXUpdate/NVXUpdateDlg.h"
+#include "Update/NVXUpdate/SwapRecord.h"
 #include "Update/NVXUpdate/UpdateDownload.h"
 #include "Update/NVXUpdate/UpdateList.h"
 #include "Update/NVXUpdate/resource.h"
 #include "updateserver/SzddCompress.h"
+#include "support/MessageWatch.h"
 #include "winlib/DialogDriver.h"
+#include "winlib/DialogSeam.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using update::Response;
 using update::UpdateServer;
@@ -40,6 +46,23 @@ public:
     std::string Compressed(size_t index) const
     {
         return update::CompressSzdd(m_newFiles[index].second, m_newFiles[index].first.back());
+    }
+
+    // A run killed between two replacements: the client is new, the library is not yet.
+    FolderSnapshot LeaveAKilledSwap()
+    {
+        WriteFileBytes(m_folder.File("zelk.exe.updold"), ReadFileBytes(m_folder.File("zelk.exe")));
+        WriteFileBytes(m_folder.File("zelk.exe"), "killed run's client");
+        WriteFileBytes(m_folder.File("NVXZenbar.dll.updnew"), "killed run's library");
+        SwapRecord record;
+        record.phase = SwapPhase::Replacing;
+        record.entries = {{"zelk.exe", true}, {"NVXZenbar.dll", true}};
+        EXPECT_TRUE(WriteSwapRecord(m_folder.Path(), record));
+        FolderSnapshot finished = SnapshotFolder(m_folder.Path());
+        finished["NVXZenbar.dll"] = finished["NVXZenbar.dll.updnew"];
+        for (const char* gone : {"zelk.exe.updold", "NVXZenbar.dll.updnew", "zelkupd.swp"})
+            finished.erase(gone);
+        return finished;
     }
 
     UpdateServer m_server;
@@ -423,10 +446,180 @@ TEST_F(UpdateDialogTest, WindowAnswersDuringASlowDownloadAndCancelPutsEverything
     EXPECT_EQ(statusDuringDownload, "NVXZenbar.dll is transfered...");
     EXPECT_TRUE(cancelAnswered);
     EXPECT_EQ(dripsAtCancel, 1);
-    // The run ended at once, while the server still dripped, without a message.
-    EXPECT_EQ(m_server.ActiveStalls(), 1);
+    // The run ended at once, long before the drip was through, without a message.
+    EXPECT_LT(m_server.BodyBytesSent("NVXZenbar.dl_"), Compressed(1).size());
     EXPECT_EQ(run.result, IDOK);
     EXPECT_FALSE(run.updateDone);
     EXPECT_TRUE(run.messages.empty());
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
+}
+
+TEST_F(UpdateDialogTest, KilledSwapIsFinishedWhenTheModuleStartsWhateverTheUserDoesNext)
+{
+    ServeUpdate(m_server, m_newFiles);
+    for (bool close : {true, false})
+    {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        FolderSnapshot finished = LeaveAKilledSwap();
+        CNVXUpdateDlg dialog(m_folder.Path());
+        winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
+            // Cancelled during the countdown.
+            SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
+            if (close)
+                SendMessageA(d.Window(), WM_CLOSE, 0, 0);
+            else
+                EXPECT_TRUE(d.Click(IDCANCEL));
+            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
+        });
+        EXPECT_EQ(run.result, IDCANCEL);
+        EXPECT_EQ(SnapshotFolder(m_folder.Path()), finished);
+    }
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(UpdateDialogTest, CancelBeforeABusyFileIsPutInPlaceWaitsForIt)
+{
+    ServeUpdate(m_server, m_newFiles);
+    FolderSnapshot finished = LeaveAKilledSwap();
+    // The closing client still holds the library.
+    HANDLE lock = CreateFileA(m_folder.File("NVXZenbar.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    CNVXUpdateDlg dialog(m_folder.Path());
+    std::vector<std::string> messages;
+    winlib::ScopedMessageBoxAnswerer answerer([&](const winlib::MessageBoxRequest& request) {
+        messages.push_back(request.text);
+        return IDOK;
+    });
+    std::atomic<HWND> window(nullptr);
+    MessageWatch shown([&](const CWPRETSTRUCT& message) {
+        if (message.message != WM_SHOWWINDOW || !message.wParam || GetParent(message.hwnd) != nullptr)
+            return false;
+        window = message.hwnd;
+        return true;
+    });
+    bool cancelAnswered = false;
+    // The user cancels as soon as the window appears, while the library is still held.
+    std::thread user([&] {
+        if (shown.Wait(30000))
+        {
+            DWORD_PTR result = 0;
+            cancelAnswered = SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                                 reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL)),
+                                                 SMTO_NORMAL, 5000, &result) != 0;
+        }
+        CloseHandle(lock);
+    });
+    INT_PTR result = dialog.DoModal();
+    user.join();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(cancelAnswered);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(SnapshotFolder(m_folder.Path()), finished);
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(UpdateDialogTest, DamagedSwapRecordIsToldInOneMessageAndTheUpdateGoesOn)
+{
+    ServeUpdate(m_server, m_newFiles);
+    LeaveAKilledSwap();
+    // Cut by disk damage: the folder decides, and the library's new file says the swap had
+    // not finished.
+    WriteFileBytes(m_folder.File("zelkupd.swp"), ReadFileBytes(m_folder.File("zelkupd.swp")).substr(0, 30));
+    ModuleRunResult run = RunModuleDialog(m_folder.Path());
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{m_folder.File("zelkupd.swp") +
+                                       ": the record of an interrupted update was damaged and has been removed; the "
+                                       "previous program files were put back."});
+    EXPECT_TRUE(run.updateDone);
+    FolderSnapshot expected = {{"zelkupd.ini", ReadFileBytes(m_folder.File("zelkupd.ini"))}, {"sub\\", "<folder>"}};
+    for (const auto& file : m_newFiles)
+        expected[file.first] = file.second;
+    EXPECT_EQ(SnapshotFolder(m_folder.Path()), expected);
+}
+
+TEST_F(UpdateDialogTest, ServerWithoutHeadIsAskedForTheSizesWithGetsWhoseContentIsNotRead)
+{
+    struct Case
+    {
+        const char* what;
+        Response head;
+    };
+    Response methodNotAllowed = update::Ok("");
+    methodNotAllowed.status = 405;
+    Response notImplemented = update::Ok("<html>no HEAD here</html>");
+    notImplemented.status = 501;
+    const Case cases[] = {
+        {"405", methodNotAllowed},
+        {"501", notImplemented},
+        {"no Content-Length", update::WithoutLength("")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestFolder folder("nohead");
+        UpdateServer server;
+        PointFolderAtServer(folder.Path(), server.BaseUrl());
+        folder.Sub("sub");
+        ServeUpdate(server, m_newFiles);
+        server.ServeHead("fileszelk.txt", c.head);
+        for (const auto& file : m_newFiles)
+            server.ServeHead(CompressedName(file.first), c.head);
+        ModuleRunResult run = RunModuleDialog(folder.Path());
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+        EXPECT_TRUE(run.updateDone);
+        for (const auto& file : m_newFiles)
+            EXPECT_EQ(ReadFileBytes(folder.File(file.first)), file.second) << file.first;
+        EXPECT_EQ(server.RequestLines(),
+                  (std::vector<std::string>{"HEAD /update/fileszelk.txt", "GET /update/fileszelk.txt",
+                                            "GET /update/fileszelk.txt", "HEAD /update/zelk.ex_",
+                                            "GET /update/zelk.ex_", "HEAD /update/NVXZenbar.dl_",
+                                            "GET /update/NVXZenbar.dl_", "HEAD /update/sub/table.bi_",
+                                            "GET /update/sub/table.bi_", "GET /update/zelk.ex_",
+                                            "GET /update/NVXZenbar.dl_", "GET /update/sub/table.bi_"}));
+    }
+}
+
+TEST_F(UpdateDialogTest, RefusalKnownFromTheHeadersEndsTheTransferAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool head;  // whether the server answers HEAD
+    };
+    const unsigned long long large = 300ULL * 1024 * 1024;
+    const Case cases[] = {
+        {"HEAD gives a small size, the GET announces 300 MB", true},
+        {"no HEAD, the size pass's GET announces 300 MB", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        UpdateServer server;
+        PointFolderAtServer(m_folder.Path(), server.BaseUrl());
+        ServeUpdate(server, m_newFiles);
+        if (c.head)
+            server.ServeSequence("NVXZenbar.dl_", {update::Ok(Compressed(1)), update::GeneratedBody(large)});
+        else
+        {
+            Response methodNotAllowed = update::Ok("");
+            methodNotAllowed.status = 405;
+            server.ServeHead("NVXZenbar.dl_", methodNotAllowed);
+            server.Serve("NVXZenbar.dl_", update::GeneratedBody(large));
+        }
+        FolderSnapshot before = SnapshotFolder(m_folder.Path());
+
+        // The module's own time-out: a close that read the content would take as long.
+        ModuleRunResult run = RunModuleDialog(m_folder.Path());
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        EXPECT_FALSE(run.updateDone);
+        EXPECT_EQ(run.messages, std::vector<std::string>{std::string("NVXZenbar.dll") + READ_ERROR});
+        EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
+        // The connection went with the refusal: no more than the connection's buffers held
+        // ever went out.
+        EXPECT_TRUE(server.WaitUntilNothingIsSent(120000));
+        EXPECT_LT(server.BodyBytesSent("NVXZenbar.dl_"), large / 10);
+    }
 }

@@ -54,13 +54,28 @@ protected:
     }
 
     // Starts a program with the decoys' folder as its current folder; returns its exit code.
-    DWORD RunFromCurrentFolder(const std::string& program)
+    // With `output`, its standard output goes into that file.
+    DWORD RunFromCurrentFolder(const std::string& program, const std::string& output = std::string())
     {
         STARTUPINFOA startup = {sizeof(startup)};
         PROCESS_INFORMATION process = {};
         std::string commandLine = "\"" + program + "\"";
-        if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                            m_current.Path().c_str(), &startup, &process))
+        HANDLE out = INVALID_HANDLE_VALUE;
+        if (!output.empty())
+        {
+            SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+            out = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            startup.hStdOutput = out;
+            startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        }
+        BOOL started = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, out != INVALID_HANDLE_VALUE,
+                                      0, nullptr, m_current.Path().c_str(), &startup, &process);
+        if (out != INVALID_HANDLE_VALUE)
+            CloseHandle(out);
+        if (!started)
             return 1000;
         DWORD waited = WaitForSingleObject(process.hProcess, 60000);
         DWORD exitCode = 1001;
@@ -184,6 +199,37 @@ TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
     EXPECT_EQ(ReadFileBytes(m_program.File("table.bin")), "new table");
     for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp"})
         EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+}
+
+TEST_F(RunnerTest, DamagedRecordGivesWayToWhatTheFolderShowsAndIsToldInOneLine)
+{
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    PlaceStandIn(m_program.File("zelk.exe"));
+    // Killed between two replacements, and the record cut to 30 bytes afterwards.
+    WriteFileBytes(m_program.File("NVXZenbar.dll"), "new library");
+    WriteFileBytes(m_program.File("NVXZenbar.dll.updold"), "old library");
+    WriteFileBytes(m_program.File("table.bin"), "old table");
+    WriteFileBytes(m_program.File("table.bin.updnew"), "new table");
+    SwapRecord record;
+    record.phase = SwapPhase::Replacing;
+    record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
+    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    std::string recordPath = SwapRecordPath(m_program.Path());
+    WriteFileBytes(recordPath, ReadFileBytes(recordPath).substr(0, 30));
+
+    std::string output = m_logs.File("runner-output.txt");
+    EXPECT_EQ(RunFromCurrentFolder(Runner(), output), 0u);
+    ASSERT_TRUE(WaitForStandIns(2));
+    // The new table had not been put in place: the previous library goes back.
+    EXPECT_EQ(ReadFileBytes(m_program.File("NVXZenbar.dll")), "old library");
+    EXPECT_EQ(ReadFileBytes(m_program.File("table.bin")), "old table");
+    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp"})
+        EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+    EXPECT_EQ(ReadFileBytes(output), recordPath +
+                                         ": the record of an interrupted update was damaged and has been removed; "
+                                         "the previous program files were put back.\r\n");
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"),
+                                                    "zelk.exe end"}));
 }
 
 TEST(LaunchProgramTest, NamesAreWidenedAndTheRunnerKnowsItsFolder)

@@ -27,7 +27,9 @@ const char* Reason(int status)
     case 302: return "Found";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     default: return "Status";
     }
 }
@@ -111,7 +113,8 @@ Response GeneratedBody(unsigned long long size)
 
 UpdateServer::UpdateServer()
     : m_listener(INVALID_SOCKET), m_port(0), m_stopping(false), m_release(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-      m_stalled(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_activeStalls(0)
+      m_stalled(CreateEventA(nullptr, TRUE, FALSE, nullptr)), m_activeStalls(0),
+      m_quiet(CreateEventA(nullptr, TRUE, TRUE, nullptr)), m_sending(0)
 {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
@@ -147,6 +150,7 @@ UpdateServer::~UpdateServer()
             connection.join();
     CloseHandle(m_release);
     CloseHandle(m_stalled);
+    CloseHandle(m_quiet);
     WSACleanup();
 }
 
@@ -165,6 +169,17 @@ void UpdateServer::ServeSequence(const std::string& name, const std::vector<Resp
     std::lock_guard<std::mutex> lock(m_mutex);
     m_scripts[WithSlashes(FOLDER + name)] = responses;
     m_served[WithSlashes(FOLDER + name)] = 0;
+}
+
+void UpdateServer::ServeHead(const std::string& name, const Response& response)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_headScripts[WithSlashes(FOLDER + name)] = response;
+}
+
+bool UpdateServer::WaitUntilNothingIsSent(unsigned timeoutMs) const
+{
+    return WaitForSingleObject(m_quiet, timeoutMs) == WAIT_OBJECT_0;
 }
 
 std::vector<std::string> UpdateServer::Requests() const
@@ -197,6 +212,13 @@ void UpdateServer::Stall(unsigned limitMs)
     SetEvent(m_stalled);
     WaitForSingleObject(m_release, limitMs);
     --m_activeStalls;
+}
+
+void UpdateServer::AnswerSent()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_sending == 0)
+        SetEvent(m_quiet);
 }
 
 void UpdateServer::CountBody(const std::string& path, size_t bytes)
@@ -232,6 +254,11 @@ Response UpdateServer::Answer(const std::string& method, std::string path)
     path = WithSlashes(path);
     m_requests.push_back(path);
     m_requestLines.push_back(method + " " + path);
+    if (++m_sending == 1)
+        ResetEvent(m_quiet);
+    auto head = m_headScripts.find(path);
+    if (method == "HEAD" && head != m_headScripts.end())
+        return head->second;
     auto script = m_scripts.find(path);
     if (script == m_scripts.end() || script->second.empty())
         return NotFound();
@@ -262,6 +289,7 @@ void UpdateServer::HandleConnection(SOCKET client)
     Response response = Answer(method, path);
     if (response.delivery == Response::StallBeforeHeaders) {
         Stall(response.stallLimitMs);
+        AnswerSent();
         closesocket(client);
         return;
     }
@@ -275,6 +303,7 @@ void UpdateServer::HandleConnection(SOCKET client)
     head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
     if (SendAll(client, head.data(), head.size()) == head.size() && method != "HEAD")
         SendBody(client, WithSlashes(path), response);
+    AnswerSent();
     shutdown(client, SD_SEND);
     // Lets the client read to the end before the connection goes.
     while (recv(client, buffer, sizeof(buffer), 0) > 0) {

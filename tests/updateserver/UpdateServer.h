@@ -10,7 +10,7 @@
 // Hostile servers: an answer can stall before its headers or after part of its body, drip its
 // body one byte at a time, or be a large generated body; the server counts the body bytes it
 // sent for each path. Stalls and drips end when the server is destroyed (a stall also after
-// its limit).
+// its limit). HEAD requests can be given answers of their own (a server that knows no HEAD).
 //
 //   update::UpdateServer server;
 //   server.ServeFile("fileszelk.txt", "zelk.exe\r\n");
@@ -69,6 +69,9 @@ public:
     void Serve(const std::string& name, const Response& response);
     void ServeSequence(const std::string& name, const std::vector<Response>& responses);
     void ServeFile(const std::string& name, const std::string& body) { Serve(name, Ok(body)); }
+    // HEAD requests of the name get this answer (without its body); the name's script then
+    // answers its GETs alone.
+    void ServeHead(const std::string& name, const Response& response);
 
     // Requests that reached the server, as paths ("/update/fileszelk.txt"), in order.
     std::vector<std::string> Requests() const;
@@ -81,6 +84,9 @@ public:
     bool WaitUntilStalled(unsigned timeoutMs) const;
     // Answers that are stalling or dripping now.
     int ActiveStalls() const { return m_activeStalls; }
+    // Waits until no answer is being sent any more (every body is through, or its client went
+    // away); false when `timeoutMs` passed first.
+    bool WaitUntilNothingIsSent(unsigned timeoutMs) const;
 
 private:
     void AcceptLoop();
@@ -89,6 +95,7 @@ private:
     // Sends the body as the answer's delivery asks; false when the client went away.
     void SendBody(SOCKET client, const std::string& path, const Response& response);
     void CountBody(const std::string& path, size_t bytes);
+    void AnswerSent();
     void Stall(unsigned limitMs);
 
     SOCKET m_listener;
@@ -97,10 +104,13 @@ private:
     HANDLE m_release;  // set when the server goes: stalls and drips end
     HANDLE m_stalled;  // set when an answer begins to stall or drip
     std::atomic<int> m_activeStalls;
+    HANDLE m_quiet;  // set while no answer is being sent
+    int m_sending;   // answers being sent, under m_mutex
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_connections;
     std::map<std::string, std::vector<Response>> m_scripts;
+    std::map<std::string, Response> m_headScripts;
     std::map<std::string, size_t> m_served;
     std::vector<std::string> m_requests;
     std::vector<std::string> m_requestLines;
