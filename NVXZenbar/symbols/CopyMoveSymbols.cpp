@@ -107,9 +107,10 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
             continue;
         }
         const ExportSymbolInfo sourceEntry = *sourceDir.GetSymbol(at);
+        // Read as the store reads every file, with its fix-ups: a file of the same layout is
+        // still copied byte for byte, and another layout gets the bars every reader sees (a
+        // missing open is the close, not 0).
         CExportDataFile sourceFile;
-        // The copy carries the bars as the source stores them, not as reading fixes them up.
-        sourceFile.SetPriceFixUps(false);
         if (!sourceFile.LoadBars(sourceDir.m_directory, &sourceEntry, sourceDir.m_format)) {
             // Copying nothing would replace the target's history with an empty one.
             skip("its price history in the source cannot be loaded: " +
