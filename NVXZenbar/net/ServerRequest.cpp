@@ -1,10 +1,26 @@
 #include "NVXZenbar/net/ServerRequest.h"
 
+#include <chrono>
+#include <string>
+
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/net/WinSocket.h"
 
 namespace {
 std::atomic<int> g_RequestTimeOutMs{kRequestTimeOutMs};
+std::atomic<int> g_WaitByteLimitMs{kWaitByteLimitMs};
+
+// "more than 10 minutes" (whole minutes), else in seconds.
+std::string WaitLimitText(int milliseconds)
+{
+    if (milliseconds >= 60000 && milliseconds % 60000 == 0)
+    {
+        const int minutes = milliseconds / 60000;
+        return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+    }
+    const int seconds = (milliseconds + 999) / 1000;
+    return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
 
 [[noreturn]] void FailSocket(const char* step, int code)
 {
@@ -20,6 +36,16 @@ void SetRequestTimeOut(int milliseconds)
 int GetRequestTimeOut()
 {
     return g_RequestTimeOutMs.load();
+}
+
+void SetWaitByteLimit(int milliseconds)
+{
+    g_WaitByteLimitMs = milliseconds;
+}
+
+int GetWaitByteLimit()
+{
+    return g_WaitByteLimitMs.load();
 }
 
 CServerRequest::CServerRequest(RequestType type) : m_RequestType(type) {}
@@ -83,9 +109,15 @@ int CServerRequest::writeHeader(Command command, int32_t session)
     // No status at all is left to the body's first read to report.
     if (!m_pSocket->Receive(&status, 1, 0))
         return 0;
-    // 0 asks the client to keep waiting; each wait is bounded by the receive time-out.
+    // 0 asks the client to keep waiting; each wait is bounded by the receive time-out, and all
+    // of them together by the wait-byte limit.
+    const int limit = GetWaitByteLimit();
+    const auto waitStart = std::chrono::steady_clock::now();
     while (status == 0)
     {
+        if (std::chrono::steady_clock::now() - waitStart >= std::chrono::milliseconds(limit))
+            throw new CIOException(
+                ("writeHeader: the server kept the request waiting for more than " + WaitLimitText(limit)).c_str());
         if (!m_pSocket->Receive(&status, 1, 0))
             status = 2;
     }

@@ -13,7 +13,7 @@
 // Header, eight bytes in one send: (g_HeaderVersion << 4) | 6, 0x60, request type, command,
 // session (big-endian 32-bit). The server then answers with status bytes: 0 means "wait"
 // (read the next one), 2 means the request is refused ("writeHeader|cRequestRunning"),
-// anything else ends the wait.
+// anything else ends the wait. The wait bytes of one answer end after kWaitByteLimitMs.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,14 @@ enum { kRequestTimeOutMs = 30000 };
 void SetRequestTimeOut(int milliseconds);
 int GetRequestTimeOut();
 
+// How long the status bytes 0 of one answer may keep a request waiting: 10 minutes. A busy
+// server sends them while it computes, and gets that time; one that sends them for ever would
+// hold an unattended run for ever, as each byte restarts the receive time-out. Tests shorten
+// it with SetWaitByteLimit; the product never calls it.
+enum { kWaitByteLimitMs = 10 * 60 * 1000 };
+void SetWaitByteLimit(int milliseconds);
+int GetWaitByteLimit();
+
 class CServerRequest : public CClientRequest
 {
 public:
@@ -39,7 +47,8 @@ public:
     int Open(CWinSocket* socket, const RunningFlag* running);
     // Sends the header and waits through the status bytes; returns the final status byte
     // (0 when no status byte could be read). Throws "writeHeader",
-    // "writeHeader|cRequestRunning".
+    // "writeHeader|cRequestRunning", and (code 0) a text that says how long the server kept
+    // the request waiting once the wait bytes pass GetWaitByteLimit.
     int writeHeader(Command command, int32_t session);
     // One unframed byte; true exactly when it is 1. "readServerDatum"
     bool readServerDatum();

@@ -71,11 +71,11 @@ public:
     // bars written to a MetaStock file; on by default. Off, the bars hold the prices as the
     // file stores them (a 0.0 open stays 0.0), as a copy of the file into another one needs.
     void SetPriceFixUps(bool on) { m_fixPrices = on; }
-    // The copy of a symbol's history: this file (loaded, or missing) takes the bars of `source`
-    // (loaded with the fix-ups off). Into a file of the same layout (the same ASCII format, or
-    // MetaStock records of the same fields) the source's bytes are written as they are; into
-    // another layout its bars are written with the values it stores, without fix-ups. Returns
-    // and refuses as a forced SaveBars does.
+    // The copy of a symbol's history: this file (loaded, or missing) takes the bars of `source`.
+    // Into a file of the same layout (the same ASCII format, or MetaStock records of the same
+    // fields) the source's bytes are written as they are; into another layout its bars are
+    // written as the source was loaded (with or without the fix-ups). Returns and refuses as a
+    // forced SaveBars does.
     int SaveAsCopyOf(const CExportDataFile& source);
     // OLE date and time of the last bar; 0.0 without bars.
     double LastBarDate() const;

@@ -360,5 +360,6 @@ bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format)
 {
     if (IsKeptAsIs(entry))
         return true;
-    return IsMetaStockFormat(format) && !IsIntradayFormat(format) && entry.period != PERIOD_DAILY;
+    return !IsIntradayFormat(format) && (entry.period == PERIOD_WEEKLY || entry.period == PERIOD_MONTHLY ||
+                                         (IsMetaStockFormat(format) && entry.period != PERIOD_DAILY));
 }

@@ -110,9 +110,9 @@ private:
 };
 
 // Whether a daily update must leave the entry and its data file alone: an entry kept as it is
-// (IsKeptAsIs), or an entry that a daily MetaStock directory's master marks with another period
-// than daily: intraday ('I') records carry a time field that daily bars do not fill, and a
-// weekly ('W') or monthly ('M') history must not take daily bars between its own.
+// (IsKeptAsIs), a weekly ('W') or monthly ('M') entry of a daily directory of any format (such a
+// history must not take daily bars between its own), or an intraday ('I') entry of a daily
+// MetaStock directory (its records carry a time field that daily bars do not fill).
 bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format);
 
 // Name of the ASCII directory master in an export folder.

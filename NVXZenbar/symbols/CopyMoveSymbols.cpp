@@ -107,9 +107,10 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
             continue;
         }
         const ExportSymbolInfo sourceEntry = *sourceDir.GetSymbol(at);
+        // Read as the store reads every file, with its fix-ups: a file of the same layout is
+        // still copied byte for byte, and another layout gets the bars every reader sees (a
+        // missing open is the close, not 0).
         CExportDataFile sourceFile;
-        // The copy carries the bars as the source stores them, not as reading fixes them up.
-        sourceFile.SetPriceFixUps(false);
         if (!sourceFile.LoadBars(sourceDir.m_directory, &sourceEntry, sourceDir.m_format)) {
             // Copying nothing would replace the target's history with an empty one.
             skip("its price history in the source cannot be loaded: " +
@@ -187,13 +188,14 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         return outcome;
     }
     if (!targetDir.Save()) {
-        const std::string why = OrUnknown(targetDir.LastError());
+        outcome.unwrittenMasters.push_back(std::string("The master of the target ") + target.path +
+                                           " could not be written: " + OrUnknown(targetDir.LastError()));
         // Newest first: a symbol dragged twice was written twice.
         for (auto it = written.rbegin(); it != written.rend(); ++it) {
             const WrittenFile& file = *it;
             bool restored = file.existed ? WriteFileReplacing(file.path.c_str(), file.bytes.data(), file.bytes.size())
                                          : (DeleteFileA(file.path.c_str()) || !FileExists(file.path.c_str()));
-            outcome.skipped.push_back({file.symbol, "the target's master cannot be written: " + why});
+            outcome.skipped.push_back({file.symbol, "the target's master cannot be written"});
             if (!restored)
                 outcome.notes.push_back(file.symbol + ": the data file " + file.path +
                                         " could not be put back as it was before the copy");
@@ -220,10 +222,11 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         sourceDir.RemoveSymbol(symbol.c_str());
     }
     if (!sourceDir.Save()) {
-        const std::string why = OrUnknown(sourceDir.LastError());
+        outcome.unwrittenMasters.push_back(std::string("The master of the source ") + source.path +
+                                           " could not be written: " + OrUnknown(sourceDir.LastError()));
         for (const ExportSymbolInfo& entry : leaving)
             outcome.skipped.push_back({SymbolText(entry), "it was copied, but the source's master cannot be written, "
-                                                          "so it stays in the source: " + why});
+                                                          "so it stays in the source"});
         Discard(sourceDir);
         return outcome;
     }
@@ -242,9 +245,14 @@ std::string DescribeCopyMoveOutcome(const CopyMoveOutcome& outcome, bool move)
 {
     if (!outcome.error.empty())
         return outcome.error;
+    // The master first, once: the symbols below name it only by its side.
     std::string text;
+    for (const std::string& master : outcome.unwrittenMasters)
+        text += (text.empty() ? "" : "\r\n") + master;
     if (!outcome.skipped.empty()) {
-        text = std::to_string(outcome.skipped.size()) + (outcome.skipped.size() == 1 ? " symbol was" : " symbols were") +
+        if (!text.empty())
+            text += "\r\n\r\n";
+        text += std::to_string(outcome.skipped.size()) + (outcome.skipped.size() == 1 ? " symbol was" : " symbols were") +
                (move ? " not moved:" : " not copied:");
         for (size_t i = 0; i < outcome.skipped.size() && i < kMessageLines; ++i)
             text += "\r\n" + outcome.skipped[i].symbol + ": " + outcome.skipped[i].reason;

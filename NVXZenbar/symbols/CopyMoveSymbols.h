@@ -35,8 +35,11 @@ struct CopyMoveOutcome
     // Further remarks that lost nothing (bars a format cannot hold, a source data file that
     // could not be deleted after its symbol was moved, the target's ids not given).
     std::vector<std::string> notes;
+    // A master that could not be written (the target's, or for a move the source's), named
+    // with the store's reason once; the symbols it left out are in `skipped`.
+    std::vector<std::string> unwrittenMasters;
 
-    bool Complete() const { return error.empty() && skipped.empty() && notes.empty(); }
+    bool Complete() const { return error.empty() && skipped.empty() && notes.empty() && unwrittenMasters.empty(); }
 };
 
 // Copies (move false) or moves the symbols, given as entries of the source directory, from the

@@ -350,9 +350,10 @@ bool CSymbolDataDlg::SaveEntry()
         *m_pDirectory->GetSymbol(m_nSymbolIndex) = file.m_symbolInfo;
         m_pDirectory->m_modified = 1;
     }
+    // The store's reason names the master file that could not be replaced.
     if (!m_pDirectory->Save())
-        winlib::AppMessageBox(winlib::FormatString("The symbol list of the directory could not be saved: %s",
-                                                   m_pDirectory->LastError().c_str())
+        winlib::AppMessageBox(winlib::FormatString("The master of the directory %s could not be written: %s",
+                                                   m_pDirectory->m_directory, m_pDirectory->LastError().c_str())
                                   .c_str(),
                               MB_OK | MB_ICONEXCLAMATION);
     return true;

@@ -1,5 +1,6 @@
 #include "NVXZenbar/update/CatalogSync.h"
 
+#include <cstddef>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -147,6 +148,9 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     for (const ExportSymbolInfo& e : directory.m_symbols)
         if (e.id != 0 && !IsKeptAsIs(e))
             carried.insert(e.id);
+    const size_t tableBefore = directory.m_symbols.size();
+    const size_t emptyFilesBefore = stats.emptyFiles.size();
+    const int addedBefore = stats.added;
     size_t newRecords = 0;
     for (const CatalogInstrument& r : records)
         if (carried.find(r.id) == carried.end())
@@ -199,6 +203,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     // Removing: entries whose server id the catalog no longer lists; entries without an id
     // were never matched against the catalog and stay.
     std::vector<ExportSymbolInfo> removed;
+    std::vector<size_t> removedAt;   // each removed entry's index in the table before the list
     for (size_t i = 0; i < directory.m_symbols.size();)
     {
         const ExportSymbolInfo& e = directory.m_symbols[i];
@@ -207,6 +212,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
             ExportSymbolInfo copy = e;
             if (directory.RemoveSymbolById(copy.id))
             {
+                removedAt.push_back(i + removed.size());
                 removed.push_back(copy);
                 continue;   // the entry that moved up is examined at the same index
             }
@@ -216,7 +222,23 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
 
     // The master first: a data file is deleted only once no master lists it any more, so a
     // failed save leaves every listed symbol with its file.
-    if (directory.Save() && !removed.empty())
+    if (!directory.Save())
+    {
+        // The table goes back to what the master on disk lists: the new entries (appended
+        // after every old one) go, the removed ones return to their places. Nothing is tried
+        // again behind the run's back when the object goes.
+        stats.masterNotWritten = true;
+        stats.masterError = directory.LastError();
+        directory.m_symbols.erase(directory.m_symbols.begin() + static_cast<std::ptrdiff_t>(tableBefore - removed.size()),
+                                  directory.m_symbols.end());
+        for (size_t k = 0; k < removed.size(); ++k)
+            directory.m_symbols.insert(directory.m_symbols.begin() + static_cast<std::ptrdiff_t>(removedAt[k]), removed[k]);
+        directory.m_modified = 0;
+        stats.emptyFiles.resize(emptyFilesBefore);
+        stats.added = addedBefore;
+        return;
+    }
+    if (!removed.empty())
     {
         for (const ExportSymbolInfo& e : removed)
         {
@@ -283,6 +305,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
 
     std::vector<UpdateDirSymbolInfo>& queue = IsIntradayFormat(info.format) ? intradayQueue : dailyQueue;
     MakeRoom(queue, directory.m_symbols.size());
+    const bool idsMissing = stats.lookupResult != LOOKUP_DONE;
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
         if (DailyUpdateLeavesEntry(e, info.format))
@@ -290,6 +313,12 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
             ++stats.leftAsIs;   // its file is not one that daily bars may go into
             continue;
         }
+        if (idsMissing && e.id == 0)
+        {
+            ++stats.withoutId;   // a request with id 0 names no instrument
+            continue;
+        }
+        ++stats.queued;
         UpdateDirSymbolInfo queued(index, e);
         if (queued.symbol.firstDate == 0.0)
             queued.symbol.firstDate = info.startDate;

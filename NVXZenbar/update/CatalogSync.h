@@ -50,10 +50,14 @@ struct CatalogSyncStats
     std::string connectionError;  // the failed step, when connectionFailed
     int lookupResult = 1;         // of the server-id lookup (LOOKUP_DONE when none was needed)
     std::string lookupError;      // why it failed, when it did
+    int withoutId = 0;            // entries not queued after a failed lookup: they have no server id
+    int queued = 0;               // entries queued
     bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
     int32_t listStatus = 0;       // that status
     std::string openError;        // why the directory did not open
     std::string masterNote;       // a master of the opened directory found damaged in part (LastError)
+    bool masterNotWritten = false;   // the applied list's master could not be saved: the list was taken back
+    std::string masterError;         // why (LastError)
     // The data files of the new symbols that start empty (ASCII formats), still to be made.
     std::vector<std::string> emptyFiles;
 };
@@ -73,7 +77,9 @@ std::string ReceivedSymbolText(const char* symbol);
 // the others' empty data files noted in stats.emptyFiles), notes in stats.refused the records
 // that cannot become a symbol, and removes the entries whose server id the list does not hold
 // (entries without a server id stay). Writes the master; the data files of removed entries
-// are deleted only once the master no longer lists them.
+// are deleted only once the master no longer lists them. When the master cannot be written,
+// the table is put back as it was before the list (stats.masterNotWritten, stats.masterError),
+// so that nothing is queued or counted that the master on disk does not list.
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
                       const std::vector<CatalogInstrument>& records, CatalogSyncStats& stats);
 
@@ -84,7 +90,8 @@ void CreateEmptyDataFiles(const std::vector<std::string>& paths);
 // The catalog part of an update run for one directory: open it, refresh the server ids of
 // formats 4 and 17 (the run reports a lookup that does not give them), fetch
 // and apply its catalog when it is linked, and queue its entries into the daily or the
-// intraday queue. Returns false when the directory could not be opened (why in
+// intraday queue; after a failed lookup the entries without a server id are not queued, as
+// their history cannot be asked for. Returns false when the directory could not be opened (why in
 // stats.openError).
 bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
                            int32_t session, const RunningFlag& running, IUpdateProgress& progress,

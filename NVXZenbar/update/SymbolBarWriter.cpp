@@ -40,7 +40,16 @@ void CSymbolBarWriter::SaveOpenDirectory()
     {
         // The data files go to the disk before the master that records their dates.
         m_Jobs.FlushWritten();
-        m_pDirectory->Save();
+        if (!m_pDirectory->Save())
+        {
+            BarWriteSkip failed;
+            failed.directoryIndex = m_nCurrent;
+            failed.reason = m_pDirectory->LastError();
+            m_Stats.unwrittenMasters.push_back(failed);
+            // The master stays as it was on disk; it is not tried again behind the run's back
+            // when the object goes.
+            m_pDirectory->m_modified = 0;
+        }
     }
 }
 

@@ -41,6 +41,7 @@ struct BarWriteStats
     std::vector<BarWriteSkip> skips;   // each symbol or directory left as it was, and why
     int leftAsIs = 0;         // entries a daily update leaves alone (DailyUpdateLeavesEntry)
     std::vector<BarWriteSkip> masterNotes;   // masters found damaged in part when opened (reason: LastError)
+    std::vector<BarWriteSkip> unwrittenMasters;   // directories whose master could not be saved (reason: LastError)
 };
 
 class CSymbolBarWriter

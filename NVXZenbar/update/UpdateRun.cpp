@@ -29,6 +29,20 @@ std::string AccountRefusal(int result)
     return "The data server refused the account (" + answer + "); no directory was updated.";
 }
 
+// What a failed lookup left undone: the entries without a server id, which were not asked for.
+std::string LeftWithoutIds(const CatalogSyncStats& stats)
+{
+    if (stats.withoutId == 0)
+        return std::string();
+    const bool one = stats.withoutId == 1;
+    const std::string symbols = std::to_string(stats.withoutId) + (one ? " symbol" : " symbols");
+    if (stats.queued == 0)
+        return std::string("; the directory was left without its update (") + (one ? "its symbol has" : "its " + symbols + " have") +
+               " no server id).";
+    return "; " + symbols + " without a server id " + (one ? "was" : "were") + " left without " + (one ? "its" : "their") +
+           " update.";
+}
+
 }  // namespace
 
 CUpdateRun::CUpdateRun(UpdateRunData& data, const RunningFlag& running, IUpdateProgress& progress)
@@ -105,11 +119,17 @@ void CUpdateRun::SyncCatalogs()
         if (stats.lookupResult == LOOKUP_CONNECTION_FAILED)
         {
             ++m_Report.connectionErrors;
-            m_Report.outcome.ConnectionFailed(std::string("The symbol lookup of ") + info.path, stats.lookupError);
+            m_Report.outcome.ConnectionFailed(std::string("The symbol lookup of ") + info.path,
+                                              stats.lookupError + LeftWithoutIds(stats));
         }
         else if (stats.lookupResult != LOOKUP_DONE)
             m_Report.outcome.ListFailed(std::string("The symbol lookup of ") + info.path + " failed: " +
-                                        stats.lookupError + "; its symbols keep the server ids they had.");
+                                        stats.lookupError +
+                                        (stats.withoutId > 0 ? LeftWithoutIds(stats)
+                                                             : std::string("; its symbols keep the server ids they had.")));
+        if (stats.masterNotWritten)
+            m_Report.outcome.MasterNotWritten(info.path, stats.masterError,
+                                              "the directory was not synchronised with its catalog.");
         if (stats.connectionFailed)
         {
             ++m_Report.connectionErrors;
@@ -230,6 +250,10 @@ void CUpdateRun::NoteSkips(const BarWriteStats& stats)
     }
     for (const BarWriteSkip& note : stats.masterNotes)
         m_Report.outcome.MasterRepaired(m_Data.directories[note.directoryIndex].path, note.reason);
+    for (const BarWriteSkip& failed : stats.unwrittenMasters)
+        m_Report.outcome.MasterNotWritten(m_Data.directories[failed.directoryIndex].path, failed.reason,
+                                          "the data files written hold their new bars, but the master does not "
+                                          "record their dates.");
 }
 
 void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,

@@ -44,6 +44,14 @@ void UpdateRunOutcome::MasterRepaired(const std::string& folder, const std::stri
     lines.push_back(line);
 }
 
+void UpdateRunOutcome::MasterNotWritten(const std::string& folder, const std::string& why,
+                                        const std::string& consequence)
+{
+    ++unwrittenMasters;
+    lines.push_back("The master of the export directory " + folder + " could not be written: " +
+                    (why.empty() ? std::string("for a reason the store does not name") : why) + "; " + consequence);
+}
+
 void UpdateRunOutcome::AccountRefused(const std::string& line)
 {
     ++refusedAccounts;
@@ -55,6 +63,7 @@ void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
     skippedSymbols += other.skippedSymbols;
     failedLists += other.failedLists;
     failedConnections += other.failedConnections;
+    unwrittenMasters += other.unwrittenMasters;
     refusedAccounts += other.refusedAccounts;
     for (int index : other.m_skippedIndexes)
         if (m_skippedIndexes.insert(index).second)
@@ -90,6 +99,8 @@ std::string UpdateRunOutcome::Summary() const
         text += (text.empty() ? "" : ", ") + failed + " failed";
     if (repairedMasters > 0)
         text += (text.empty() ? "" : ", ") + Counted(repairedMasters, "damaged master", "damaged masters") + " kept aside";
+    if (unwrittenMasters > 0)
+        text += (text.empty() ? "" : ", ") + Counted(unwrittenMasters, "master", "masters") + " not written";
     if (refusedAccounts > 0)
         text += (text.empty() ? "" : ", ") + std::string("the account was refused");
     return text;

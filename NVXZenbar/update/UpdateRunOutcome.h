@@ -1,6 +1,6 @@
 // What an update run left undone, by name: the directories and symbols it skipped, the lists
-// the server ended with an error status, the requests that failed on their connection, and the
-// masters it found damaged in part and kept aside. The
+// the server ended with an error status, the requests that failed on their connection, the
+// masters it found damaged in part and kept aside, and the masters it could not write. The
 // update dialog collects it (the directories it could not add, then what its worker met), shows
 // a summary as its last status, and an unattended run reports each line on the standard error
 // output and ends with "update incomplete".
@@ -17,6 +17,7 @@ struct UpdateRunOutcome
     int failedLists = 0;          // catalog or history lists that ended with an error status
     int failedConnections = 0;
     int repairedMasters = 0;      // masters found damaged in part, kept aside and written anew
+    int unwrittenMasters = 0;     // masters that could not be written: they are as they were
     int refusedAccounts = 0;      // the account check gave no session: nothing was updated
     std::vector<std::string> lines;   // one per item, naming the directory or symbol
 
@@ -30,6 +31,9 @@ struct UpdateRunOutcome
     // A master of a directory that opened but was damaged in part (the store's warning says
     // what was kept aside); the same warning is counted once.
     void MasterRepaired(const std::string& folder, const std::string& warning);
+    // A master of a directory that could not be written (the store's reason names the file),
+    // and what that leaves undone.
+    void MasterNotWritten(const std::string& folder, const std::string& why, const std::string& consequence);
     // The data server refused the account; the line says with which answer.
     void AccountRefused(const std::string& line);
     // Appends another outcome (the worker's to the dialog's).
@@ -38,7 +42,7 @@ struct UpdateRunOutcome
     bool Incomplete() const
     {
         return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0 ||
-               repairedMasters > 0 || refusedAccounts > 0;
+               repairedMasters > 0 || unwrittenMasters > 0 || refusedAccounts > 0;
     }
     // "1 directory and 2 symbols skipped, 1 list failed", "the account was refused", ...;
     // empty when nothing was left undone.

@@ -17,6 +17,7 @@
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "fakeserver/handlers/ConnectionFaults.h"
+#include "support/HeldFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -210,6 +212,7 @@ public:
     std::map<std::string, std::string> keptCopies;   // copies of configuration files that must exist
     bool configDamaged = false;
     std::map<int, std::string> dataFiles;
+    std::unique_ptr<HeldFiles> held;   // files nothing may replace while the program runs
 };
 
 TEST_P(UnattendedRun, EndsWithItsCodeAndLeavesFilesWhole)
@@ -361,6 +364,26 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
                   return std::vector<std::string>{SymbolSkipped(10004, t.ascii, "its data file cannot be read")};
               },
               AllBut({10004})},
+    // A master that cannot be replaced: the data files hold the new bars, the master set stays as
+    // it was, and the master is named with the file.
+    FaultCase{"MetaStockEMasterCannotBeWritten", "-updateall",
+              [](UnattendedRun& t) { t.held.reset(new HeldFiles({std::string(t.metastock.path) + "EMASTER"})); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{std::string("The master of the export directory ") + t.metastock.path +
+                                                      " could not be written: ",
+                                                  std::string(t.metastock.path) + "EMASTER", "1 master not written"};
+              },
+              kAll, kRunTimeoutMs, {"was skipped"}},
+    FaultCase{"LinkedAsciiMasterCannotBeWritten", "-updateall",
+              [](UnattendedRun& t) { t.held.reset(new HeldFiles({std::string(t.linked.path) + "nvxexp.mas"})); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{std::string("The master of the export directory ") + t.linked.path +
+                                                      " could not be written: ",
+                                                  "the directory was not synchronised with its catalog."};
+              },
+              kAll, kRunTimeoutMs, {"was skipped"}},
     FaultCase{"DirectoryConfigWithATail", "-updateall",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b += std::string(100, 'x'); }); },
               ZELK_EXIT_OK,
@@ -510,7 +533,8 @@ INSTANTIATE_TEST_SUITE_P(Server, UnattendedRun, ::testing::Values(
               [](UnattendedRun& t) { fake::ArmConnectionFault(t.server.server, 131, fake::ConnectionFault::Close); },
               ZELK_EXIT_UPDATE_INCOMPLETE,
               [](const UnattendedRun& t) {
-                  return std::vector<std::string>{std::string("The symbol lookup of ") + t.metastock.path + " failed: readBlock"};
+                  return std::vector<std::string>{std::string("The symbol lookup of ") + t.metastock.path + " failed: readBlock",
+                                                  "; the directory was left without its update (its 2 symbols have no server id)."};
               },
               AllBut({10001, 10002}), kRunTimeoutMs, {"The catalog request of"}},
     FaultCase{"LookupDatabaseError", "-updateall",
@@ -519,7 +543,8 @@ INSTANTIATE_TEST_SUITE_P(Server, UnattendedRun, ::testing::Values(
               [](const UnattendedRun& t) {
                   return std::vector<std::string>{std::string("The symbol lookup of ") + t.metastock.path +
                                                   " failed: its answer ended with status -1: The server reported a "
-                                                  "database error!"};
+                                                  "database error!; the directory was left without its update (its 2 "
+                                                  "symbols have no server id)."};
               },
               AllBut({10001, 10002}), kRunTimeoutMs, {"The catalog request of"}},
     FaultCase{"DailyWaitsThenAnswers", "-updateall",

@@ -14,6 +14,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "fakeserver/handlers/SyntheticHistory.h"
+#include "support/HeldFiles.h"
 #include "winlib/Dialog.h"
 
 namespace {
@@ -223,6 +224,50 @@ TEST_F(DataEditorTest, DeleteRemovesExactlyTheSelectedBarsAfterTheQuestion)
         }
         EXPECT_TRUE(SameBars(expectedBars, StoredBarsOf(symbol)));
         EXPECT_EQ(expectedRecords, Records(ReadFileBytes(symbol.dataFile), FORMAT_ASCII_COMMA));
+    }
+}
+
+// A master that cannot be written when OK saves: the price file holds the change, the master
+// stays as it was, and one message names the master file with the store's reason.
+TEST_F(DataEditorTest, AMasterThatCannotBeWrittenIsNamedInOneMessage)
+{
+    const struct
+    {
+        const char* name;
+        int format;
+        const char* master;
+    } cases[] = {
+        {"metastock", FORMAT_METASTOCK, "EMASTER"},
+        {"ascii", FORMAT_ASCII_COMMA, "nvxexp.mas"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        m_boxes.answers.push_back(IDYES);
+        StoredSymbol symbol = MakeSymbol(std::string("ro") + c.name, c.format, 1230, DailyBars(1230, kDay, 20));
+        const std::string master = std::string(symbol.directory.path) + c.master;
+        const std::string before = ReadFileBytes(master);
+        {
+            HeldFiles held({master});
+            ASSERT_TRUE(held.AllHeld());
+            INT_PTR result = RunEditor(symbol, [&](DialogDriver& d) {
+                // The last bar: the entry's last date changes, so every master is rewritten.
+                barlist::Select(barlist::List(d), {19});
+                EXPECT_TRUE(d.Click(IDC_SYMDATA_DELETE));
+                EXPECT_TRUE(d.Click(IDOK));
+            });
+            EXPECT_EQ(IDOK, result);
+        }
+        ASSERT_EQ(2u, m_boxes.shown.size()) << m_boxes.Texts();   // the question, then the failure
+        const std::string& text = m_boxes.shown[1].text;
+        EXPECT_EQ(0u, text.find(std::string("The master of the directory ") + symbol.directory.path +
+                                " could not be written: "))
+            << text;
+        EXPECT_NE(std::string::npos, text.find("\"" + master + "\"")) << text;
+        EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION), m_boxes.shown[1].type);
+        EXPECT_EQ(before, ReadFileBytes(master));
+        EXPECT_EQ(19u, StoredBarsOf(symbol).size());
     }
 }
 

@@ -25,6 +25,15 @@ struct DialogRun
     bool moveEnabled = false;
 };
 
+// How often `part` occurs in `text`.
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
 class CopyMoveTest : public DirectoryTest
 {
 protected:
@@ -309,10 +318,42 @@ TEST_F(CopyMoveTest, ATargetWhoseEMasterCannotBeWrittenKeepsItsWholeMasterSet)
         }
         EXPECT_EQ(sourceFiles, FolderFiles(source.path));
         EXPECT_EQ(targetFiles, FolderFiles(target.path));
+        // One message that names the master with its reason once, then the symbols it left out.
         ASSERT_EQ(1u, m_boxes.shown.size());
-        EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("\r\nBETA: the target's master cannot be written"))
-            << m_boxes.shown[0].text;
+        const std::string& text = m_boxes.shown[0].text;
+        EXPECT_EQ(0u, text.find(std::string("The master of the target ") + target.path + " could not be written: ")) << text;
+        EXPECT_EQ(1, Occurrences(text, std::string(target.path) + "EMASTER")) << text;
+        EXPECT_NE(std::string::npos, text.find("\r\nBETA: the target's master cannot be written\r\n")) << text;
+        const std::string last = "\r\nALPHA: the target's master cannot be written";
+        EXPECT_EQ(text.size() - last.size(), text.rfind(last)) << text;
     }
+}
+
+// A move whose source master cannot be written: the symbols stay in the source (and are in
+// the target too), and the one message names the source's master with its reason once.
+TEST_F(CopyMoveTest, AMoveWhoseSourceMasterCannotBeWrittenNamesItOnce)
+{
+    const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("src"), FORMAT_ASCII_COMMA,
+        {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2, 12, 10.0f)},
+         {"BETA", "Beta Chemie AG", 10002, MakeBars(kJan2, 8, 50.0f)}});
+    const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst"), FORMAT_ASCII_TAB, {});
+    const auto sourceFiles = FolderFiles(source.path);
+    {
+        HeldFiles hold({std::string(source.path) + "nvxexp.mas"});
+        ASSERT_TRUE(hold.AllHeld());
+        DialogRun run = Run({source, target}, 0, Entries(source, {{"ALPHA", 10001}, {"BETA", 10002}}), 1,
+                            IDC_COPYMOVE_MOVE);
+        EXPECT_EQ(IDOK, run.run.result);
+        EXPECT_TRUE(run.outcome.removed.empty());
+    }
+    EXPECT_EQ(sourceFiles, FolderFiles(source.path));
+    EXPECT_EQ((std::vector<std::string>{"ALPHA", "BETA"}), ReadSymbols(target));
+    ASSERT_EQ(1u, m_boxes.shown.size());
+    const std::string& text = m_boxes.shown[0].text;
+    EXPECT_EQ(0u, text.find(std::string("The master of the source ") + source.path + " could not be written: ")) << text;
+    EXPECT_EQ(1, Occurrences(text, std::string(source.path) + "nvxexp.mas")) << text;
+    EXPECT_NE(std::string::npos, text.find("\r\nBETA: it was copied, but the source's master cannot be written, so it "
+                                           "stays in the source")) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CopyMoveSides, ::testing::Values(

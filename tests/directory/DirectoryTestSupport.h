@@ -13,6 +13,7 @@
 #include "fakeserver/handlers/CatalogStructureHandler.h"
 #include "fakeserver/handlers/SearchHandlers.h"
 #include "support/ExportDirectoryFixture.h"
+#include "support/HeldFiles.h"
 #include "support/TestFolder.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
@@ -27,22 +28,6 @@
 #include <vector>
 
 class CDialog;
-
-// Holds files open for reading only, so that no other handle may write, replace or delete
-// them, until the object goes.
-class HeldFiles
-{
-public:
-    explicit HeldFiles(const std::vector<std::string>& paths);
-    ~HeldFiles();
-    HeldFiles(const HeldFiles&) = delete;
-    HeldFiles& operator=(const HeldFiles&) = delete;
-    bool AllHeld() const { return m_allHeld; }
-
-private:
-    std::vector<HANDLE> m_handles;
-    bool m_allHeld = true;
-};
 
 // The message boxes shown; yes/no questions take the queued answers (no when none is queued),
 // every other box is answered with OK.

@@ -213,6 +213,16 @@ void FakeSession::Stall(int milliseconds)
     }
 }
 
+void FakeSession::SendWaitBytesUntilClosed(int intervalMs)
+{
+    while (!m_Server.Stopping() && SendStatus(0))
+    {
+        Stall(intervalMs);
+        if (!m_bOk)
+            return;
+    }
+}
+
 void FakeSession::Fail(const std::string& what)
 {
     m_Server.RecordError(what);

@@ -99,6 +99,9 @@ public:
     void Close();                     // an early close: the client's next read fails
     // Says nothing until the client closes the connection or ms have passed.
     void Stall(int milliseconds);
+    // Sends a status byte 0 (wait) every intervalMs until the client closes the connection or
+    // the server stops: a server that never ends its wait.
+    void SendWaitBytesUntilClosed(int intervalMs);
     // Records a failure of the script; FakeServer::Errors() reports it.
     void Fail(const std::string& what);
 

@@ -37,6 +37,7 @@ protected:
         server.Stop();
         EXPECT_TRUE(server.Errors().empty()) << server.Errors().front();
         SetRequestTimeOut(kRequestTimeOutMs);
+        SetWaitByteLimit(kWaitByteLimitMs);
         g_HeaderVersion = 0;
     }
     void Serve(int command, fake::FakeServer::Handler handler)
@@ -138,6 +139,55 @@ TEST_F(RequestTest, StatusBytesAfterTheHeader)
         {
             EXPECT_FALSE(e.thrown) << n << " " << e.text;
             EXPECT_EQ(result, c.result) << n;
+        }
+        sock.Close();
+        ASSERT_TRUE(server.WaitForFinished(++n, 10000));
+    }
+}
+
+// The wait bytes of one answer end at the wait-byte limit: a server that computes for less
+// than the limit is answered as usual; one that sends wait bytes for ever ends the request as
+// a failed connection, although each byte came well within the receive time-out.
+TEST_F(RequestTest, WaitBytesEndAtTheirLimit)
+{
+    SetWaitByteLimit(5000);
+    const struct
+    {
+        int waitMs;          // how long the server sends wait bytes; -1 for ever
+        const char* thrown;  // the exception's text, or nullptr
+    } cases[] = {
+        {300, nullptr},
+        {-1, "writeHeader: the server kept the request waiting for more than 5 seconds"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        Serve(55, [&c](FakeSession& s) {
+            if (c.waitMs < 0)
+            {
+                s.SendWaitBytesUntilClosed(100);
+                return;
+            }
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.waitMs);
+            while (std::chrono::steady_clock::now() < end && s.SendStatus(0))
+                s.Stall(100);
+            s.SendStatus(1);
+            s.Stall(10000);
+        });
+        CWinSocket sock;
+        CUserRequest req;
+        req.Open(&sock, &running);
+        int result = -1;
+        CaughtIOException e = CatchIO([&] { result = req.writeHeader(Command::CheckAccount, 0); });
+        if (c.thrown)
+        {
+            EXPECT_TRUE(e.thrown) << n;
+            EXPECT_EQ(c.thrown, e.text) << n;
+        }
+        else
+        {
+            EXPECT_FALSE(e.thrown) << n << " " << e.text;
+            EXPECT_EQ(1, result) << n;
         }
         sock.Close();
         ASSERT_TRUE(server.WaitForFinished(++n, 10000));

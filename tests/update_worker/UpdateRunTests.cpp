@@ -11,12 +11,15 @@
 #include <functional>
 
 #include "UpdateTestSupport.h"
+#include "fakeserver/handlers/ConnectionFaults.h"
+#include "NVXZenbar/net/ServerRequest.h"
 #include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/BarMerge.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateRun.h"
+#include "support/HeldFiles.h"
 
 namespace {
 
@@ -925,14 +928,16 @@ TEST_F(UpdateRunTest, SkippedDirectoriesAndSymbolsAreNamed)
     EXPECT_EQ("not a price line\r\nnor this one\r\n", ReadFileBytes(unreadable));
 }
 
-// The entries of a MetaStock folder filled by hand: the symbols "Z<id>" (which the symbol
-// lookup knows) with the periods given, each with a data file of the header alone.
-NVXZenbaroutInfo MakeMetaStockFolder(const std::string& folder, double startDate,
-                                     const std::vector<std::pair<int, int32_t>>& symbols)
+// The entries of a folder filled by hand: the symbols "Z<id>" (which the symbol lookup knows)
+// with the periods given. A MetaStock entry's data file holds its header alone; an ASCII entry's
+// holds `asciiLine` (none for a daily entry).
+NVXZenbaroutInfo MakeFolderWithPeriods(const std::string& folder, int format, double startDate,
+                                       const std::vector<std::pair<int, int32_t>>& symbols,
+                                       const std::string& asciiLine = std::string())
 {
-    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_METASTOCK, startDate, 0);
+    NVXZenbaroutInfo info = MakeDirectory(folder, format, startDate, 0);
     CExportDirectory d;
-    d.Init(FORMAT_METASTOCK);
+    d.Init(format);
     EXPECT_TRUE(d.Open(info.path, info.format, info.interval));
     for (const auto& symbol : symbols)
     {
@@ -944,35 +949,69 @@ NVXZenbaroutInfo MakeMetaStockFolder(const std::string& folder, double startDate
         e.period = symbol.second;
         e.interval = symbol.second == PERIOD_INTRADAY ? 5 : 0;
         EXPECT_TRUE(d.AddSymbol(&e));
-        std::string header(28, '\0');
-        header[2] = 1;
-        WriteFileBytes(folder + "f" + std::to_string(e.fileNumber) + ".DAT", header);
+        if (format == FORMAT_METASTOCK)
+        {
+            std::string header(28, '\0');
+            header[2] = 1;
+            WriteFileBytes(folder + "f" + std::to_string(e.fileNumber) + ".DAT", header);
+        }
+        else
+        {
+            CExportDataFile file;
+            EXPECT_TRUE(file.MakeFileName(d.m_directory, &e, format));
+            WriteFileBytes(file.m_fileName, symbol.second == PERIOD_DAILY ? std::string() : asciiLine);
+        }
     }
     EXPECT_TRUE(d.Save()) << d.LastError();
     return info;
 }
 
-// A daily update leaves the MetaStock entries whose period is not daily as it leaves the
-// intraday ones: listed, their files unchanged.
+NVXZenbaroutInfo MakeMetaStockFolder(const std::string& folder, double startDate,
+                                     const std::vector<std::pair<int, int32_t>>& symbols)
+{
+    return MakeFolderWithPeriods(folder, FORMAT_METASTOCK, startDate, symbols);
+}
+
+// A daily update leaves the entries whose period is weekly or monthly, in every format, and the
+// intraday ones of a MetaStock folder: listed, their files unchanged.
 TEST_F(UpdateRunTest, EntriesThatAreNotDailyAreLeftByTheDailyUpdate)
 {
-    std::vector<NVXZenbaroutInfo> dirs = {MakeMetaStockFolder(
-        tmp.Sub("wm"), OleOf(today - 40),
-        {{1701, PERIOD_DAILY}, {1702, PERIOD_WEEKLY}, {1703, PERIOD_MONTHLY}, {1704, PERIOD_INTRADAY}})};
-    std::vector<std::string> before;
-    for (int n = 1; n <= 4; ++n)
-        before.push_back(ReadFileBytes(std::string(dirs[0].path) + "f" + std::to_string(n) + ".DAT"));
-    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
-    EXPECT_FALSE(report.outcome.Incomplete());
-    EXPECT_EQ(1, report.dailyWrite.written);
-    EXPECT_EQ(1u, data.dailyQueue.size());
-    EXPECT_TRUE(SameBars(ExpectedDaily(1701, today - 40, today - 1), StoredBars(dirs[0], 1701)));
-    for (int n = 2; n <= 4; ++n)
-        EXPECT_EQ(before[n - 1], ReadFileBytes(std::string(dirs[0].path) + "f" + std::to_string(n) + ".DAT")) << n;
-    CExportDirectory d;
-    d.Init(FORMAT_METASTOCK);
-    ASSERT_TRUE(d.Open(dirs[0].path, FORMAT_METASTOCK, 10));
-    EXPECT_EQ(4, d.GetSymbolCount());
+    const struct
+    {
+        int format;
+        std::vector<std::pair<int, int32_t>> symbols;   // the first one is daily
+        const char* line;                                 // of the ASCII weekly and monthly files
+    } cases[] = {
+        {FORMAT_METASTOCK, {{1701, PERIOD_DAILY}, {1702, PERIOD_WEEKLY}, {1703, PERIOD_MONTHLY}, {1704, PERIOD_INTRADAY}}, ""},
+        {FORMAT_ASCII_COMMA, {{1711, PERIOD_DAILY}, {1712, PERIOD_WEEKLY}, {1713, PERIOD_MONTHLY}},
+         "230102,10.000,11.000,9.000,10.500,100\r\n"},
+        {FORMAT_ASCII_COMMA_YYYYMMDD, {{1721, PERIOD_DAILY}, {1722, PERIOD_WEEKLY}, {1723, PERIOD_MONTHLY}},
+         "20230102,10.000,11.000,9.000,10.500,100\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        std::vector<NVXZenbaroutInfo> dirs = {MakeFolderWithPeriods(tmp.Sub("wm" + std::to_string(c.format)), c.format,
+                                                                    OleOf(today - 40), c.symbols, c.line)};
+        std::vector<std::string> before;
+        for (const auto& symbol : c.symbols)
+            before.push_back(ReadFileBytes(DataFileOf(dirs[0], symbol.first)));
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        EXPECT_FALSE(report.outcome.Incomplete()) << report.outcome.lines.front();
+        EXPECT_EQ(1, report.dailyWrite.written);
+        ASSERT_EQ(1u, data.dailyQueue.size());
+        EXPECT_EQ(c.symbols[0].first, data.dailyQueue[0].symbol.id == 0 ? IdOf(data.dailyQueue[0].symbol)
+                                                                        : data.dailyQueue[0].symbol.id);
+        EXPECT_TRUE(SameBars(ExpectedDaily(c.symbols[0].first, today - 40, today - 1), StoredBars(dirs[0], c.symbols[0].first)));
+        for (size_t n = 1; n < c.symbols.size(); ++n)
+            EXPECT_EQ(before[n], ReadFileBytes(DataFileOf(dirs[0], c.symbols[n].first))) << c.symbols[n].first;
+        CExportDirectory d;
+        d.Init(c.format);
+        ASSERT_TRUE(d.Open(dirs[0].path, c.format, 10));
+        ASSERT_EQ(static_cast<int>(c.symbols.size()), d.GetSymbolCount());
+        for (size_t n = 0; n < c.symbols.size(); ++n)
+            EXPECT_EQ(c.symbols[n].second, d.m_symbols[n].period) << n;
+    }
 }
 
 // A garbage EMASTER and a garbage data file: the run names both, keeps the EMASTER aside and
@@ -1011,6 +1050,196 @@ TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
     ASSERT_EQ(3u * 192, emaster.size());
     EXPECT_EQ("Z1801", std::string(emaster.data() + 192 + 11));
     EXPECT_EQ("Z1802", std::string(emaster.data() + 2 * 192 + 11));
+}
+
+// Whether some line of the outcome holds the text.
+bool HasLine(const UpdateRunOutcome& outcome, const std::string& text)
+{
+    for (const std::string& line : outcome.lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Lines(const UpdateRunOutcome& outcome)
+{
+    std::string all;
+    for (const std::string& line : outcome.lines)
+        all += line + "\n";
+    return all;
+}
+
+// A failed symbol lookup leaves the entries of a MetaStock folder without server ids: none of
+// them is asked for (an id of 0 names no instrument), their files stay as they are, and the
+// line names the failed lookup and the directory left without its update. The other
+// directories are updated as usual. Whatever way the lookup fails.
+TEST_F(UpdateRunTest, FailedLookupAsksForNoSymbolWithoutAnId)
+{
+    const fake::FakeServer::Handler lookup = srv.server.HandlerFor(131);
+    const struct
+    {
+        const char* name;
+        std::function<void()> arm;
+        const char* why;
+    } cases[] = {
+        {"closed", [&] { srv.lookupFails = true; }, "failed: readBlock"},
+        {"error status", [&] { srv.lookupEndStatus = -1; }, "failed: its answer ended with status -1"},
+        {"oversize block", [&] { fake::ArmConnectionFault(srv.server, 131, fake::ConnectionFault::OversizeBlock); },
+         "failed: readSize"},
+        {"busy", [&] { fake::ArmConnectionFault(srv.server, 131, fake::ConnectionFault::Busy); },
+         "failed: writeHeader|cRequestRunning"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++n;
+        std::vector<NVXZenbaroutInfo> dirs = {
+            MakeMetaStockFolder(tmp.Sub("nolk" + std::to_string(n)), OleOf(today - 40), {{1901, PERIOD_DAILY}, {1902, PERIOD_DAILY}}),
+            MakeFolderWithPeriods(tmp.Sub("lkasc" + std::to_string(n)), FORMAT_ASCII_COMMA, OleOf(today - 40), {{1905, PERIOD_DAILY}}),
+        };
+        const std::string f1 = ReadFileBytes(DataFileOf(dirs[0], 1901));
+        const std::string f2 = ReadFileBytes(DataFileOf(dirs[0], 1902));
+        c.arm();
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        srv.lookupFails = false;
+        srv.lookupEndStatus = 0;
+        srv.server.Handle(131, lookup);
+
+        ASSERT_EQ(1u, srv.script->lastDaily.size());
+        EXPECT_EQ(1905, srv.script->lastDaily[0].id);
+        EXPECT_EQ(1, report.dailyWrite.written);
+        EXPECT_EQ(0, report.dailyWrite.notReceived);
+        EXPECT_TRUE(report.outcome.Incomplete());
+        EXPECT_TRUE(HasLine(report.outcome, std::string("The symbol lookup of ") + dirs[0].path + " " + c.why))
+            << Lines(report.outcome);
+        EXPECT_TRUE(HasLine(report.outcome, "; the directory was left without its update (its 2 symbols have no server id)."))
+            << Lines(report.outcome);
+        EXPECT_FALSE(HasLine(report.outcome, "no history arrived")) << Lines(report.outcome);
+        EXPECT_EQ(f1, ReadFileBytes(DataFileOf(dirs[0], 1901)));
+        EXPECT_EQ(f2, ReadFileBytes(DataFileOf(dirs[0], 1902)));
+        EXPECT_TRUE(SameBars(ExpectedDaily(1905, today - 40, today - 1), StoredBars(dirs[1], 1905)));
+    }
+}
+
+// A master that cannot be written after the bars went into the data files: the run names it
+// with the store's reason (the file) on a line of its own and is incomplete (an unattended run
+// ends with 7); the master set stays as it was and no symbol is said to be skipped.
+TEST_F(UpdateRunTest, AMasterThatCannotBeWrittenIsNamedAndTheRunIsIncomplete)
+{
+    const struct
+    {
+        int format;
+        const char* held;
+    } cases[] = {
+        {FORMAT_METASTOCK, "EMASTER"},
+        {FORMAT_METASTOCK, "MASTER"},
+        {FORMAT_ASCII_COMMA, "nvxexp.mas"},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        ++n;
+        std::vector<NVXZenbaroutInfo> dirs = {MakeFolderWithPeriods(tmp.Sub("ro" + std::to_string(n)), c.format, OleOf(today - 40),
+                                                                    {{2001, PERIOD_DAILY}, {2002, PERIOD_DAILY}})};
+        const std::string folder = dirs[0].path;
+        std::vector<std::string> masters = {folder + "MASTER", folder + "EMASTER"};
+        if (c.format != FORMAT_METASTOCK)
+            masters = {folder + "nvxexp.mas"};
+        std::vector<std::string> before;
+        for (const std::string& m : masters)
+            before.push_back(ReadFileBytes(m));
+        {
+            HeldFiles held({folder + c.held});
+            ASSERT_TRUE(held.AllHeld());
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        }
+        const UpdateRunOutcome& outcome = report.outcome;
+        EXPECT_TRUE(outcome.Incomplete());
+        EXPECT_EQ(1, outcome.unwrittenMasters);
+        EXPECT_EQ(0, outcome.skippedSymbols);
+        ASSERT_EQ(1u, outcome.lines.size()) << Lines(outcome);
+        EXPECT_EQ(0u, outcome.lines[0].find("The master of the export directory " + folder + " could not be written: "))
+            << outcome.lines[0];
+        EXPECT_NE(std::string::npos, outcome.lines[0].find(folder + c.held)) << outcome.lines[0];
+        EXPECT_EQ("1 master not written", outcome.Summary());
+        for (size_t i = 0; i < masters.size(); ++i)
+            EXPECT_EQ(before[i], ReadFileBytes(masters[i])) << masters[i];
+        EXPECT_EQ(2, report.dailyWrite.written);
+        EXPECT_TRUE(SameBars(ExpectedDaily(2001, today - 40, today - 1), StoredBars(dirs[0], 2001)));
+    }
+}
+
+// A new linked directory whose master cannot be written: the catalog's symbols cannot be
+// listed, so none of them is queued or said to be missing, no file is made for them, and the
+// line names the master with its reason.
+TEST_F(UpdateRunTest, ANewLinkedDirectoryWhoseMasterCannotBeWrittenGetsNoSymbols)
+{
+    srv.script->catalogs[23] = Instruments(2101, 3);
+    const struct
+    {
+        int format;
+        std::vector<std::string> held;
+    } cases[] = {
+        {FORMAT_METASTOCK, {"MASTER", "EMASTER"}},
+        {FORMAT_ASCII_COMMA, {"nvxexp.mas"}},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        ++n;
+        std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("newro" + std::to_string(n)), c.format, OleOf(today - 40), 23)};
+        const std::string folder = dirs[0].path;
+        std::vector<std::string> paths;
+        for (const std::string& name : c.held)
+            paths.push_back(folder + name);
+        std::vector<std::string> files;
+        for (const std::string& p : paths)
+            files.push_back(ReadFileBytes(p));
+        {
+            HeldFiles held(paths);
+            ASSERT_TRUE(held.AllHeld());
+            ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        }
+        const UpdateRunOutcome& outcome = report.outcome;
+        EXPECT_TRUE(outcome.Incomplete());
+        ASSERT_EQ(1u, outcome.lines.size()) << Lines(outcome);
+        EXPECT_EQ(0u, outcome.lines[0].find("The master of the export directory " + folder + " could not be written: "))
+            << outcome.lines[0];
+        EXPECT_NE(std::string::npos, outcome.lines[0].find(folder + c.held[0])) << outcome.lines[0];
+        EXPECT_NE(std::string::npos, outcome.lines[0].find("the directory was not synchronised with its catalog"))
+            << outcome.lines[0];
+        EXPECT_EQ(0, report.symbolsAdded);
+        EXPECT_EQ(0, report.catalogsApplied);
+        EXPECT_TRUE(data.dailyQueue.empty());
+        EXPECT_TRUE(srv.script->lastDaily.empty());
+        for (size_t i = 0; i < paths.size(); ++i)
+            EXPECT_EQ(files[i], ReadFileBytes(paths[i])) << paths[i];
+        for (int id = 2101; id <= 2103; ++id)
+            EXPECT_FALSE(PathExists(folder + "Z" + std::to_string(id) + ".prn")) << id;
+        EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
+    }
+}
+
+// A server that sends wait bytes for ever ends the daily request at the wait-byte limit: a
+// failed connection, named on its line, and the run goes on to its end.
+TEST_F(UpdateRunTest, WaitBytesForEverEndTheRequestAtTheirLimit)
+{
+    srv.script->catalogs[24] = Instruments(2201, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("wait"), FORMAT_ASCII_COMMA, OleOf(today - 40), 24)};
+    fake::ArmConnectionFault(srv.server, 4, fake::ConnectionFault::WaitForever);
+    SetWaitByteLimit(3000);
+    const UpdateRunResult result = Run(dirs, UPDATE_KIND_NORMAL);
+    SetWaitByteLimit(kWaitByteLimitMs);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, result);
+    EXPECT_EQ(1, report.connectionErrors);
+    EXPECT_TRUE(report.outcome.Incomplete());
+    EXPECT_TRUE(HasLine(report.outcome, "The daily history request failed: writeHeader: the server kept the request "
+                                        "waiting for more than 3 seconds"))
+        << Lines(report.outcome);
+    EXPECT_EQ(2, report.symbolsAdded);
 }
 
 }  // namespace

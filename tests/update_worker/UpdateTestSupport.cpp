@@ -56,6 +56,11 @@ UpdateServer::UpdateServer() : script(std::make_shared<synth::HistoryScript>())
                 symbols.push_back(block.String());
         }
         s.SendBlock(fake::WireWriter().Long(0));
+        if (lookupEndStatus != 0)
+        {
+            s.SendEndOfList(lookupEndStatus);
+            return;
+        }
         fake::WireWriter w;
         for (const std::string& sym : symbols)
         {

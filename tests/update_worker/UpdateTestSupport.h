@@ -52,6 +52,7 @@ public:
     int session = 4711;          // the account check's answer
     int lookupRequests = 0;
     bool lookupFails = false;    // the lookup's connection closes before any answer
+    int lookupEndStatus = 0;     // not 0: the lookup's answer ends with this status and no record
 };
 
 // Catalog instruments with ids first .. first + count - 1.

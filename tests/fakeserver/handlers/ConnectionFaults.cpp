@@ -13,7 +13,7 @@ std::shared_ptr<ConnectionFaultScript> ArmConnectionFault(FakeServer& server, in
     FakeServer::Handler inner = server.HandlerFor(command);
     server.Handle(command, [script, inner](FakeSession& s) {
         ConnectionFault fault;
-        int stallMs, waitBytes;
+        int stallMs, waitBytes, waitIntervalMs;
         {
             std::lock_guard<std::mutex> lock(script->mutex);
             if (script->times >= 0 && script->faulted >= script->times)
@@ -26,6 +26,7 @@ std::shared_ptr<ConnectionFaultScript> ArmConnectionFault(FakeServer& server, in
             fault = script->fault;
             stallMs = script->stallMs;
             waitBytes = script->waitBytes;
+            waitIntervalMs = script->waitIntervalMs;
         }
         switch (fault)
         {
@@ -46,6 +47,9 @@ std::shared_ptr<ConnectionFaultScript> ArmConnectionFault(FakeServer& server, in
                 s.SendBlockAnnouncing(static_cast<int32_t>(bytes.size()), bytes.data(), bytes.size());
             break;
         }
+        case ConnectionFault::WaitForever:
+            s.SendWaitBytesUntilClosed(waitIntervalMs);
+            break;
         case ConnectionFault::WaitThenServe:
         case ConnectionFault::WaitThenClose:
         case ConnectionFault::WaitThenStall:

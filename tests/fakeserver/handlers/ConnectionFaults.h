@@ -3,7 +3,7 @@
 // (a stall: the client's receive time-out must end the wait), answers the
 // header with the status that refuses a request while another one runs (busy), answers with a
 // block longer than any block may be, or lets the client wait through status bytes 0 before the
-// handler answers as usual (or before the connection closes or goes silent). Faults inside an answer (a list's end status, a cut section) are
+// handler answers as usual (or before the connection closes or goes silent), or for ever. Faults inside an answer (a list's end status, a cut section) are
 // scripted by the handlers themselves.
 #pragma once
 
@@ -23,6 +23,7 @@ enum class ConnectionFault
     WaitThenServe,   // waitBytes status bytes 0, then the registered handler answers
     WaitThenClose,   // waitBytes status bytes 0, then the connection closes
     WaitThenStall,   // waitBytes status bytes 0, then nothing until the client gives up
+    WaitForever,     // a status byte 0 every waitIntervalMs until the client gives up
 };
 
 struct ConnectionFaultScript
@@ -31,6 +32,7 @@ struct ConnectionFaultScript
     int times = -1;          // requests that get the fault; -1 = every one
     int stallMs = 60000;     // well beyond the client's 30-second time-out
     int waitBytes = 3;
+    int waitIntervalMs = 100;
 
     std::mutex mutex;
     int faulted = 0;         // requests that got the fault
