@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "filelib/DamagedCopy.h"
@@ -27,9 +27,6 @@ struct MasterFile {
     size_t recordSize = 0;
     long headerCount = -1;    // the record count its header gives; -1 when too short to give one
     bool cut = false;         // it holds fewer records than its header counts: cut short
-
-    // How many records its header counts that it does not hold.
-    size_t Lacking() const { return cut ? (size_t)headerCount - Records() : 0; }
 
     size_t Records() const { return present ? bytes.size() / recordSize - 1 : 0; }
     // Record i after the header.
