@@ -6,9 +6,14 @@
 
 namespace filelib {
 
-// Copies the file to "<path>.damaged" (or "<path>.damaged-N" when that name is taken by other
-// bytes) and returns the copy's path; a copy with the same bytes made earlier is used again.
-// "" when no copy could be made.
+// Copies the file to "<name>.damaged" beside it (or "<name>.damaged-N" when that name is taken
+// by other bytes) and returns the copy's path; a copy with the same bytes made earlier is used
+// again. The copy is named in the file's own spelling ("emaster.damaged" beside "emaster",
+// whatever spelling the path gives). "" when no copy could be made.
 std::string KeepDamagedFileCopy(const std::string& path);
+
+// The path KeepDamagedFileCopy would give the copy now, found without writing anything, so that
+// a load can name the copy that a later save keeps; "" when the file cannot be read.
+std::string DamagedFileCopyPath(const std::string& path);
 
 }  // namespace filelib

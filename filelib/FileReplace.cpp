@@ -455,6 +455,14 @@ int RemoveStrayTemporaries(const char* folder)
     return removed;
 }
 
+void RemoveStrayTemporariesOnce(const char* folder)
+{
+    std::string base = folder ? folder : "";
+    if (!base.empty() && base.back() != '\\' && base.back() != '/' && base.back() != ':')
+        base += '\\';
+    SweepOnce(base);
+}
+
 namespace detail {
 
 void RemoveTemporaryFolderIfEmpty(const std::string& folder)

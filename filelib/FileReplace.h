@@ -88,6 +88,10 @@ bool ReplaceFileContents(const char* path, const void* data, size_t size, std::s
 // (the names of earlier editions, also those GetTempFileName made). The temporary folder goes
 // too when nothing else uses it. Returns how many files were removed.
 int RemoveStrayTemporaries(const char* folder);
+// The same once per folder and process, as the first replace in a folder does it: for a save
+// that may find every file as it would write it, so that nothing replaces anything, after a
+// kill left an empty temporary folder behind.
+void RemoveStrayTemporariesOnce(const char* folder);
 
 // Flushes to the disk every file this thread replaced that still waits for its flush, and
 // removes the temporary folders they came from when they are empty.

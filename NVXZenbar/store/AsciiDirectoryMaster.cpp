@@ -100,15 +100,15 @@ int CExportDirectory::LoadAsciiMaster()
     m_symbols.swap(symbols);
 
     // Bytes after the last record the count promises hold no entry: the entries are read, and
-    // the file is kept aside before a save writes it without them.
+    // a save keeps the file aside before it writes it without them. Opening writes nothing.
     const size_t expected = sizeof(header) + (size_t)header.count * sizeof(ExportSymbolInfo);
     if (contents.size() > expected) {
-        const std::string copy = filelib::KeepDamagedFileCopy(m_masterPath);
+        const std::string copy = filelib::DamagedFileCopyPath(m_masterPath);
         std::snprintf(detail, sizeof(detail), "%u bytes after its last entry were ignored",
                       (unsigned)(contents.size() - expected));
         m_lastError = std::string("The symbol list \"") + m_masterPath + "\" is damaged: " + detail +
-                      (copy.empty() ? std::string("; no copy of it could be kept")
-                                    : "; the file was kept as \"" + copy + "\"");
+                      (copy.empty() ? std::string("; no copy of it can be kept, so no save writes over it")
+                                    : "; the next save keeps it as \"" + copy + "\"");
     }
     return 1;
 }
@@ -123,7 +123,23 @@ int CExportDirectory::SaveAsciiMaster()
         m_lastError = std::string("Cannot open \"") + m_masterPath + "\" for writing: " + WindowsErrorText(GetLastError());
         return 0;
     }
+    // A file with bytes after the last entry its header counts is kept aside before it is
+    // replaced: those bytes are no entry, but they were another program's or the user's.
+    AsciiMasterHeader header;
+    std::memset(&header, 0, sizeof(header));
+    DWORD read = 0;
+    LARGE_INTEGER size;
+    const bool headerRead = ReadFile(file, &header, sizeof(header), &read, nullptr) && read == sizeof(header);
+    const bool sized = GetFileSizeEx(file, &size) != 0;
     CloseHandle(file);
+    const bool tail = headerRead && sized && header.count >= 0 &&
+                      (unsigned long long)size.QuadPart >
+                          sizeof(header) + (unsigned long long)header.count * sizeof(ExportSymbolInfo);
+    if (tail && filelib::KeepDamagedFileCopy(m_masterPath).empty()) {
+        m_lastError = std::string("No copy of the damaged symbol list \"") + m_masterPath +
+                      "\" could be kept; it was not written";
+        return 0;
+    }
     if (!WriteMaster(m_masterPath, m_format, m_startDate, m_symbols, &m_lastError))
         return 0;
     return 1;

@@ -252,6 +252,9 @@ int CExportDirectory::Save()
         return 0;
     }
     m_lastError.clear();
+    // What a killed save left in the folder goes now, also when this save finds nothing to
+    // replace (an empty temporary folder behind the last rename of a folder already up to date).
+    filelib::RemoveStrayTemporariesOnce(m_directory);
     CMasterWriteOrder order;
     int result = 0;
     if (IsMetaStockFormat(m_format))

@@ -3,9 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "filelib/DamagedCopy.h"
@@ -25,6 +25,8 @@ struct MasterFile {
     bool present = false;     // it holds at least a header
     std::string bytes;
     size_t recordSize = 0;
+    long headerCount = -1;    // the record count its header gives; -1 when too short to give one
+    bool cut = false;         // it holds fewer records than its header counts: cut short
 
     size_t Records() const { return present ? bytes.size() / recordSize - 1 : 0; }
     // Record i after the header.
@@ -36,9 +38,10 @@ struct MasterFile {
 
 // Reads a master file whole. A missing or empty file is no master; a file that exists but
 // cannot be read, or ends in a part of a record, is refused; one shorter than its header is
-// refused too unless `shortHoldsNothing` (then it holds no records).
-bool ReadMasterFile(const char* path, const char* title, size_t recordSize, bool shortHoldsNothing, MasterFile& out,
-                    std::string& error)
+// refused too unless `shortHoldsNothing` (then it holds no records). A file whose header
+// (its record count at `countAt`) counts more records than it holds is marked cut.
+bool ReadMasterFile(const char* path, const char* title, size_t recordSize, size_t countAt, bool shortHoldsNothing,
+                    MasterFile& out, std::string& error)
 {
     out = MasterFile();
     out.recordSize = recordSize;
@@ -52,9 +55,14 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, bool
     }
     if (out.bytes.empty())
         return true;
+    if (out.bytes.size() >= countAt + 2)
+        out.headerCount = (long)((uint8_t)out.bytes[countAt] | ((uint8_t)out.bytes[countAt + 1] << 8));
     if (out.bytes.size() < recordSize) {
-        if (shortHoldsNothing)
+        if (shortHoldsNothing) {
+            // Cut inside its header: the count it still shows is records it lost.
+            out.cut = out.headerCount > 0;
             return true;
+        }
         error = std::string(title) + " \"" + path + "\" is damaged: it is shorter than its header";
         return false;
     }
@@ -63,6 +71,7 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, bool
         return false;
     }
     out.present = true;
+    out.cut = out.headerCount > (long)out.Records();
     return true;
 }
 
@@ -90,9 +99,9 @@ bool EntryFits(const ExportSymbolInfo& entry, std::string& error)
 bool ReadMasterFiles(const CExportDirectory& dir, MasterFile& master, MasterFile& emaster, MasterFile& xmaster,
                      std::string& error)
 {
-    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, false, master, error) &&
-           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, false, emaster, error) &&
-           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, true, xmaster, error);
+    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, 0, false, master, error) &&
+           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, 0, false, emaster, error) &&
+           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, 10, true, xmaster, error);
 }
 
 std::vector<int> PairFiles(const MasterFile& master, const MasterFile& emaster)
@@ -133,15 +142,32 @@ std::vector<bool> SoundXMasterRecords(const MasterFile& master, const MasterFile
     return sound;
 }
 
-// The text that reports a master file kept aside because some of its records do not fit.
-std::string DamageNote(const char* title, const char* path, size_t bad, size_t records, const char* why,
-                       const std::string& copy)
+// What a save does with a damaged master: it keeps the file aside (under the name found now)
+// before it writes it anew.
+std::string KeptAsideText(const char* path, const char* anew)
+{
+    const std::string copy = filelib::DamagedFileCopyPath(path);
+    return copy.empty() ? std::string("; no copy of it can be kept, so no save writes over the master files")
+                        : "; the next save keeps it as \"" + copy + "\" and writes it anew " + anew;
+}
+
+// The text that reports a master file some of whose records do not fit.
+std::string DamageNote(const char* title, const char* path, size_t bad, size_t records, const char* why)
 {
     char counts[64];
     std::snprintf(counts, sizeof(counts), "%u of its %u records", (unsigned)bad, (unsigned)records);
     return std::string(title) + " \"" + path + "\" does not match MASTER: " + counts + " " + why +
-           (copy.empty() ? std::string("; no copy of it could be kept")
-                         : "; it was kept as \"" + copy + "\", and the next save writes it anew from the records that match");
+           KeptAsideText(path, "from the records that match");
+}
+
+// The text that reports a master file cut short.
+std::string CutNote(const char* title, const char* path, const MasterFile& file)
+{
+    char counts[96];
+    std::snprintf(counts, sizeof(counts), "its header counts %ld records, but it holds %u", file.headerCount,
+                  (unsigned)file.Records());
+    return std::string(title) + " \"" + path + "\" is cut short: " + counts +
+           KeptAsideText(path, "with the records it holds");
 }
 
 void Append(std::string& image, const uint8_t* record, size_t size)
@@ -210,24 +236,31 @@ private:
 
 // The EMASTER record of a MASTER-range entry: the record it has (read with it or found on
 // disk) with its changed fields rebuilt and dates that do not match MASTER's put right, or a
-// whole new record when it has none. An entry kept as it is keeps its record as it is, and
-// gets none (empty) when it has none: a new one would carry its symbol cut short.
-std::string EMasterRecordFor(const SavedEntry& s, const uint8_t* onDisk)
+// whole new record, built from its MASTER record, when it has none. An entry that the update
+// leaves alone (a symbol too long for the table, a weekly entry) and this save does not change
+// keeps its record as it is; one without record gets its symbol as MASTER holds it, not cut.
+std::string EMasterRecordFor(const SavedEntry& s, const uint8_t* onDisk, int format)
 {
     ExportSymbolInfo r = s.entry;
     if (s.entry.emasterRead || onDisk) {
         if (!s.entry.emasterRead)
             std::memcpy(r.emasterRecord, onDisk, METASTOCK_EMASTER_SIZE);
-        const unsigned stale = IsKeptAsIs(r) ? 0u : StaleEMasterFields(r);
+        const bool leftAlone = s.changed == 0 && DailyUpdateLeavesEntry(r, format);
+        const unsigned stale = leftAlone ? 0u : StaleEMasterFields(r);
         if (stale)
             BuildMasterRecords(r, stale);
-    } else if (IsKeptAsIs(r)) {
-        return std::string();
     } else {
         ExportSymbolInfo blank;
         SetMetaStockTemplates(blank);
         std::memcpy(r.emasterRecord, blank.emasterRecord, METASTOCK_EMASTER_SIZE);
         BuildMasterRecords(r, MASTERFIELD_ALL);
+        if (IsKeptAsIs(r)) {
+            const std::string symbol = MasterRecordSymbol(r.masterRecord);
+            uint8_t* field = r.emasterRecord + offsetof(MSEMASTERRECORD, symbol);
+            const size_t room = offsetof(MSEMASTERRECORD, name) - offsetof(MSEMASTERRECORD, symbol);
+            std::memset(field, 0, room);
+            std::memcpy(field, symbol.data(), std::min(symbol.size(), room));
+        }
     }
     return std::string(reinterpret_cast<const char*>(r.emasterRecord), METASTOCK_EMASTER_SIZE);
 }
@@ -235,6 +268,7 @@ std::string EMasterRecordFor(const SavedEntry& s, const uint8_t* onDisk)
 // EMASTER as a save writes it, when it writes it at all.
 struct EMasterPlan {
     bool write = false;
+    bool damaged = false;  // records of no MASTER symbol, or cut short: kept aside before it is replaced
     std::string image;
 };
 
@@ -244,85 +278,50 @@ bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const Ma
                  const std::vector<SavedEntry>& saved, EMasterPlan& plan, std::string& error)
 {
     const std::vector<int> partner = PairFiles(master, emaster);
-    std::vector<int> partnerOf(emaster.Records(), -1);
-    for (size_t i = 0; i < partner.size(); ++i) {
-        if (partner[i] >= 0)
-            partnerOf[(size_t)partner[i]] = (int)i;
-    }
     // Each saved entry's record on disk, by way of its MASTER record.
     std::vector<int> onDisk(saved.size(), -1);
-    std::map<size_t, size_t> savedByMasterIndex;
-    bool missing = false, needed = false;
+    bool needed = false;
     for (size_t i = 0; i < saved.size(); ++i) {
         const SavedEntry& s = saved[i];
         if (!s.isNew) {
             const size_t m = (size_t)s.entry.masterOffset / METASTOCK_MASTER_SIZE - 1;
             if (m < partner.size())
                 onDisk[i] = partner[m];
-            savedByMasterIndex[m] = i;
         }
-        missing = missing || (!s.entry.emasterRead && onDisk[i] < 0 && !IsKeptAsIs(s.entry));
         needed = needed || s.isNew || s.changed != 0;
     }
-    const bool damaged = CountUnpaired(partner, emaster.Records()) > 0;
-    const bool hasRecords = emaster.Records() > 0;
-    auto record = [&](size_t i) {
-        return EMasterRecordFor(saved[i], onDisk[i] >= 0 ? emaster.Record((size_t)onDisk[i]) : nullptr);
-    };
+    const bool unpaired = CountUnpaired(partner, emaster.Records()) > 0;
 
     plan = EMasterPlan();
-    if (!hasRecords && !needed)
+    if (emaster.Records() == 0 && !emaster.cut && !needed)
         return true;  // none to keep, none to write: a missing or empty EMASTER stays so
     plan.write = true;
+    plan.damaged = unpaired || emaster.cut;
+    // One record for each MASTER record, in MASTER's order, as the programs that read the set
+    // pair them by position: the record each entry has, or one built from its MASTER record.
     std::string records;
-    size_t count = 0, highestNew = 0, highest = 0;
-    if (damaged || !hasRecords || missing) {
-        // Written anew in MASTER's order, one record for each entry: an EMASTER with records
-        // of no symbol MASTER lists (garbage, or a set left mixed by a kill), one that lacks
-        // records, or none at all.
-        if (damaged && filelib::KeepDamagedFileCopy(dir.m_emasterPath).empty()) {
-            error = std::string("No copy of the damaged EMASTER \"") + dir.m_emasterPath + "\" could be kept";
-            return false;
-        }
-        for (size_t i = 0; i < saved.size(); ++i) {
-            const std::string r = record(i);
-            if (r.empty())
-                continue;
-            records += r;
-            if (onDisk[i] < 0 && !saved[i].entry.emasterRead)
-                highestNew = std::max(highestNew, (size_t)saved[i].entry.fileNumber);
-            highest = std::max(highest, (size_t)saved[i].entry.fileNumber);
-            ++count;
-        }
-    } else {
-        // Every record belongs to an entry: each stays where it is (or goes with its removed
-        // entry), and new entries' records follow at the end.
-        for (size_t k = 0; k < emaster.Records(); ++k) {
-            const auto found = savedByMasterIndex.find((size_t)partnerOf[k]);
-            if (found == savedByMasterIndex.end())
-                continue;
-            records += record(found->second);
-            ++count;
-        }
-        for (size_t i = 0; i < saved.size(); ++i) {
-            if (!saved[i].isNew)
-                continue;
-            records += record(i);
-            highestNew = std::max(highestNew, (size_t)saved[i].entry.fileNumber);
-            ++count;
-        }
+    size_t highestNew = 0, highest = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        const SavedEntry& s = saved[i];
+        records += EMasterRecordFor(s, onDisk[i] >= 0 ? emaster.Record((size_t)onDisk[i]) : nullptr, dir.m_format);
+        if (onDisk[i] < 0 && !s.entry.emasterRead)
+            highestNew = std::max(highestNew, (size_t)s.entry.fileNumber);
+        highest = std::max(highest, (size_t)s.entry.fileNumber);
     }
+    const size_t count = saved.size();
     if (count > 0xFFFF) {
         error = "Too many records for EMASTER";
         return false;
     }
+    // The header keeps what another program put there, also in a damaged file; the count is
+    // the records written, and the second count (the highest file number) follows the rule of
+    // MASTER's unless records of no symbol leave it in doubt.
     std::string header(METASTOCK_EMASTER_SIZE, '\0');
-    const bool keepHeader = emaster.present && !damaged;
-    if (keepHeader)
+    if (emaster.present)
         header.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
-    if (!keepHeader || count != emaster.Records())
-        PutU16(header, 0, count);
-    PutU16(header, 2, keepHeader ? std::max((size_t)GetU16(header, 2), highestNew) : highest);
+    PutU16(header, 0, count);
+    const bool trustSecond = emaster.present && !unpaired;
+    PutU16(header, 2, trustSecond ? std::max((size_t)GetU16(header, 2), highestNew) : highest);
     plan.image = header + records;
     return true;
 }
@@ -418,19 +417,23 @@ int LoadMetaStockMaster(CExportDirectory& dir)
     }
     dir.m_startDate = startDate;
 
-    // Records that do not fit the set are reported, and the file kept aside before a save
-    // writes it without them.
+    // Files cut short and records that do not fit the set are reported; a save keeps the file
+    // aside before it writes it anew. Opening writes nothing into the folder.
     std::string note;
+    auto add = [&note](const std::string& text) { note += (note.empty() ? "" : "; ") + text; };
+    if (master.cut)
+        add(CutNote("MASTER", dir.m_masterPath, master));
+    if (emaster.cut)
+        add(CutNote("EMASTER", dir.m_emasterPath, emaster));
     const size_t unpaired = CountUnpaired(partner, emaster.Records());
     if (unpaired > 0)
-        note = DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists",
-                          filelib::KeepDamagedFileCopy(dir.m_emasterPath));
+        add(DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists"));
+    if (xmaster.cut)
+        add(CutNote("XMASTER", dir.m_xmasterPath, xmaster));
     const size_t unsound = (size_t)std::count(soundX.begin(), soundX.end(), false);
     if (unsound > 0)
-        note += (note.empty() ? "" : "; ") +
-                DamageNote("XMASTER", dir.m_xmasterPath, unsound, xmaster.Records(),
-                           "have a file number outside 256..5745 or one that another symbol uses",
-                           filelib::KeepDamagedFileCopy(dir.m_xmasterPath));
+        add(DamageNote("XMASTER", dir.m_xmasterPath, unsound, xmaster.Records(),
+                       "have a file number outside 256..5745 or one that another symbol uses"));
     dir.SetError(note);
     return 1;
 }
@@ -485,8 +488,8 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         dir.SetError("Too many symbols for the master files; they were not written");
         return 0;
     }
-    if (!master.present || masterCount != master.Records())
-        PutU16(masterImage, 0, masterCount);
+    // The count is the records written, also where the header counted records the file lost.
+    PutU16(masterImage, 0, masterCount);
     PutU16(masterImage, 2, std::max((size_t)GetU16(masterImage, 2), highestNewMaster));
 
     EMasterPlan emasterPlan;
@@ -496,15 +499,12 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     }
 
     std::string xmasterImage;
+    const std::vector<bool> soundX = SoundXMasterRecords(master, xmaster);
+    const bool unsoundX = std::count(soundX.begin(), soundX.end(), false) > 0;
     if (xmasterCount > 0) {
-        // A damaged XMASTER is written anew: its header goes with the records it had.
-        const std::vector<bool> soundX = SoundXMasterRecords(master, xmaster);
-        const bool damaged = std::count(soundX.begin(), soundX.end(), false) > 0;
-        if (damaged && filelib::KeepDamagedFileCopy(dir.m_xmasterPath).empty()) {
-            dir.SetError(std::string("No copy of the damaged XMASTER \"") + dir.m_xmasterPath +
-                         "\" could be kept; the master files were not written");
-            return 0;
-        }
+        // An XMASTER with records that do not fit is written anew: its header goes with the
+        // records it had. One cut short keeps its header, with the count of what is written.
+        const bool damaged = unsoundX;
         if (xmaster.present && !damaged) {
             xmasterImage.assign(xmaster.bytes, 0, METASTOCK_XMASTER_SIZE);
         } else {
@@ -517,12 +517,38 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         if (!xmaster.present || damaged) {
             PutU16(xmasterImage, 10, xmasterCount);
             PutU16(xmasterImage, 14, xmasterCount);
-        } else if (xmasterCount != xmaster.Records()) {
+        } else if ((long)xmasterCount != xmaster.headerCount) {
             // The second field follows the count where it held the count; where another
             // program keeps something else there it is kept, raised by new file numbers.
             const bool second = GetU16(xmasterImage, 14) == GetU16(xmasterImage, 10);
             PutU16(xmasterImage, 10, xmasterCount);
             PutU16(xmasterImage, 14, second ? xmasterCount : std::max((size_t)GetU16(xmasterImage, 14), highestNewXMaster));
+        }
+    }
+
+    // An XMASTER that holds records, or one cut short, goes when no symbol above 255 is left.
+    const bool deleteXMaster = xmasterCount == 0 && (xmaster.Records() > 0 || xmaster.cut);
+
+    // A damaged file is kept aside before anything replaces it; when it cannot be, nothing is
+    // written.
+    auto replaces = [](const MasterFile& before, const std::string& image) {
+        return !(before.exists && before.bytes == image);
+    };
+    struct KeptAside {
+        bool keep;
+        const char* title;
+        const char* path;
+    } damagedFiles[] = {
+        {master.cut && replaces(master, masterImage), "MASTER", dir.m_masterPath},
+        {emasterPlan.write && emasterPlan.damaged && replaces(emaster, emasterPlan.image), "EMASTER", dir.m_emasterPath},
+        {(xmaster.cut || unsoundX) && (deleteXMaster || (xmasterCount > 0 && replaces(xmaster, xmasterImage))),
+         "XMASTER", dir.m_xmasterPath},
+    };
+    for (const KeptAside& file : damagedFiles) {
+        if (file.keep && filelib::KeepDamagedFileCopy(file.path).empty()) {
+            dir.SetError(std::string("No copy of the damaged ") + file.title + " \"" + file.path +
+                         "\" could be kept; the master files were not written");
+            return 0;
         }
     }
 
@@ -539,8 +565,9 @@ int SaveMetaStockMaster(CExportDirectory& dir)
             dir.SetError(writer.PutBack(error));
             return 0;
         }
-    } else if (xmaster.Records() > 0 && !DeleteFileA(dir.m_xmasterPath)) {
-        // The last XMASTER symbol went; a file without records is left as another program made it.
+    } else if (deleteXMaster && !DeleteFileA(dir.m_xmasterPath)) {
+        // The last XMASTER symbol went; a whole file without records is left as another program
+        // made it.
         dir.SetError(writer.PutBack(std::string("Cannot delete \"") + dir.m_xmasterPath +
                                     "\": " + WindowsErrorText(GetLastError())));
         return 0;

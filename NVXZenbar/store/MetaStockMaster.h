@@ -11,18 +11,21 @@
 // Folders written by other programs are kept as they are: a save writes the record of an entry
 // that did not change byte for byte as it was read, and of a changed entry only the fields that
 // changed (see MetaStockEntryCodec.h). EMASTER records are paired with MASTER records by file
-// number and symbol; a record whose entry was removed goes with it, and a new entry's record
-// follows at the end. The headers keep what they held except the record counts; the second
-// count of MASTER and EMASTER (the highest file number in use) is raised when a new number goes
-// above it, never lowered. A file whose bytes would not change is not written. Entries with a
+// number and symbol, and a save writes EMASTER with one record for each MASTER record, in
+// MASTER's order: the record an entry has, or one built from its MASTER record (with the symbol
+// as MASTER holds it); an entry that the update leaves alone keeps its record as it was read. The
+// headers keep what they held except the record counts, which are the records written; the
+// second count of MASTER and EMASTER (the highest file number in use) is raised when a new
+// number goes above it, never lowered. A file whose bytes would not change is not written. Entries with a
 // file number up to 255 (and not loaded from XMASTER) are saved in MASTER and EMASTER, all
 // others in XMASTER, which is deleted when its last record goes.
 //
-// An EMASTER with records that pair with no MASTER record (garbage, another folder's), and an
+// An EMASTER with records that pair with no MASTER record (garbage, another folder's), an
 // XMASTER with records whose file number lies outside 256..5745 or is used by another record,
-// are damaged: loading lists only what fits, keeps the file aside as "<file>.damaged" and
-// leaves a warning in LastError(); the next save writes it anew from what fits (EMASTER in
-// MASTER's order, one record for each entry).
+// and a master whose header counts more records than it holds (cut short, XMASTER also inside
+// its header) are damaged: loading lists only what fits and leaves a warning in LastError(),
+// and writes nothing into the folder; the next save keeps the file aside as "<file>.damaged"
+// (in the file's own spelling) before it writes it anew from what fits.
 //
 // The three files are replaced one after another (MASTER first); when one of them cannot be,
 // those already replaced are put back. A set left mixed by a kill between two replacements

@@ -191,6 +191,16 @@ public:
         WriteFileBytes(path, bytes);
         damaged[path] = bytes;
     }
+    // The MetaStock directory's master without its last record, its header still counting it:
+    // the run keeps it aside before it writes the master anew.
+    void CutMasterRecord(const char* file, size_t recordSize)
+    {
+        const std::string path = std::string(metastock.path) + file;
+        std::string bytes = ReadFileBytes(path);
+        bytes.resize(bytes.size() - recordSize);
+        WriteFileBytes(path, bytes);
+        keptCopies[path + ".damaged"] = bytes;
+    }
     // A configuration file: the program saves the configuration at its end, so a file it
     // reported is kept aside first; one the configuration reads as far as it reaches is not.
     void DamageConfig(const char* name, const std::function<void(std::string&)>& change, bool keptAside = true)
@@ -326,12 +336,35 @@ std::string SymbolSkipped(int id, const NVXZenbaroutInfo& info, const char* why)
 
 const char* const kIncomplete = "The update is incomplete";
 
+std::string MasterDamaged(const NVXZenbaroutInfo& info, const char* file)
+{
+    return std::string("A master of the export directory ") + info.path + " was damaged: " + file + " \"" + info.path + file +
+           "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
     FaultCase{"MetaStockMasterCut", "-updateall",
               [](UnattendedRun& t) { t.Damage(std::string(t.metastock.path) + "MASTER", [](std::string& b) { b.resize(b.size() - 20); }); },
               ZELK_EXIT_UPDATE_INCOMPLETE,
               [](const UnattendedRun& t) { return std::vector<std::string>{Skipped(t.metastock), kIncomplete, "1 directory skipped"}; },
               AllBut({10001, 10002})},
+    // A master whose header counts more records than it holds is named, kept aside in the
+    // file's own spelling before the save replaces it, and written with the records it holds.
+    FaultCase{"MetaStockEMasterCutShort", "-updateall",
+              [](UnattendedRun& t) { t.CutMasterRecord("EMASTER", 192); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "EMASTER") + " is cut short", kIncomplete,
+                                                  "1 damaged master kept aside"};
+              },
+              kAll},
+    FaultCase{"MetaStockMasterCutAfterAWholeRecord", "-updateall",
+              [](UnattendedRun& t) { t.CutMasterRecord("MASTER", 53); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short", kIncomplete};
+              },
+              AllBut({10002})},
     FaultCase{"AsciiMasterGarbage", "-updateall",
               [](UnattendedRun& t) {
                   t.Damage(std::string(t.ascii.path) + "nvxexp.mas", [](std::string& b) {

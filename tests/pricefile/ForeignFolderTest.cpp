@@ -522,11 +522,13 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterIsKeptAsideAndWrittenAnew)
             EXPECT_STREQ(dir.m_symbols[i].name, c.names[i]) << i;
         EXPECT_NE(dir.LastError().find("EMASTER"), std::string::npos) << dir.LastError();
         EXPECT_NE(dir.LastError().find(c.counted), std::string::npos) << dir.LastError();
-        EXPECT_EQ(Bytes("EMASTER.damaged"), c.emaster);
+        EXPECT_NE(dir.LastError().find("EMASTER.damaged"), std::string::npos) << dir.LastError();
+        EXPECT_FALSE(PathExists(folder.File("EMASTER.damaged")));
         Update(dir, "CCC", {Bar(Day(2005, 1, 4), 1, 2, 1, 2, 3)});
         ExportSymbolInfo added = Entry("DDD", 50, "Ddd new", Ole(2005, 1, 3), Ole(2005, 1, 3));
         ASSERT_EQ(dir.AddSymbol(&added), 1);
         ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+        EXPECT_TRUE(Bytes("EMASTER.damaged") == c.emaster);
 
         // MASTER: CCC's last date, the count and the new record; no name was touched.
         ExpectOnly("MASTER", m0, {{0, 2}, {2, 2}, {3 * 53 + 29, 4}, {m0.size(), 53}});
@@ -535,12 +537,14 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterIsKeptAsideAndWrittenAnew)
             EXPECT_EQ(m.find(text), std::string::npos) << text;
         EXPECT_FALSE(PathExists(folder.File("XMASTER")));
         // EMASTER: one record for each entry in MASTER's order; a record that paired stays as
-        // it was, the others are new. None of the unpaired records' texts is left.
+        // it was, the others are new. None of the unpaired records' texts is left; the header
+        // keeps the bytes it had but for its counts.
         ASSERT_EQ(e.size(), 5u * 192);
         EXPECT_EQ(U16(e, 0), 4);
         EXPECT_EQ(U16(e, 2), 4);
+        EXPECT_EQ(e.substr(4, 188), c.emaster.substr(4, 188));
         for (const std::string& text : c.foreign)
-            EXPECT_EQ(e.find(text), std::string::npos) << text;
+            EXPECT_EQ(e.find(text, 192), std::string::npos) << text;
         const char* symbols[4] = {"AAA", "BBB", "CCC", "DDD"};
         for (int k = 0; k < 4; ++k) {
             EXPECT_EQ((uint8_t)e[192 * (k + 1) + 2], k < 3 ? k + 1 : added.fileNumber) << k;

@@ -238,9 +238,11 @@ TEST_F(MasterSet, DamagedXMasterIsKeptAsideAndWrittenAnew)
         EXPECT_STREQ(dir.m_symbols[2].symbol, "XGOOD2");
         EXPECT_NE(dir.LastError().find("XMASTER"), std::string::npos) << dir.LastError();
         EXPECT_NE(dir.LastError().find("3 of its 5 records"), std::string::npos) << dir.LastError();
-        EXPECT_EQ(ReadFileBytes(folder.File("XMASTER.damaged")), x0);
-        // Unchanged entries: the save still writes XMASTER anew.
+        // Opening writes nothing; the save keeps the file aside before it writes it anew, also
+        // when no entry changed.
+        EXPECT_FALSE(PathExists(folder.File("XMASTER.damaged")));
         ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+        EXPECT_TRUE(ReadFileBytes(folder.File("XMASTER.damaged")) == x0);
     }
     const std::string x = Bytes("XMASTER");
     ASSERT_EQ(x.size(), 3u * 150);

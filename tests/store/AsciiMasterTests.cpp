@@ -254,7 +254,7 @@ TEST_F(AsciiMaster, DamagedMastersAreRefused)
 }
 
 // A file longer than its count needs: every promised entry is read, the tail ignored, and the
-// file kept aside before the next save drops the tail.
+// file kept aside by the next save before it drops the tail; opening writes nothing.
 TEST_F(AsciiMaster, BytesAfterTheLastEntryAreIgnoredAndTheFileKept)
 {
     MakeThree();
@@ -281,16 +281,16 @@ TEST_F(AsciiMaster, BytesAfterTheLastEntryAreIgnoredAndTheFileKept)
             EXPECT_NE(std::string::npos, dir.LastError().find(".damaged")) << dir.LastError();
             EXPECT_FALSE(dir.MasterRefused());
         }
-        // Seen twice, kept once.
-        EXPECT_EQ(bytes, ReadFileBytes(MasterPath() + ".damaged"));
-        EXPECT_FALSE(PathExists(MasterPath() + ".damaged-2"));
+        EXPECT_FALSE(PathExists(MasterPath() + ".damaged"));
 
         CExportDirectory dir;
         dir.Init(FORMAT_ASCII_COMMA);
         ASSERT_EQ(1, dir.Open(folder.Path().c_str(), FORMAT_ASCII_COMMA, 10));
         ExportSymbolInfo e = Entry("NEW", 9);
         ASSERT_EQ(1, dir.AddSymbol(&e));
-        ASSERT_EQ(1, dir.Save());
+        ASSERT_EQ(1, dir.Save()) << dir.LastError();
+        EXPECT_TRUE(bytes == ReadFileBytes(MasterPath() + ".damaged"));
+        EXPECT_FALSE(PathExists(MasterPath() + ".damaged-2"));
         const std::string saved = ReadFileBytes(MasterPath());
         ASSERT_EQ(80u + 728u * (t.count + 1), saved.size());
         EXPECT_EQ(bytes.substr(80, 728u * t.count), saved.substr(80, 728u * t.count));
