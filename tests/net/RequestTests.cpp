@@ -51,6 +51,18 @@ protected:
         g_ServerPort = server.Port();
     }
 
+    // Sends the account check's header on a connection of its own and reads the status bytes;
+    // the connection is closed when it returns.
+    CaughtIOException CheckAccountHeader(int& result)
+    {
+        CWinSocket sock;
+        CUserRequest req;
+        req.Open(&sock, &running);
+        CaughtIOException e = CatchIO([&] { result = req.writeHeader(Command::CheckAccount, 0); });
+        sock.Close();
+        return e;
+    }
+
     fake::FakeServer server;
     CWinSocket socket;
     RunningFlag running{1};
@@ -125,11 +137,8 @@ TEST_F(RequestTest, StatusBytesAfterTheHeader)
             else
                 s.Stall(10000);
         });
-        CWinSocket sock;
-        CUserRequest req;
-        req.Open(&sock, &running);
         int result = -1;
-        CaughtIOException e = CatchIO([&] { result = req.writeHeader(Command::CheckAccount, 0); });
+        CaughtIOException e = CheckAccountHeader(result);
         if (c.thrown)
         {
             EXPECT_TRUE(e.thrown) << n;
@@ -140,7 +149,6 @@ TEST_F(RequestTest, StatusBytesAfterTheHeader)
             EXPECT_FALSE(e.thrown) << n << " " << e.text;
             EXPECT_EQ(result, c.result) << n;
         }
-        sock.Close();
         ASSERT_TRUE(server.WaitForFinished(++n, 10000));
     }
 }
@@ -174,11 +182,8 @@ TEST_F(RequestTest, WaitBytesEndAtTheirLimit)
             s.SendStatus(1);
             s.Stall(10000);
         });
-        CWinSocket sock;
-        CUserRequest req;
-        req.Open(&sock, &running);
         int result = -1;
-        CaughtIOException e = CatchIO([&] { result = req.writeHeader(Command::CheckAccount, 0); });
+        CaughtIOException e = CheckAccountHeader(result);
         if (c.thrown)
         {
             EXPECT_TRUE(e.thrown) << n;
@@ -189,7 +194,6 @@ TEST_F(RequestTest, WaitBytesEndAtTheirLimit)
             EXPECT_FALSE(e.thrown) << n << " " << e.text;
             EXPECT_EQ(1, result) << n;
         }
-        sock.Close();
         ASSERT_TRUE(server.WaitForFinished(++n, 10000));
     }
 }
@@ -695,7 +699,6 @@ TEST_F(RequestTest, PeerClosesInTheMiddleOfABlock)
         EXPECT_TRUE(e.thrown);
         EXPECT_EQ(e.text, c.expected);
         EXPECT_EQ(e.code, WSAECONNABORTED);
-        sock.Close();
         ASSERT_TRUE(server.WaitForFinished(++n, 10000));
     }
 }

@@ -48,6 +48,22 @@ public:
         return update::CompressSzdd(m_newFiles[index].second, m_newFiles[index].first.back());
     }
 
+    // Runs the dialog and ends it after one tick of its countdown, by closing its window or
+    // with Cancel; returns the dialog's result.
+    static INT_PTR EndDuringTheCountdown(CNVXUpdateDlg& dialog, bool close)
+    {
+        winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
+            SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
+            if (close)
+                SendMessageA(d.Window(), WM_CLOSE, 0, 0);
+            else
+                EXPECT_TRUE(d.Click(IDCANCEL));
+            // The cancel command that the close posts, and any timer message, are dispatched.
+            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
+        });
+        return run.result;
+    }
+
     // A run killed between two replacements: the client is new, the library is not yet.
     FolderSnapshot LeaveAKilledSwap()
     {
@@ -301,16 +317,7 @@ TEST_F(UpdateDialogTest, CloseOrCancelDuringTheCountdownEndsWithoutARequest)
     {
         SCOPED_TRACE(close ? "close" : "Cancel");
         CNVXUpdateDlg dialog(m_folder.Path());
-        winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
-            SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
-            if (close)
-                SendMessageA(d.Window(), WM_CLOSE, 0, 0);
-            else
-                EXPECT_TRUE(d.Click(IDCANCEL));
-            // The cancel command that the close posts, and any timer message, are dispatched.
-            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
-        });
-        EXPECT_EQ(run.result, IDCANCEL);
+        EXPECT_EQ(EndDuringTheCountdown(dialog, close), IDCANCEL);
         EXPECT_FALSE(dialog.UpdateDone());
     }
     EXPECT_TRUE(m_server.Requests().empty());
@@ -462,16 +469,7 @@ TEST_F(UpdateDialogTest, KilledSwapIsFinishedWhenTheModuleStartsWhateverTheUserD
         SCOPED_TRACE(close ? "close" : "Cancel");
         FolderSnapshot finished = LeaveAKilledSwap();
         CNVXUpdateDlg dialog(m_folder.Path());
-        winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
-            // Cancelled during the countdown.
-            SendMessageA(d.Window(), WM_TIMER, IDT_UPDATE_COUNTDOWN, 0);
-            if (close)
-                SendMessageA(d.Window(), WM_CLOSE, 0, 0);
-            else
-                EXPECT_TRUE(d.Click(IDCANCEL));
-            d.PumpUntil([&] { return dialog.IsModalEnded(); }, 3000);
-        });
-        EXPECT_EQ(run.result, IDCANCEL);
+        EXPECT_EQ(EndDuringTheCountdown(dialog, close), IDCANCEL);
         EXPECT_EQ(SnapshotFolder(m_folder.Path()), finished);
     }
     EXPECT_TRUE(m_server.Requests().empty());

@@ -88,6 +88,22 @@ protected:
         return exitCode;
     }
 
+    // Stand-ins of both programs beside the runner, and a run killed between two replacements:
+    // the library is new, the table still the old one.
+    void LeaveAKilledSwap()
+    {
+        PlaceStandIn(m_program.File("zelkupd.exe"));
+        PlaceStandIn(m_program.File("zelk.exe"));
+        WriteFileBytes(m_program.File("NVXZenbar.dll"), "new library");
+        WriteFileBytes(m_program.File("NVXZenbar.dll.updold"), "old library");
+        WriteFileBytes(m_program.File("table.bin"), "old table");
+        WriteFileBytes(m_program.File("table.bin.updnew"), "new table");
+        SwapRecord record;
+        record.phase = SwapPhase::Replacing;
+        record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
+        ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    }
+
     // Waits until `count` stand-ins have ended.
     bool WaitForStandIns(int count, DWORD timeoutMs = 30000)
     {
@@ -178,17 +194,7 @@ TEST_F(RunnerTest, ClientFindsTheRunnerBesideItAndIsStartedAgainAfterTheModule)
 
 TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
 {
-    PlaceStandIn(m_program.File("zelkupd.exe"));
-    PlaceStandIn(m_program.File("zelk.exe"));
-    // Killed between two replacements: the library is new, the table still the old one.
-    WriteFileBytes(m_program.File("NVXZenbar.dll"), "new library");
-    WriteFileBytes(m_program.File("NVXZenbar.dll.updold"), "old library");
-    WriteFileBytes(m_program.File("table.bin"), "old table");
-    WriteFileBytes(m_program.File("table.bin.updnew"), "new table");
-    SwapRecord record;
-    record.phase = SwapPhase::Replacing;
-    record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
-    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    ASSERT_NO_FATAL_FAILURE(LeaveAKilledSwap());
 
     EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
     ASSERT_TRUE(WaitForStandIns(2));
@@ -203,17 +209,8 @@ TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
 
 TEST_F(RunnerTest, DamagedRecordGivesWayToWhatTheFolderShowsAndIsToldInOneLine)
 {
-    PlaceStandIn(m_program.File("zelkupd.exe"));
-    PlaceStandIn(m_program.File("zelk.exe"));
-    // Killed between two replacements, and the record cut to 30 bytes afterwards.
-    WriteFileBytes(m_program.File("NVXZenbar.dll"), "new library");
-    WriteFileBytes(m_program.File("NVXZenbar.dll.updold"), "old library");
-    WriteFileBytes(m_program.File("table.bin"), "old table");
-    WriteFileBytes(m_program.File("table.bin.updnew"), "new table");
-    SwapRecord record;
-    record.phase = SwapPhase::Replacing;
-    record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
-    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    ASSERT_NO_FATAL_FAILURE(LeaveAKilledSwap());
+    // The record is cut to 30 bytes afterwards.
     std::string recordPath = SwapRecordPath(m_program.Path());
     WriteFileBytes(recordPath, ReadFileBytes(recordPath).substr(0, 30));
 
