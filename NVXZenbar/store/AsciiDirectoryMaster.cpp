@@ -26,6 +26,12 @@ struct AsciiMasterHeader {
 #pragma pack(pop)
 static_assert(sizeof(AsciiMasterHeader) == 80, "nvxexp.mas header is 80 bytes");
 
+// The size of a master that holds exactly the entries its header counts (a count of 0 or more).
+unsigned long long CountedSize(const AsciiMasterHeader& header)
+{
+    return sizeof(header) + (unsigned long long)header.count * sizeof(ExportSymbolInfo);
+}
+
 bool HasTerminator(const char* text, size_t size)
 {
     return std::memchr(text, 0, size) != nullptr;
@@ -71,8 +77,7 @@ int CExportDirectory::LoadAsciiMaster()
     } else if (header.format != m_format) {
         std::snprintf(detail, sizeof(detail), "it belongs to a directory of format %ld (%s), not %ld (%s)",
                       (long)header.format, GetFormatName(header.format), (long)m_format, GetFormatName(m_format));
-    } else if (header.count < 0 ||
-               (unsigned long long)header.count * sizeof(ExportSymbolInfo) + sizeof(header) > contents.size()) {
+    } else if (header.count < 0 || CountedSize(header) > contents.size()) {
         std::snprintf(detail, sizeof(detail), "its header counts %ld symbols but the file is %u bytes long",
                       (long)header.count, (unsigned)contents.size());
     } else {
@@ -101,7 +106,7 @@ int CExportDirectory::LoadAsciiMaster()
 
     // Bytes after the last record the count promises hold no entry: the entries are read, and
     // a save keeps the file aside before it writes it without them. Opening writes nothing.
-    const size_t expected = sizeof(header) + (size_t)header.count * sizeof(ExportSymbolInfo);
+    const size_t expected = (size_t)CountedSize(header);
     if (contents.size() > expected) {
         const std::string copy = filelib::DamagedFileCopyPath(m_masterPath);
         std::snprintf(detail, sizeof(detail), "%u bytes after its last entry were ignored",
@@ -132,9 +137,8 @@ int CExportDirectory::SaveAsciiMaster()
     const bool headerRead = ReadFile(file, &header, sizeof(header), &read, nullptr) && read == sizeof(header);
     const bool sized = GetFileSizeEx(file, &size) != 0;
     CloseHandle(file);
-    const bool tail = headerRead && sized && header.count >= 0 &&
-                      (unsigned long long)size.QuadPart >
-                          sizeof(header) + (unsigned long long)header.count * sizeof(ExportSymbolInfo);
+    const bool tail =
+        headerRead && sized && header.count >= 0 && (unsigned long long)size.QuadPart > CountedSize(header);
     if (tail && filelib::KeepDamagedFileCopy(m_masterPath).empty()) {
         m_lastError = std::string("No copy of the damaged symbol list \"") + m_masterPath +
                       "\" could be kept; it was not written";
