@@ -151,7 +151,6 @@ CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZe
       m_pCountThread(nullptr),
       m_bCountStop(0),
       m_bStopQuestionShown(false),
-      m_bEndedIncomplete(false),
       m_bRunEnded(false)
 {
 }
@@ -327,7 +326,6 @@ void CDownloadProgressDlg::OnBnClickedOk()
     // a normal update never shrinks a file, whatever the box shows.
     m_bReplace = m_ReplaceCheck.GetCheck() == BST_CHECKED && !m_bNormal && !m_bNormalRealtime;
     m_bRunning = 1;
-    m_bEndedIncomplete = false;
 
     m_DateRangeRadio.EnableWindow(FALSE);
     m_NormalRadio.EnableWindow(FALSE);
@@ -376,7 +374,7 @@ void CDownloadProgressDlg::OnBnClickedCancel()
 {
     if (!m_pWorkerThread.load())
     {
-        EndDialog(m_bEndedIncomplete ? IDOK : IDCANCEL);
+        EndDialog(m_bRunEnded && m_RunOutcome.Incomplete() ? IDOK : IDCANCEL);
         return;
     }
     if (m_bRunning == 0)
@@ -535,10 +533,7 @@ void CDownloadProgressDlg::ShowRunEnded()
     {
         m_bRunEnded = true;
         if (m_RunOutcome.Incomplete())
-        {
-            m_bEndedIncomplete = true;
             ShowRunOutcome();
-        }
         // Nothing is left to cancel, and the inputs of the run stay disabled: the button closes
         // the dialog.
         m_CancelButton.SetWindowText("Close");

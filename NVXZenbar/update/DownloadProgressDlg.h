@@ -177,10 +177,9 @@ private:
 
     // The stop question is shown (a message box owned by this dialog).
     bool m_bStopQuestionShown;
-    // The last run went to its end and left the dialog open because it was incomplete: the
-    // user closes it, and the caller takes up what the run wrote as after any finished run.
-    bool m_bEndedIncomplete;
-    // A run has ended and left the dialog open: only its end is offered from then on.
+    // A run has ended and left the dialog open: only its end is offered from then on. When
+    // the run was incomplete, the user closes the dialog with OK, and the caller takes up what
+    // the run wrote as after any finished run.
     bool m_bRunEnded;
 
     // ---- worker: private member functions of the update run ----
