@@ -35,6 +35,15 @@ bool RetryWhileBusy(const RetryPause& pause, Step step)
     return false;
 }
 
+// The previous file moved back over its destination, tried as often as a busy destination.
+bool PutPreviousBack(const std::string& previous, const std::string& destination, const RetryPause& pause)
+{
+    return RetryWhileBusy(pause, [&] {
+        return MoveFileExA(previous.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+               FALSE;
+    });
+}
+
 void RemoveTemporaryFiles(const std::vector<RecordedFile>& files)
 {
     for (const RecordedFile& recorded : files)
@@ -76,10 +85,7 @@ bool Undo(const std::vector<RecordedFile>& files, SwapPhase phase, const RetryPa
             std::string previous = PreviousFileOf(destination);
             bool restored = true;
             if (Exists(previous))
-                restored = RetryWhileBusy(pause, [&] {
-                    return MoveFileExA(previous.c_str(), destination.c_str(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-                });
+                restored = PutPreviousBack(previous, destination, pause);
             else if (!it->existed && Exists(destination))
                 restored = RetryWhileBusy(pause, [&] { return DeleteFileA(destination.c_str()) != FALSE; });
             if (!restored)
@@ -191,10 +197,7 @@ RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryP
         for (const std::string& previous : previousFiles)
         {
             std::string destination = DestinationOf(previous);
-            if (!RetryWhileBusy(pause, [&] {
-                    return MoveFileExA(previous.c_str(), destination.c_str(),
-                                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-                }))
+            if (!PutPreviousBack(previous, destination, pause))
             {
                 failedPath = destination;
                 return RecoveryResult::Failed;
