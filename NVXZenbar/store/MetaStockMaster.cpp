@@ -504,8 +504,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     if (xmasterCount > 0) {
         // An XMASTER with records that do not fit is written anew: its header goes with the
         // records it had. One cut short keeps its header, with the count of what is written.
-        const bool damaged = unsoundX;
-        if (xmaster.present && !damaged) {
+        if (xmaster.present && !unsoundX) {
             xmasterImage.assign(xmaster.bytes, 0, METASTOCK_XMASTER_SIZE);
         } else {
             ExportSymbolInfo blank;
@@ -514,7 +513,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
             std::memcpy(&xmasterImage[0], kXMasterSignature, sizeof(kXMasterSignature));
         }
         xmasterImage += xmasterRecords;
-        if (!xmaster.present || damaged) {
+        if (!xmaster.present || unsoundX) {
             PutU16(xmasterImage, 10, xmasterCount);
             PutU16(xmasterImage, 14, xmasterCount);
         } else if ((long)xmasterCount != xmaster.headerCount) {
