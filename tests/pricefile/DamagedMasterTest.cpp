@@ -24,25 +24,6 @@ ForeignEntry Fe(int fileNumber, const char* symbol, const char* name, char perio
     return MakeForeignEntry(fileNumber, symbol, name, 20050103, 20050107, 7, period);
 }
 
-// Every name of the folder (subfolders too) with the bytes of its files.
-std::map<std::string, std::string> FolderState(const TempFolder& folder)
-{
-    std::map<std::string, std::string> state;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(folder.File("*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return state;
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        state[name] = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? std::string("<folder>")
-                                                                              : ReadFileBytes(folder.File(name));
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-    return state;
-}
-
 std::string Names(const std::map<std::string, std::string>& state)
 {
     std::string names;
@@ -71,10 +52,10 @@ protected:
     // Opens the folder and checks that this wrote nothing into it.
     void OpenWritingNothing(CExportDirectory& dir)
     {
-        const auto before = FolderState(folder);
+        const auto before = SnapshotFolder(folder.Path());
         dir.Init(FORMAT_METASTOCK);
         ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
-        const auto after = FolderState(folder);
+        const auto after = SnapshotFolder(folder.Path());
         EXPECT_TRUE(before == after) << "opening changed the folder: " << Names(before) << "-> " << Names(after);
     }
 
@@ -139,7 +120,7 @@ TEST_F(DamagedMaster, EMasterHoldsOneRecordPerMasterRecordInItsOrder)
     };
     for (const EMasterCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : FolderState(folder))
+        for (const auto& entry : SnapshotFolder(folder.Path()))
             DeleteFileA(folder.File(entry.first).c_str());
         // Bytes another program keeps in the EMASTER header, 49..95 among them.
         std::string emaster = c.emaster;
@@ -166,7 +147,7 @@ TEST_F(DamagedMaster, EMasterHoldsOneRecordPerMasterRecordInItsOrder)
         for (int k : c.sound)
             EXPECT_TRUE(e.substr(k * 192, 192) == emaster.substr(k * 192, 192)) << "record " << k;
         // Kept aside beside the file, in its spelling, as it was.
-        const auto state = FolderState(folder);
+        const auto state = SnapshotFolder(folder.Path());
         const std::string copy = std::string(c.emasterName) + ".damaged";
         EXPECT_EQ(state.count(copy), 1u) << Names(state);
         EXPECT_EQ(state.count(c.emasterName), 1u) << Names(state);
@@ -216,7 +197,7 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : FolderState(folder))
+        for (const auto& entry : SnapshotFolder(folder.Path()))
             DeleteFileA(folder.File(entry.first).c_str());
         Write("MASTER", m);
         Write("EMASTER", e);
@@ -240,7 +221,7 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
             }
             ASSERT_EQ(dir.Save(), 1) << dir.LastError();
         }
-        const auto state = FolderState(folder);
+        const auto state = SnapshotFolder(folder.Path());
         if (!c.file) {
             EXPECT_EQ(Bytes("MASTER"), m);
             EXPECT_EQ(Bytes("EMASTER"), e);

@@ -70,6 +70,37 @@ bool PathExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+void Snapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& snapshot)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            snapshot[prefix + name + "\\"] = "<folder>";
+            Snapshot(folder + name + "\\", prefix + name + "\\", snapshot);
+        } else {
+            snapshot[prefix + name] = ReadFileBytes(folder + name);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+}
+
+}  // namespace
+
+FolderSnapshot SnapshotFolder(const std::string& folder)
+{
+    FolderSnapshot snapshot;
+    Snapshot(folder, "", snapshot);
+    return snapshot;
+}
+
 std::string WindowsPathOf(const char* unixPath)
 {
     std::string path = std::string("Z:") + unixPath;

@@ -2,6 +2,7 @@
 // it afterwards, and whole-file helpers for fixtures.
 #pragma once
 
+#include <map>
 #include <string>
 
 class TestFolder
@@ -33,6 +34,11 @@ void RemoveTree(const std::string& folder);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool PathExists(const std::string& path);
+
+// Every name below a folder (ending with a backslash), subfolders too, in the spelling the
+// folder holds: a file's relative name gives its bytes, a subfolder's ("name\") "<folder>".
+typedef std::map<std::string, std::string> FolderSnapshot;
+FolderSnapshot SnapshotFolder(const std::string& folder);
 
 // Windows path of a file of the build tree, given its Unix path.
 std::string WindowsPathOf(const char* unixPath);

@@ -12,40 +12,6 @@
 
 #include <thread>
 
-namespace
-{
-
-void Snapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& snapshot)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            snapshot[prefix + name + "\\"] = "<folder>";
-            Snapshot(folder + name + "\\", prefix + name + "\\", snapshot);
-        }
-        else
-            snapshot[prefix + name] = ReadFileBytes(folder + name);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-}  // namespace
-
-FolderSnapshot SnapshotFolder(const std::string& folder)
-{
-    FolderSnapshot snapshot;
-    Snapshot(folder, "", snapshot);
-    return snapshot;
-}
-
 std::string TextContent(size_t size, int seed)
 {
     static const char* const words[] = {"price ", "bar ", "MetaStock ", "\r\n", "symbol ", "close ", "volume "};

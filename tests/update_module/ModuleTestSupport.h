@@ -1,5 +1,4 @@
-// Fixtures of the update module's tests: program folders with their files, snapshots of a
-// folder's bytes, program files to compress, and a run of the module's dialog whose countdown
+// Fixtures of the update module's tests: program folders with their files, program files to compress, and a run of the module's dialog whose countdown
 // the test drives and whose message boxes it answers.
 #pragma once
 
@@ -11,10 +10,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Every file below a folder (relative name -> bytes), subfolders too.
-typedef std::map<std::string, std::string> FolderSnapshot;
-FolderSnapshot SnapshotFolder(const std::string& folder);
 
 // Deterministic contents of program files: text with repeats, bytes without a pattern, and
 // runs of spaces and zeros.
