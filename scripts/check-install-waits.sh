@@ -14,6 +14,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" INT TERM
 
 mkfifo "$work/held"
 # Opened both ways, so that the open does not wait for the holder.
@@ -35,8 +36,12 @@ for fd in handles:
 open(released, "w").close()
 PY
 holder_pid=$!
+# The stand-in itself waits while a real package job holds a lock, at most as long as
+# install-deps.sh would.
+holder_deadline=$((SECONDS + 900))
 until read -r -t 1 _ <&3; do
   kill -0 "$holder_pid" 2>/dev/null || { echo "check-install-waits: the lock holder ended early" >&2; exit 1; }
+  [ "$SECONDS" -lt "$holder_deadline" ] || { echo "check-install-waits: apt's locks stayed held by another process" >&2; exit 1; }
 done
 echo "check-install-waits: apt's locks are held for $hold_seconds seconds by process $holder_pid"
 
