@@ -16,21 +16,34 @@
 # With --interactive (on a machine with a display) step 4 opens the client's main window on
 # that display instead: a person defines directories with the Directory Editor, updates them
 # from the menu and closes the window; step 5 then shows what was written.
+#
+# With --again step 3 keeps the configuration and the export folders of the run before (only
+# the server's port is set anew), and step 4 is an incremental update of the files that run
+# wrote: "zelk.exe -updateallrt", which asks for the bars up to today (-updateall stops at
+# yesterday, so on the same day it would find nothing new). The script then names every file
+# the update changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build/demo"
 
 interactive=0
+again=0
+inside=0
 for arg in "$@"; do
-  [ "$arg" = "--interactive" ] && interactive=1
+  case "$arg" in
+    --interactive) interactive=1 ;;
+    --again) again=1 ;;
+    --inside-display) inside=1 ;;
+    *) echo "usage: scripts/demo.sh [--interactive] [--again]" >&2; exit 2 ;;
+  esac
 done
 if [ "$interactive" = 1 ] && [ -z "${DISPLAY:-}" ]; then
   echo "--interactive needs a display (DISPLAY is not set)" >&2
   exit 1
 fi
 
-if [ "${1:-}" != "--inside-display" ]; then
+if [ "$inside" = 0 ]; then
   echo "== building (build/demo)"
   cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
   targets="zelk zelkdemoserver zelkdemosetup"
@@ -40,9 +53,9 @@ if [ "${1:-}" != "--inside-display" ]; then
   done
   cmake --build "$build" -j "$(nproc)" --target $targets
   if [ "$interactive" = 1 ]; then
-    exec "$0" --inside-display --interactive
+    exec "$0" --inside-display "$@"
   fi
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --inside-display "$@"
 fi
 
 export WINEPREFIX="$build/wineprefix"
@@ -53,6 +66,17 @@ server_exe="$build/tests/demoserver/zelkdemoserver.exe"
 setup_exe="$build/tests/demoserver/zelkdemosetup.exe"
 data_dir="$WINEPREFIX/drive_c/ZelkDemo"
 server_log="$build/demoserver.log"
+
+if [ "$again" = 1 ] && [ ! -d "$data_dir" ]; then
+  echo "--again updates the folders of an earlier run, and there are none: run scripts/demo.sh first" >&2
+  exit 1
+fi
+
+# One line per file below the data folder: its path, size, modification time and SHA-256.
+snapshot() {
+  (cd "$data_dir" && find . -type f -printf '%P\t%s\t%T@\t' -exec sh -c 'sha256sum <"$1" | cut -c1-64' _ {} \;) |
+    sort >"$1"
+}
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== creating the Wine prefix (build/demo/wineprefix)"
@@ -86,9 +110,15 @@ done
 [ -n "$port" ] || { echo "demo server did not report its port" >&2; exit 1; }
 echo "demo data server on 127.0.0.1:$port"
 
-echo "== preparing the configuration"
-rm -rf "$data_dir"
-wine "$setup_exe" "$port" 'C:\ZelkDemo' | tr -d '\r'
+if [ "$again" = 1 ]; then
+  echo "== keeping the configuration and the export folders of the run before"
+  wine "$setup_exe" "$port" | tr -d '\r'
+  snapshot "$build/files-before.txt"
+else
+  echo "== preparing the configuration"
+  rm -rf "$data_dir"
+  wine "$setup_exe" "$port" 'C:\ZelkDemo' | tr -d '\r'
+fi
 
 if [ "$interactive" = 1 ]; then
   echo "== running: wine zelk.exe (close its window when done)"
@@ -96,9 +126,11 @@ if [ "$interactive" = 1 ]; then
   echo "   optionally a linked catalog; then File > Update all directories."
   wine "$zelk" || true
 else
-  echo "== running: wine zelk.exe -updateall"
+  switch=-updateall
+  [ "$again" = 1 ] && switch=-updateallrt
+  echo "== running: wine zelk.exe $switch"
   set +e
-  wine "$zelk" -updateall
+  wine "$zelk" "$switch"
   code=$?
   set -e
   echo "zelk.exe ended with exit code $code"
@@ -110,6 +142,37 @@ fi
 
 echo "== files written"
 (cd "$data_dir" && find . -type f -printf '%-28p %8s bytes\n' | sort)
+
+if [ "$again" = 1 ]; then
+  echo "== what the second update changed"
+  snapshot "$build/files-after.txt"
+  python3 - "$build/files-before.txt" "$build/files-after.txt" <<'PY'
+import sys
+
+def read(name):
+    files = {}
+    for line in open(name):
+        path, size, mtime, digest = line.rstrip("\n").split("\t")
+        files[path] = (int(size), mtime, digest)
+    return files
+
+before, after = read(sys.argv[1]), read(sys.argv[2])
+same = 0
+for path in sorted(set(before) | set(after)):
+    old, new = before.get(path), after.get(path)
+    if old is None:
+        print("  new        %-24s %8d bytes" % (path, new[0]))
+    elif new is None:
+        print("  removed    %-24s %8d bytes" % (path, old[0]))
+    elif old[2] != new[2]:
+        print("  changed    %-24s %8d -> %d bytes" % (path, old[0], new[0]))
+    elif old[1] != new[1]:
+        print("  rewritten  %-24s %8d bytes, the same content" % (path, new[0]))
+    else:
+        same += 1
+print("  %d file(s) untouched" % same)
+PY
+fi
 
 ascii_file=$(find "$data_dir/Ascii" -type f ! -iname 'nvxexp.mas' | sort | head -n 1)
 if [ -n "$ascii_file" ]; then

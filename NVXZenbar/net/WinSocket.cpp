@@ -118,12 +118,20 @@ int CWinSocket::ConnectTo(const char* host, int port)
         std::memset(&hints, 0, sizeof(hints));
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
+        if (!host)
+        {
+            WSASetLastError(WSAEINVAL);
+            return 0;
+        }
+        // The look-up's own error (WSAHOST_NOT_FOUND for a name that does not exist) is the
+        // reason the user reads: it tells a mistyped server name from a failed connection.
         addrinfo* result = nullptr;
-        if (!host || getaddrinfo(host, nullptr, &hints, &result) != 0 || result == nullptr)
+        const int lookup = getaddrinfo(host, nullptr, &hints, &result);
+        if (lookup != 0 || result == nullptr)
         {
             if (result)
                 freeaddrinfo(result);
-            WSASetLastError(WSAEINVAL);
+            WSASetLastError(lookup != 0 ? lookup : WSANO_DATA);
             return 0;
         }
         remote.sin_addr = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;

@@ -39,7 +39,8 @@ public:
 
     // One connection attempt to host at the process-wide server port (g_ServerPort).
     int Connect(const char* host);
-    // A blocking connect to host (dotted IPv4, else resolved by name) and port.
+    // A blocking connect to host (dotted IPv4, else resolved by name) and port. A name that
+    // does not resolve fails with the look-up's error (WSAHOST_NOT_FOUND, WSATRY_AGAIN, ...).
     int ConnectTo(const char* host, int port);
 
     SOCKET GetHandle() const { return m_hSocket; }

@@ -4,10 +4,13 @@
 // one ASCII) holding a few of the demo instruments.
 //
 //   zelkdemosetup <port> <data folder>
+//   zelkdemosetup <port>
 //
 // The configuration folder is the client's own (in the local application-data folder); the
 // files written there before are replaced, and the two export folders below the data folder
-// are created anew.
+// are created anew. With the port alone, the configuration of an earlier run keeps its
+// directories and account and only points at the server on that port (the demo server gets
+// a new port each time it starts).
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/config/ConfigStore.h"
@@ -65,17 +68,48 @@ bool MakeExportDirectory(const std::string& folder, int format, const std::vecto
     return true;
 }
 
+// Points NVXZenbar.ini at the demo server on 127.0.0.1 and that port.
+bool WriteServer(const std::string& ini, long port)
+{
+    if (!::WritePrivateProfileStringA("NVXZenbar", "ServerName", "127.0.0.1", ini.c_str()) ||
+        !::WritePrivateProfileStringA("NVXZenbar", "ServerPort", std::to_string(port).c_str(), ini.c_str()))
+    {
+        std::fprintf(stderr, "zelkdemosetup: cannot write %s\n", ini.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The configuration of an earlier run, with its server moved to the port.
+int MoveServer(long port)
+{
+    CConfigStore store;
+    if (!store.LocateFolder() ||
+        ::GetFileAttributesA(store.PathOf(CONFIG_DIR_FILE).c_str()) == INVALID_FILE_ATTRIBUTES)
+    {
+        std::fprintf(stderr, "zelkdemosetup: there is no configuration of an earlier run\n");
+        return 1;
+    }
+    if (!WriteServer(store.PathOf(CONFIG_INI_FILE), port))
+        return 1;
+    std::printf("configuration folder: %s (kept)\n", store.Folder().c_str());
+    std::printf("data server:          127.0.0.1:%ld\n", port);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     char* end = nullptr;
-    long port = argc == 3 ? std::strtol(argv[1], &end, 10) : -1;
-    if (argc != 3 || !end || *end || port < 1 || port > 65535)
+    long port = argc == 2 || argc == 3 ? std::strtol(argv[1], &end, 10) : -1;
+    if ((argc != 2 && argc != 3) || !end || *end || port < 1 || port > 65535)
     {
-        std::fprintf(stderr, "usage: zelkdemosetup <port> <data folder>\n");
+        std::fprintf(stderr, "usage: zelkdemosetup <port> [<data folder>]\n");
         return 2;
     }
+    if (argc == 2)
+        return MoveServer(port);
     std::string data = argv[2];
     if (data.empty() || data.back() != '\\')
         data += '\\';
@@ -94,13 +128,8 @@ int main(int argc, char** argv)
     }
     for (const char* name : {CONFIG_USER_FILE, CONFIG_DIR_FILE, CONFIG_LIST_FILE, CONFIG_WINDOW_FILE})
         ::DeleteFileA(store.PathOf(name).c_str());
-    std::string ini = store.PathOf(CONFIG_INI_FILE);
-    if (!::WritePrivateProfileStringA("NVXZenbar", "ServerName", "127.0.0.1", ini.c_str()) ||
-        !::WritePrivateProfileStringA("NVXZenbar", "ServerPort", std::to_string(port).c_str(), ini.c_str()))
-    {
-        std::fprintf(stderr, "zelkdemosetup: cannot write %s\n", ini.c_str());
+    if (!WriteServer(store.PathOf(CONFIG_INI_FILE), port))
         return 1;
-    }
 
     const fake::DemoAccount& account = fake::DemoReferenceData().accounts.front();
     UserSettings settings;

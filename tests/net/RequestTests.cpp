@@ -278,6 +278,20 @@ TEST_F(RequestTest, OpenToAClosedPortFailsAfterTwoAttempts)
     EXPECT_EQ(sock.attempts, 2);
 }
 
+TEST_F(RequestTest, OpenToAServerNameThatDoesNotResolveNamesTheLookUp)
+{
+    SetServerHost("no-such-server.invalid");   // the reserved domain never resolves
+    g_ServerPort = 5000;
+    CWinSocket sock;
+    CUserRequest req;
+    CaughtIOException e = CatchIO([&] { req.Open(&sock, &running); });
+    EXPECT_TRUE(e.thrown);
+    EXPECT_EQ(e.code, WSAHOST_NOT_FOUND);
+    EXPECT_EQ(e.text, "Open Grund: Socketfehler: 11001");
+    EXPECT_FALSE(sock.IsOpen());
+    SetServerHost("127.0.0.1");
+}
+
 TEST_F(RequestTest, OpenSetsBlockingModeAndTimeOuts)
 {
     Serve(63, [](FakeSession& s) { s.SendStatus(1); });

@@ -116,6 +116,19 @@ TEST(WinSocket, RefusedConnectionLeavesNoSocket)
     EXPECT_FALSE(sock.IsOpen());
 }
 
+// The reserved top-level domain "invalid" never resolves, and its look-up leaves the machine
+// without a query to any server.
+const char kUnknownHost[] = "no-such-server.invalid";
+
+TEST(WinSocket, HostNameThatDoesNotResolveFailsWithTheLookUpsError)
+{
+    g_ServerPort = ClosedPort();
+    CWinSocket sock;
+    EXPECT_EQ(sock.Connect(kUnknownHost), 0);
+    EXPECT_EQ(WSAGetLastError(), WSAHOST_NOT_FOUND);
+    EXPECT_FALSE(sock.IsOpen());
+}
+
 TEST(WinSocket, CreateTakesOnlyADottedLocalAddress)
 {
     CWinSocket sock;
