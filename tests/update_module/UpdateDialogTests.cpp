@@ -606,8 +606,8 @@ TEST_F(UpdateDialogTest, CancelThatComesBeforeTheFolderIsPutRightWaitsForIt)
     ServeUpdate(m_server, m_newFiles);
     FolderSnapshot finished = LeaveAKilledSwap();
     CNVXUpdateDlg dialog(m_folder.Path());
-    // Another thread's Cancel is queued as the window appears: sent messages are dispatched
-    // before the posted one that starts the recovery.
+    // Another thread's Cancel is queued as the window appears, before the message that starts
+    // the recovery is taken from the queue: the dialog ends, but only after the recovery.
     bool queued = false;
     MessageWatch shown([&](const CWPRETSTRUCT& message) {
         if (message.message != WM_SHOWWINDOW || !message.wParam || GetParent(message.hwnd) != nullptr || queued)
