@@ -253,8 +253,8 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
             return false;
         planned.newFile = NewFileOf(planned.file.destination);
         ExpandResult result = ExpandSzddFile(planned.file.source, planned.newFile);
-        // The record moves on to the replacement only once no compressed copy is left, as a
-        // later start reads it.
+        // A later start does not trust a record of the replacement beside a compressed copy:
+        // the replacement begins only once none is left.
         planned.downloaded = !DeleteWhenFree(planned.file.source, pause);
         if (planned.downloaded && view.CancelRequested())
             return false;
