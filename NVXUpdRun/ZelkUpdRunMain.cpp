@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -34,14 +35,15 @@ int wmain(int, wchar_t**)
     // allow is left to the module, which tries again.
     std::string programFolder = GetProgramFolder();
     std::string failedPath;
+    std::vector<std::string> notDeleted;
     if (!programFolder.empty())
     {
         RecoveryResult recovery = RecoverInterruptedSwap(programFolder, [](DWORD milliseconds) {
             Sleep(milliseconds);
             return true;
-        }, failedPath);
+        }, failedPath, notDeleted);
         // A record that was not trusted is worth one line: the folder, not the record, decided.
-        std::string message = UntrustedRecordMessage(recovery, programFolder);
+        std::string message = UntrustedRecordMessage(recovery, programFolder, notDeleted);
         if (!message.empty())
         {
             fputs((message + "\n").c_str(), stdout);

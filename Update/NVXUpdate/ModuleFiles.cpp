@@ -26,12 +26,57 @@ std::string LongPath(const std::string& path)
     return length > 0 && length < sizeof(full) ? std::string(full, length) : path;
 }
 
-bool SameFile(const std::string& a, const std::string& b)
+// Whether `path`, below the program folder, is the new or previous file of a name that a list
+// may give.
+bool IsTemporaryFileOfListableName(const std::string& programFolder, const std::string& path)
+{
+    if (!IsNewFileName(path) && !IsPreviousFileName(path))
+        return false;
+    ListedFile file;
+    return CheckListedName(programFolder, DestinationOf(path).substr(programFolder.size()), file) &&
+           !IsModuleOwnFile(file);
+}
+
+void FindTemporaryFilesBelow(const std::string& programFolder, const std::string& folder,
+                             std::vector<std::string>& found)
+{
+    // A listed name is shorter than MAX_PATH, and so is every folder it can lie in.
+    if (folder.size() + 1 >= MAX_PATH)
+        return;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        std::string path = folder + name;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                FindTemporaryFilesBelow(programFolder, path + "\\", found);
+        }
+        else if (IsTemporaryFileOfListableName(programFolder, path))
+            found.push_back(path);
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b)
 {
     return _stricmp(a.c_str(), b.c_str()) == 0 || _stricmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
 }
 
-}  // namespace
+std::vector<std::string> FindModuleTemporaryFiles(const std::string& programFolder)
+{
+    std::vector<std::string> found;
+    FindTemporaryFilesBelow(programFolder, programFolder, found);
+    return found;
+}
 
 std::string NewFileOf(const std::string& destination)
 {
@@ -65,5 +110,6 @@ bool IsModuleOwnFile(const ListedFile& file)
         return true;
     // The destination is the program folder followed by the listed name.
     std::string folder = file.destination.substr(0, file.destination.size() - file.name.size());
-    return SameFile(file.destination, folder + UPDATE_INI_NAME) || SameFile(file.destination, folder + SWAP_RECORD_NAME);
+    return IsSameFile(file.destination, folder + UPDATE_INI_NAME) ||
+           IsSameFile(file.destination, folder + SWAP_RECORD_NAME);
 }

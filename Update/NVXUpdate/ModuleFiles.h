@@ -6,6 +6,7 @@
 #include "Update/NVXUpdate/UpdateList.h"
 
 #include <string>
+#include <vector>
 
 // "zelkupd.swp" in the program folder.
 extern const char* const SWAP_RECORD_NAME;
@@ -17,6 +18,15 @@ std::string PreviousFileOf(const std::string& destination);
 bool IsNewFileName(const std::string& path);
 bool IsPreviousFileName(const std::string& path);
 std::string DestinationOf(const std::string& newOrPreviousFile);
+
+// Whether two paths name the same file, also where one of them is a short (8.3) spelling.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// The new and previous files the module may have written: "<name>.updnew" and "<name>.updold"
+// of every name a list may give, in the program folder and in the subfolders such a name can
+// lie in. Links to other folders are not followed. A file of these suffixes beside a name that
+// no list may give is not the module's.
+std::vector<std::string> FindModuleTemporaryFiles(const std::string& programFolder);
 
 // Whether the listed file would replace the module's settings or its swap record, or is named
 // like the new or previous file of another destination. Names that are other spellings of the

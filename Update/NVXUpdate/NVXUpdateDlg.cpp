@@ -36,7 +36,6 @@ CNVXUpdateDlg::CNVXUpdateDlg(const std::string& programFolder, CWnd* parent)
       m_bUpdateDone(false),
       m_bRecoveryPosted(false),
       m_bRecovered(false),
-      m_bCancelPending(false),
       m_bRunning(false),
       m_bCancelRequested(false),
       m_nNetworkTimeoutMs(UPDATE_NETWORK_TIMEOUT_MS)
@@ -98,8 +97,6 @@ LRESULT CNVXUpdateDlg::OnRecover(WPARAM, LPARAM)
     m_bRecovered = true;
     if (!recovered)
         EndDialog(IDOK);
-    else if (m_bCancelPending)
-        CDialogEx::OnCancel();
     else
         SetTimer(IDT_UPDATE_COUNTDOWN, 1000);
     return 0;
@@ -136,13 +133,6 @@ void CNVXUpdateDlg::OnCancel()
     if (m_bRunning)
     {
         m_bCancelRequested = true;
-        ::EnableWindow(GetDlgItem(IDCANCEL), FALSE);
-        return;
-    }
-    // Before the folder holds one version again, the Cancel waits for it (OnRecover).
-    if (!m_bRecovered)
-    {
-        m_bCancelPending = true;
         ::EnableWindow(GetDlgItem(IDCANCEL), FALSE);
         return;
     }

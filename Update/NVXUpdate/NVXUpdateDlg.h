@@ -59,7 +59,6 @@ private:
     bool m_bUpdateDone;
     bool m_bRecoveryPosted;
     bool m_bRecovered;       // the folder holds one version: the countdown may run
-    bool m_bCancelPending;   // Cancel came before that
     bool m_bRunning;
     bool m_bCancelRequested;
     DWORD m_nNetworkTimeoutMs;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -98,9 +99,15 @@ void CNetworkWorker::RunWhenFree(std::function<void()> call)
 {
     if (m_givenUp == CallResult::Done)
     {
-        // A close that outlasts the time-out goes on by itself.
-        Run(std::move(call));
-        return;
+        try
+        {
+            std::thread(call).detach();
+            return;
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the call waits for the end of this one.
+        }
     }
     std::lock_guard<std::mutex> lock(m_shared->mutex);
     m_shared->later.push_back(std::move(call));

@@ -32,8 +32,10 @@ public:
     // (captured by value), since it may outlive the wait. Once a call has timed out or been
     // cancelled, no further call runs: every later one returns that result at once.
     CallResult Run(std::function<void()> call);
-    // Runs `call` on the thread once it is free: now, or after the call given up on has ended.
-    // For closing handles.
+    // Runs `call` once the thread is free, and never waits for it: at once on a thread of its
+    // own, or on this thread after the call given up on has ended. For closing handles: a close
+    // lasts as long as the server goes on sending (Wine's WinINet reads all content nobody read
+    // before a request's close returns), and only its own thread waits for it.
     void RunWhenFree(std::function<void()> call);
 
     DWORD TimeoutMs() const { return m_timeoutMs; }

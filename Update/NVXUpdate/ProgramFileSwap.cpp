@@ -24,17 +24,29 @@ bool TryMoveAside(const std::string& destination, bool& existed)
 
 }  // namespace
 
+bool RetryWhileBusy(const RetryPause& pause, const std::function<bool()>& step)
+{
+    for (int attempt = 0; attempt < DESTINATION_ATTEMPTS; ++attempt)
+    {
+        if (step())
+            return true;
+        if (pause && !pause(DESTINATION_RETRY_PAUSE_MS))
+            return false;
+    }
+    return false;
+}
+
+bool DeleteWhenFree(const std::string& path, const RetryPause& pause)
+{
+    return RetryWhileBusy(pause, [&] {
+        return DeleteFileA(path.c_str()) || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    });
+}
+
 bool PutFileInPlace(const std::string& destination, const std::string& newFile, const RetryPause& pause,
                     bool& existed)
 {
-    bool taken = false;
-    for (int attempt = 0; attempt < DESTINATION_ATTEMPTS && !taken; ++attempt)
-    {
-        taken = TryMoveAside(destination, existed);
-        if (!taken && pause && !pause(DESTINATION_RETRY_PAUSE_MS))
-            break;
-    }
-    if (!taken)
+    if (!RetryWhileBusy(pause, [&] { return TryMoveAside(destination, existed); }))
         return false;
 
     if (!MoveFileExA(newFile.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH))

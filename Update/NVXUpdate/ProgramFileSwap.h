@@ -19,6 +19,11 @@ const DWORD DESTINATION_RETRY_PAUSE_MS = 500;
 // attempts are to stop.
 typedef std::function<bool(DWORD)> RetryPause;
 
+// Tries `step` until it succeeds, as often and with the same pauses as a busy destination.
+bool RetryWhileBusy(const RetryPause& pause, const std::function<bool()>& step);
+// Deletes the file, tried as often as a busy destination; true when it is gone.
+bool DeleteWhenFree(const std::string& path, const RetryPause& pause);
+
 // Takes the destination once no other program holds it open (at most DESTINATION_ATTEMPTS
 // attempts), moves it to its previous file and moves `newFile` into its place. `existed`
 // tells whether there was a destination to move. False when the destination stays busy or a

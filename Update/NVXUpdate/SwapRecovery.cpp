@@ -21,20 +21,6 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Tries `step` until it succeeds, as often and with the same pauses as a busy destination.
-template <typename Step>
-bool RetryWhileBusy(const RetryPause& pause, Step step)
-{
-    for (int attempt = 0; attempt < DESTINATION_ATTEMPTS; ++attempt)
-    {
-        if (step())
-            return true;
-        if (pause && !pause(DESTINATION_RETRY_PAUSE_MS))
-            return false;
-    }
-    return false;
-}
-
 // The previous file moved back over its destination, tried as often as a busy destination.
 bool PutPreviousBack(const std::string& previous, const std::string& destination, const RetryPause& pause)
 {
@@ -87,7 +73,7 @@ bool Undo(const std::vector<RecordedFile>& files, SwapPhase phase, const RetryPa
             if (Exists(previous))
                 restored = PutPreviousBack(previous, destination, pause);
             else if (!it->existed && Exists(destination))
-                restored = RetryWhileBusy(pause, [&] { return DeleteFileA(destination.c_str()) != FALSE; });
+                restored = DeleteWhenFree(destination, pause);
             if (!restored)
             {
                 failedPath = destination;
@@ -115,10 +101,25 @@ FileState StateOf(const RecordedFile& recorded)
             Exists(recorded.file.source)};
 }
 
+bool IsRecorded(const std::vector<RecordedFile>& files, const std::string& temporaryFile)
+{
+    std::string destination = DestinationOf(temporaryFile);
+    for (const RecordedFile& recorded : files)
+        if (IsSameFile(recorded.file.destination, destination))
+            return true;
+    return false;
+}
+
 // Whether the files are in a state the run can have left in the recorded phase; where they
 // are not, the phase (or the record) was damaged, and acting on it would mix the versions.
-bool FolderAgrees(const std::vector<RecordedFile>& files, SwapPhase phase)
+// A run leaves no temporary file of the module outside its record: one that the record does
+// not name means the record lost entries.
+bool FolderAgrees(const std::string& programFolder, const std::vector<RecordedFile>& files, SwapPhase phase)
 {
+    for (const std::string& temporaryFile : FindModuleTemporaryFiles(programFolder))
+        if (!IsRecorded(files, temporaryFile))
+            return false;
+
     std::vector<FileState> states;
     bool anyNewFile = false;
     for (const RecordedFile& recorded : files)
@@ -157,40 +158,14 @@ bool FolderAgrees(const std::vector<RecordedFile>& files, SwapPhase phase)
     return true;
 }
 
-// The temporary files below the folder, subfolders too (a listed name may lie in one); links
-// to other folders are not followed.
-void FindTemporaryFiles(const std::string& folder, std::vector<std::string>& newFiles,
-                        std::vector<std::string>& previousFiles)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        std::string path = folder + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-                FindTemporaryFiles(path + "\\", newFiles, previousFiles);
-        }
-        else if (IsNewFileName(path))
-            newFiles.push_back(path);
-        else if (IsPreviousFileName(path))
-            previousFiles.push_back(path);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-}
-
-// The folder alone tells which version to keep (see the header).
+// The folder alone tells which version to keep (see the header). Only the module's own
+// temporary files are looked at; each move and delete is tried as often as a busy destination.
 RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryPause& pause,
-                                  std::string& failedPath)
+                                  std::string& failedPath, std::vector<std::string>& notDeleted)
 {
     std::vector<std::string> newFiles, previousFiles;
-    FindTemporaryFiles(programFolder, newFiles, previousFiles);
+    for (const std::string& temporaryFile : FindModuleTemporaryFiles(programFolder))
+        (IsNewFileName(temporaryFile) ? newFiles : previousFiles).push_back(temporaryFile);
     RecoveryResult result = RecoveryResult::Done;
     if (!newFiles.empty())
     {
@@ -204,7 +179,8 @@ RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryP
             }
         }
         for (const std::string& newFile : newFiles)
-            DeleteFileA(newFile.c_str());
+            if (!DeleteWhenFree(newFile, pause))
+                notDeleted.push_back(newFile);
         result = RecoveryResult::PreviousFilesBack;
     }
     else if (!previousFiles.empty())
@@ -213,13 +189,16 @@ RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryP
         {
             // A previous file without its destination is the only copy left: it goes back.
             std::string destination = DestinationOf(previous);
-            if (Exists(destination))
-                DeleteFileA(previous.c_str());
-            else if (!MoveFileExA(previous.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH))
+            if (!Exists(destination))
             {
-                failedPath = destination;
-                return RecoveryResult::Failed;
+                if (!PutPreviousBack(previous, destination, pause))
+                {
+                    failedPath = destination;
+                    return RecoveryResult::Failed;
+                }
             }
+            else if (!DeleteWhenFree(previous, pause))
+                notDeleted.push_back(previous);
         }
         result = RecoveryResult::NewFilesKept;
     }
@@ -234,7 +213,7 @@ RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryP
 }  // namespace
 
 RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
-                                      std::string& failedPath)
+                                      std::string& failedPath, std::vector<std::string>& notDeleted)
 {
     SwapRecord record;
     switch (ReadSwapRecord(programFolder, record))
@@ -247,7 +226,7 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         return RecoveryResult::RecordFailed;
     case SwapRecordState::Incomplete:
     case SwapRecordState::Damaged:
-        return RecoverByTheFolder(programFolder, pause, failedPath);
+        return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
     case SwapRecordState::Read:
         break;
     }
@@ -259,11 +238,11 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         RecordedFile recorded;
         recorded.existed = entry.existed;
         if (!CheckListedName(programFolder, entry.name, recorded.file) || IsModuleOwnFile(recorded.file))
-            return RecoverByTheFolder(programFolder, pause, failedPath);
+            return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
         files.push_back(recorded);
     }
-    if (!FolderAgrees(files, record.phase))
-        return RecoverByTheFolder(programFolder, pause, failedPath);
+    if (!FolderAgrees(programFolder, files, record.phase))
+        return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
 
     bool recovered = record.phase == SwapPhase::Replacing ? Finish(files, pause, failedPath)
                                                           : Undo(files, record.phase, pause, failedPath);
@@ -277,17 +256,25 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
     return RecoveryResult::Done;
 }
 
-std::string UntrustedRecordMessage(RecoveryResult result, const std::string& programFolder)
+std::string UntrustedRecordMessage(RecoveryResult result, const std::string& programFolder,
+                                   const std::vector<std::string>& notDeleted)
 {
-    const std::string head =
+    std::string message =
         SwapRecordPath(programFolder) + ": the record of an interrupted update was damaged and has been removed; ";
     switch (result)
     {
     case RecoveryResult::PreviousFilesBack:
-        return head + "the previous program files were put back.";
+        message += "the previous program files were put back.";
+        break;
     case RecoveryResult::NewFilesKept:
-        return head + "the new program files were all in place and stay.";
+        message += "the new program files were all in place and stay.";
+        break;
     default:
         return std::string();
     }
+    for (size_t i = 0; i < notDeleted.size(); ++i)
+        message += (i == 0 ? " These files could not be deleted: " : ", ") + notDeleted[i];
+    if (!notDeleted.empty())
+        message += ".";
+    return message;
 }

@@ -33,8 +33,10 @@ bool IsSzddHeader(const unsigned char* bytes, size_t length, DWORD* expandedSize
 ExpandResult ExpandSzddFile(const std::string& source, const std::string& destination)
 {
     // The files are opened here rather than with LZOpenFile, whose OFSTRUCT holds paths of at
-    // most 127 characters; LZInit takes over a handle of any path.
-    HANDLE sourceFile = CreateFileA(source.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // most 127 characters; LZInit takes over a handle of any path. Other readers may go on
+    // reading the source, as they may with LZOpenFile's OF_READ.
+    HANDLE sourceFile =
+        CreateFileA(source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (sourceFile == INVALID_HANDLE_VALUE)
         return ExpandResult::SourceFailed;
     DWORD expandedSize = 0;

@@ -1,5 +1,3 @@
-#include <winsock2.h>
-
 #include "Update/NVXUpdate/UpdateDownload.h"
 
 #include "Update/NVXUpdate/SzddFile.h"
@@ -7,7 +5,6 @@
 #include "Update/NVXUpdate/resource.h"
 
 #include <cstring>
-#include <vector>
 
 namespace
 {
@@ -53,74 +50,6 @@ bool CrackUrl(const std::string& url, UrlParts& parts)
     return true;
 }
 
-// One end of a TCP connection of the process, as it was when it was seen.
-struct SocketEnd
-{
-    SOCKET socket = INVALID_SOCKET;
-    sockaddr_storage local = {};
-    sockaddr_storage peer = {};
-};
-
-bool SameEnd(const SocketEnd& a, const SocketEnd& b)
-{
-    return a.socket == b.socket && memcmp(&a.local, &b.local, sizeof(a.local)) == 0 &&
-           memcmp(&a.peer, &b.peer, sizeof(a.peer)) == 0;
-}
-
-bool ReadEnd(SOCKET socket, SocketEnd& end)
-{
-    int type = 0;
-    int size = sizeof(type);
-    if (getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &size) != 0 || type != SOCK_STREAM)
-        return false;
-    end = SocketEnd();
-    end.socket = socket;
-    int localSize = sizeof(end.local);
-    int peerSize = sizeof(end.peer);
-    return getsockname(socket, reinterpret_cast<sockaddr*>(&end.local), &localSize) == 0 &&
-           getpeername(socket, reinterpret_cast<sockaddr*>(&end.peer), &peerSize) == 0;
-}
-
-// WinINet gives no access to the socket of a request, so the connected sockets of the process
-// are looked for among the handle values a small process has.
-std::vector<SocketEnd> ConnectedSockets()
-{
-    std::vector<SocketEnd> ends;
-    for (UINT_PTR value = 4; value < 0x10000; value += 4)
-    {
-        SocketEnd end;
-        if (ReadEnd(static_cast<SOCKET>(value), end))
-            ends.push_back(end);
-    }
-    return ends;
-}
-
-std::vector<SocketEnd> NewSince(const std::vector<SocketEnd>& before)
-{
-    std::vector<SocketEnd> added;
-    for (const SocketEnd& end : ConnectedSockets())
-    {
-        bool known = false;
-        for (const SocketEnd& old : before)
-            known = known || SameEnd(old, end);
-        if (!known)
-            added.push_back(end);
-    }
-    return added;
-}
-
-// Wine's WinINet reads all content nobody read before a request's close returns (300 MB take
-// half a minute); a connection that is shut first leaves it nothing to read.
-void ShutConnection(const std::vector<SocketEnd>& ends)
-{
-    for (const SocketEnd& end : ends)
-    {
-        SocketEnd now;
-        if (ReadEnd(end.socket, now) && SameEnd(now, end))
-            shutdown(end.socket, SD_BOTH);
-    }
-}
-
 // What one request's calls leave for the window's thread to read once they are done.
 struct RequestSlot
 {
@@ -133,11 +62,11 @@ struct RequestSlot
     char chunk[UPDATE_CHUNK_SIZE] = {};
     DWORD read = 0;
     bool readOk = false;
-    std::vector<SocketEnd> connection;  // the sockets that came with the request
 };
 
-// A request to the update server; its handles are closed with the object, on the network
-// thread.
+// A request to the update server; its handles are closed with the object, by a close that
+// nobody waits for (CNetworkWorker::RunWhenFree): content nobody read (a response refused for
+// its headers) does not hold up the run or the window.
 class CRequest
 {
 public:
@@ -149,7 +78,6 @@ public:
     {
         std::shared_ptr<RequestSlot> slot = m_slot;
         m_worker.RunWhenFree([slot] {
-            ShutConnection(slot->connection);
             if (slot->request)
                 InternetCloseHandle(slot->request);
             if (slot->connect)
@@ -177,11 +105,7 @@ public:
                                              nullptr, REQUEST_FLAGS | (parts.secure ? INTERNET_FLAG_SECURE : 0), 0);
             if (!slot->request)
                 return;
-            // Only this request makes connections meanwhile: the new ones are its own.
-            std::vector<SocketEnd> before = ConnectedSockets();
-            bool sent = HttpSendRequestA(slot->request, nullptr, 0, nullptr, 0) != FALSE;
-            slot->connection = NewSince(before);
-            if (!sent)
+            if (!HttpSendRequestA(slot->request, nullptr, 0, nullptr, 0))
                 return;
             slot->sent = true;
             DWORD status = 0;
@@ -265,7 +189,6 @@ private:
 struct CUpdateConnection::Slot
 {
     HINTERNET internet = nullptr;
-    bool sockets = false;  // Windows Sockets started, for looking at the requests' connections
 };
 
 CUpdateConnection::CUpdateConnection(CUpdateView& view, DWORD timeoutMs)
@@ -279,8 +202,6 @@ CUpdateConnection::~CUpdateConnection()
     m_worker.RunWhenFree([slot] {
         if (slot->internet)
             InternetCloseHandle(slot->internet);
-        if (slot->sockets)
-            WSACleanup();
     });
 }
 
@@ -289,8 +210,6 @@ bool CUpdateConnection::Open(const std::string& agent)
     std::shared_ptr<Slot> slot = m_slot;
     DWORD timeout = m_worker.TimeoutMs();
     CallResult result = m_worker.Run([slot, agent, timeout] {
-        WSADATA data;
-        slot->sockets = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         slot->internet = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
         if (!slot->internet)
             return;

@@ -3,9 +3,10 @@
 // the configured address; a response counts only with the status 200 and a Content-Length
 // that is a decimal number within the limit of its kind. Every WinINet call runs on the run's
 // network thread (NetworkWorker.h): connecting, sending and receiving each fail when they make
-// no progress within the run's time-out, and the user's Cancel ends a transfer at once. A
-// request is closed together with its connection, so that content nobody reads (a response
-// refused for its headers) ends at once.
+// no progress within the run's time-out, and the user's Cancel ends a transfer at once. The
+// handles of a request are closed without anyone waiting for the close, so that content nobody
+// reads (a response refused for its headers) holds up neither the window nor the rest of the
+// run; the transfer ends with the close, or at the latest with the module.
 #pragma once
 
 #include "Update/NVXUpdate/NetworkWorker.h"
@@ -27,7 +28,7 @@ const DWORD UPDATE_CHUNK_SIZE = 1024;
 const DWORD UPDATE_NETWORK_TIMEOUT_MS = 30000;
 
 // The internet handle of one run and the thread its calls run on; the handle is closed with
-// the object (on that thread, once it is free).
+// the object, once that thread is free, without waiting for the close.
 class CUpdateConnection
 {
 public:

@@ -64,12 +64,20 @@ bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile&
     return false;
 }
 
-// Previous files that an earlier run could not delete belong to no record: they go before
-// this run records its own.
-bool RemoveStalePreviousFile(const std::string& destination)
+// Temporary files that an earlier run could not delete belong to no record: they go before
+// this run records its own, so that every temporary file of the module in the folder is one
+// the record names. `failedPath` receives the destination of one that stays.
+bool RemoveStaleTemporaryFiles(const std::string& programFolder, const RetryPause& pause, std::string& failedPath)
 {
-    std::string previous = PreviousFileOf(destination);
-    return DeleteFileA(previous.c_str()) || GetFileAttributesA(previous.c_str()) == INVALID_FILE_ATTRIBUTES;
+    for (const std::string& stale : FindModuleTemporaryFiles(programFolder))
+    {
+        if (!DeleteWhenFree(stale, pause))
+        {
+            failedPath = DestinationOf(stale);
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,7 +85,8 @@ bool RemoveStalePreviousFile(const std::string& destination)
 bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, const RetryPause& pause)
 {
     std::string failedPath;
-    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath);
+    std::vector<std::string> notDeleted;
+    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath, notDeleted);
     switch (recovery)
     {
     case RecoveryResult::Failed:
@@ -88,7 +97,7 @@ bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, 
         return false;
     case RecoveryResult::PreviousFilesBack:
     case RecoveryResult::NewFilesKept:
-        view.ShowNotice(UntrustedRecordMessage(recovery, programFolder));
+        view.ShowNotice(UntrustedRecordMessage(recovery, programFolder, notDeleted));
         return true;
     case RecoveryResult::Nothing:
     case RecoveryResult::Done:
@@ -191,14 +200,16 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
     view.PumpMessages();
 
     // The record of the run, before its first file is created in the program folder.
+    std::string staleDestination;
+    if (!RemoveStaleTemporaryFiles(programFolder, pause, staleDestination))
+    {
+        if (!view.CancelRequested())
+            view.ShowError(staleDestination + destinationError);
+        return false;
+    }
     SwapRecord record;
     for (const PlannedFile& planned : files)
     {
-        if (!RemoveStalePreviousFile(planned.file.destination))
-        {
-            view.ShowError(planned.file.destination + destinationError);
-            return false;
-        }
         record.entries.push_back(
             {planned.file.name, GetFileAttributesA(planned.file.destination.c_str()) != INVALID_FILE_ATTRIBUTES});
     }
@@ -242,9 +253,12 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
             return false;
         planned.newFile = NewFileOf(planned.file.destination);
         ExpandResult result = ExpandSzddFile(planned.file.source, planned.newFile);
-        DeleteFileA(planned.file.source.c_str());
-        planned.downloaded = false;
-        if (result == ExpandResult::SourceFailed)
+        // A later start does not trust a record of the replacement beside a compressed copy:
+        // the replacement begins only once none is left.
+        planned.downloaded = !DeleteWhenFree(planned.file.source, pause);
+        if (planned.downloaded && view.CancelRequested())
+            return false;
+        if (result == ExpandResult::SourceFailed || planned.downloaded)
         {
             view.ShowError(planned.file.source + UpdateText(IDS_ERROR_EXPANDING_SOURCE));
             return false;

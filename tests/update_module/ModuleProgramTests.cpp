@@ -1,7 +1,11 @@
 // The real zelkupd.exe in a program folder of its own: it reads the address from the folder's
 // configuration, counts down, updates the folder's files and ends with exit code 0; killed
-// halfway through its swap, the next run finishes it.
+// halfway through its swap, the next run finishes it; killed while it shows a refused
+// transfer, the transfer ends with it.
 #include "update_module/ModuleTestSupport.h"
+
+#include "Update/NVXUpdate/SwapRecovery.h"
+#include "updateserver/SzddCompress.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +114,45 @@ TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
     EXPECT_EQ(run.messages, std::vector<std::string>{"fileszelk.txt: Error reading file.\n\n"});
     // Every new file in place; no record and no temporary file is left.
     EXPECT_EQ(SnapshotFolder(folder.Path()), expected);
+}
+
+TEST(ModuleProgramTest, KillDuringARefusedTransferEndsIt)
+{
+    update::UpdateServer server;
+    TestFolder folder("updrefused");
+    WriteFileBytes(folder.File("NVXZenbar.dll"), "old library");
+    const std::string library = NoiseContent(4000, 42);
+    ServeUpdate(server, {{"NVXZenbar.dll", library}});
+    // The size pass is told the real size, the download announces 300 MB.
+    const unsigned long long large = 300ULL * 1024 * 1024;
+    server.ServeSequence("NVXZenbar.dl_",
+                         {update::Ok(update::CompressSzdd(library, 'l')), update::GeneratedBody(large)});
+    HANDLE bodyBegun = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    server.ObserveBody([&](const std::string& path, unsigned long long) {
+        if (path == "/update/NVXZenbar.dl_")
+            SetEvent(bodyBegun);
+    });
+    FolderSnapshot before = SnapshotFolder(folder.Path());
+
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartModuleIn(folder, server, process));
+    HANDLE waits[2] = {bodyBegun, process.hProcess};
+    DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 60000);
+    // The module refuses the download and shows why; it is killed meanwhile.
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    ASSERT_EQ(woken, WAIT_OBJECT_0);
+    // The module's connection went with it: the server stopped sending long before the end.
+    EXPECT_TRUE(server.WaitUntilNothingIsSent(60000));
+    EXPECT_LT(server.BodyBytesSent("NVXZenbar.dl_"), large / 10);
+    // Killed with its record written: the next start finds the folder as it was.
+    std::string failed;
+    std::vector<std::string> notDeleted;
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Done);
+    before["zelkupd.exe"] = ReadFileBytes(folder.File("zelkupd.exe"));
+    before["zelkupd.ini"] = ReadFileBytes(folder.File("zelkupd.ini"));
+    EXPECT_EQ(SnapshotFolder(folder.Path()), before);
+    CloseHandle(bodyBegun);
 }

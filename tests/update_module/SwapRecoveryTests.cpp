@@ -70,10 +70,11 @@ TEST(SwapRecoveryTest, InterruptedRunsAreFinishedOrUndone)
         ASSERT_TRUE(WriteSwapRecord(folder.Path(), record));
 
         std::string failed;
-        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::Done);
+        std::vector<std::string> notDeleted;
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Done);
         EXPECT_EQ(SnapshotFolder(folder.Path()), c.after);
         // Nothing is left to do the next time.
-        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::Nothing);
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Nothing);
     }
 }
 
@@ -107,6 +108,30 @@ const FolderSnapshot ALL_IN_PLACE = {{"zelk.exe", "new client"},        {"zelk.e
                                      {"sub\\", "<folder>"},             {"sub\\table.bin", "new table"}};
 const FolderSnapshot ALL_NEW = {{"zelk.exe", "new client"}, {"NVXZenbar.dll", "new library"},
                                 {"sub\\", "<folder>"}, {"sub\\table.bin", "new table"}};
+
+// Files with the suffixes of the module's temporary files beside names that no list may give:
+// the module's settings, a name ending in "_", a name that is itself a new file.
+const FolderSnapshot NOT_THE_MODULES = {{"zelkupd.ini.updold", "settings of another program"},
+                                        {"notes.tx_.updnew", "another program's notes"},
+                                        {"sub\\a.updnew.updold", "another program's file"}};
+
+// `files` with `more` added or replacing what they name.
+FolderSnapshot With(FolderSnapshot files, const FolderSnapshot& more)
+{
+    for (const auto& file : more)
+        files[file.first] = file.second;
+    return files;
+}
+
+void MakeFiles(const TestFolder& folder, const FolderSnapshot& files)
+{
+    for (const auto& file : files)
+        if (file.second == "<folder>")
+            CreateDirectoryA(folder.File(file.first).c_str(), nullptr);
+    for (const auto& file : files)
+        if (file.second != "<folder>")
+            WriteFileBytes(folder.File(file.first), file.second);
+}
 
 }  // namespace
 
@@ -150,54 +175,65 @@ TEST(SwapRecoveryTest, RecordThatCannotBeTrustedGivesWayToWhatTheFolderShows)
         // What the folder shows decides.
         {"cut, every new file in place", replacing.substr(0, 30), ALL_IN_PLACE, RecoveryResult::NewFilesKept, ALL_NEW},
         {"cut, no temporary file", replacing.substr(0, 30), ALL_OLD, RecoveryResult::Done, ALL_OLD},
+        // Read, and what the folder holds fits the phase for every file it names, but the folder
+        // holds temporary files of names the record lost.
+        {"count 0, cut to its header", RecordBytes(SwapPhase::Replacing, {}), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"its last entry dropped",
+         RecordBytes(SwapPhase::Replacing, {CLIENT_AND_LIBRARY[0], CLIENT_AND_LIBRARY[1]}), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        {"only its second entry kept", RecordBytes(SwapPhase::Replacing, {CLIENT_AND_LIBRARY[1]}), UNFINISHED,
+         RecoveryResult::PreviousFilesBack, ALL_OLD},
+        // Only the module's temporary files are acted on.
+        {"cut, with files that are not the module's", replacing.substr(0, 30), With(UNFINISHED, NOT_THE_MODULES),
+         RecoveryResult::PreviousFilesBack, With(ALL_OLD, NOT_THE_MODULES)},
+        {"cut, every new file in place, with files that are not the module's", replacing.substr(0, 30),
+         With(ALL_IN_PLACE, NOT_THE_MODULES), RecoveryResult::NewFilesKept, With(ALL_NEW, NOT_THE_MODULES)},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestFolder folder("recbad");
-        for (const auto& file : c.files)
-            if (file.second == "<folder>")
-                CreateDirectoryA(folder.File(file.first).c_str(), nullptr);
-        for (const auto& file : c.files)
-            if (file.second != "<folder>")
-                WriteFileBytes(folder.File(file.first), file.second);
+        MakeFiles(folder, c.files);
         WriteFileBytes(SwapRecordPath(folder.Path()), c.record);
         std::string failed;
-        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), c.result);
+        std::vector<std::string> notDeleted;
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), c.result);
+        EXPECT_TRUE(notDeleted.empty());
         // The record is gone with the temporary files.
         EXPECT_EQ(SnapshotFolder(folder.Path()), c.after);
-        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::Nothing);
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Nothing);
     }
 }
 
 TEST(SwapRecoveryTest, UntrustedRecordIsToldInOneMessageOfWhatBecameOfTheFiles)
 {
     const std::string record = "C:\\Zelk\\zelkupd.swp: the record of an interrupted update was damaged and has been removed; ";
-    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::PreviousFilesBack, "C:\\Zelk\\"),
+    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::PreviousFilesBack, "C:\\Zelk\\", {}),
               record + "the previous program files were put back.");
-    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::NewFilesKept, "C:\\Zelk\\"),
+    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::NewFilesKept, "C:\\Zelk\\", {}),
               record + "the new program files were all in place and stay.");
+    EXPECT_EQ(UntrustedRecordMessage(RecoveryResult::PreviousFilesBack, "C:\\Zelk\\",
+                                     {"C:\\Zelk\\zelk.exe.updnew", "C:\\Zelk\\sub\\table.bin.updnew"}),
+              record + "the previous program files were put back. These files could not be deleted: "
+                       "C:\\Zelk\\zelk.exe.updnew, C:\\Zelk\\sub\\table.bin.updnew.");
     for (RecoveryResult quiet : {RecoveryResult::Nothing, RecoveryResult::Done, RecoveryResult::Failed,
                                  RecoveryResult::RecordFailed})
-        EXPECT_EQ(UntrustedRecordMessage(quiet, "C:\\Zelk\\"), "");
+        EXPECT_EQ(UntrustedRecordMessage(quiet, "C:\\Zelk\\", {}), "");
 }
 
 TEST(SwapRecoveryTest, RecordHeldOpenElsewhereChangesNothing)
 {
     TestFolder folder("recheld");
-    for (const auto& file : UNFINISHED)
-        if (file.second == "<folder>")
-            CreateDirectoryA(folder.File(file.first).c_str(), nullptr);
-    for (const auto& file : UNFINISHED)
-        if (file.second != "<folder>")
-            WriteFileBytes(folder.File(file.first), file.second);
+    MakeFiles(folder, UNFINISHED);
     WriteFileBytes(SwapRecordPath(folder.Path()), RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY));
     FolderSnapshot before = SnapshotFolder(folder.Path());
     HANDLE held = CreateFileA(SwapRecordPath(folder.Path()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::string failed;
-    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::RecordFailed);
+    std::vector<std::string> notDeleted;
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::RecordFailed);
     CloseHandle(held);
     EXPECT_EQ(failed, SwapRecordPath(folder.Path()));
     EXPECT_EQ(SnapshotFolder(folder.Path()), before);
@@ -217,12 +253,69 @@ TEST(SwapRecoveryTest, BusyDestinationKeepsTheRecordForTheNextStart)
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     int pauses = 0;
     std::string failed;
-    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), [&](DWORD) { return ++pauses < 3; }, failed),
+    std::vector<std::string> notDeleted;
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), [&](DWORD) { return ++pauses < 3; }, failed, notDeleted),
               RecoveryResult::Failed);
     CloseHandle(lock);
     EXPECT_EQ(failed, folder.File("zelk.exe"));
     EXPECT_EQ(pauses, 3);
     EXPECT_TRUE(PathExists(SwapRecordPath(folder.Path())));
-    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed), RecoveryResult::Done);
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Done);
     EXPECT_EQ(SnapshotFolder(folder.Path()), (FolderSnapshot{{"zelk.exe", "new client"}}));
+}
+
+TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCannotDelete)
+{
+    const std::string cut = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY).substr(0, 30);
+    // Every new file in place; the library's previous file is the only copy left.
+    FolderSnapshot libraryOnlyPrevious = ALL_IN_PLACE;
+    libraryOnlyPrevious.erase("NVXZenbar.dll");
+    struct Case
+    {
+        const char* what;
+        FolderSnapshot files;
+        const char* held;       // open without sharing, as a closing program holds it
+        bool releasedAtFirstPause;
+        RecoveryResult result;
+        FolderSnapshot after;   // once the file is no longer held
+        bool heldIsNotDeleted;  // named among the files that could not be deleted
+    };
+    const Case cases[] = {
+        {"previous files alone: a busy one is deleted once free", ALL_IN_PLACE, "zelk.exe.updold", true,
+         RecoveryResult::NewFilesKept, ALL_NEW, false},
+        {"previous files alone: one without its destination goes back once free", libraryOnlyPrevious,
+         "NVXZenbar.dll.updold", true, RecoveryResult::NewFilesKept,
+         With(ALL_NEW, {{"NVXZenbar.dll", "old library"}}), false},
+        {"previous files alone: one that stays busy is named", ALL_IN_PLACE, "zelk.exe.updold", false,
+         RecoveryResult::NewFilesKept, With(ALL_NEW, {{"zelk.exe.updold", "old client"}}), true},
+        {"a new file: a busy one is deleted once free", UNFINISHED, "NVXZenbar.dll.updnew", true,
+         RecoveryResult::PreviousFilesBack, ALL_OLD, false},
+        {"a new file that stays busy is named", UNFINISHED, "NVXZenbar.dll.updnew", false,
+         RecoveryResult::PreviousFilesBack, With(ALL_OLD, {{"NVXZenbar.dll.updnew", "new library"}}), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestFolder folder("recbusy");
+        MakeFiles(folder, c.files);
+        WriteFileBytes(SwapRecordPath(folder.Path()), cut);
+        HANDLE held = CreateFileA(folder.File(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        int pauses = 0;
+        RetryPause pause = [&](DWORD) {
+            if (++pauses == 1 && c.releasedAtFirstPause)
+                CloseHandle(held);
+            return true;
+        };
+        std::string failed;
+        std::vector<std::string> notDeleted;
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), pause, failed, notDeleted), c.result);
+        if (!c.releasedAtFirstPause)
+            CloseHandle(held);
+        EXPECT_EQ(pauses, c.releasedAtFirstPause ? 1 : 20);
+        EXPECT_EQ(notDeleted, c.heldIsNotDeleted ? std::vector<std::string>{folder.File(c.held)}
+                                                 : std::vector<std::string>());
+        EXPECT_EQ(SnapshotFolder(folder.Path()), c.after);
+    }
 }

@@ -8,6 +8,7 @@
 #include "Update/NVXUpdate/UpdateList.h"
 #include "Update/NVXUpdate/resource.h"
 #include "updateserver/SzddCompress.h"
+#include "updateserver/UpdateServerProcess.h"
 #include "support/MessageWatch.h"
 #include "winlib/DialogDriver.h"
 #include "winlib/DialogSeam.h"
@@ -24,6 +25,77 @@ namespace
 {
 
 const char* const READ_ERROR = ": Error reading file.\n\n";
+
+// A TCP connection of the process to itself on 127.0.0.1: both of its ends are sockets of the
+// process that the module has no business with.
+class LoopbackPair
+{
+public:
+    LoopbackPair() : m_client(INVALID_SOCKET), m_server(INVALID_SOCKET)
+    {
+        WSADATA data;
+        m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~LoopbackPair()
+    {
+        if (m_client != INVALID_SOCKET)
+            closesocket(m_client);
+        if (m_server != INVALID_SOCKET)
+            closesocket(m_server);
+        if (m_started)
+            WSACleanup();
+    }
+
+    bool Connect()
+    {
+        SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof(address);
+        bool ok = listener != INVALID_SOCKET &&
+                  bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                  listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+        if (ok)
+        {
+            m_client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            ok = m_client != INVALID_SOCKET &&
+                 connect(m_client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        }
+        if (ok)
+        {
+            m_server = accept(listener, nullptr, nullptr);
+            ok = m_server != INVALID_SOCKET;
+        }
+        if (listener != INVALID_SOCKET)
+            closesocket(listener);
+        return ok;
+    }
+
+    // Sends the text from one end and reads it at the other.
+    bool Carries(const std::string& text, bool fromClient)
+    {
+        SOCKET from = fromClient ? m_client : m_server;
+        SOCKET to = fromClient ? m_server : m_client;
+        if (send(from, text.data(), static_cast<int>(text.size()), 0) != static_cast<int>(text.size()))
+            return false;
+        std::string received;
+        char buffer[256];
+        while (received.size() < text.size())
+        {
+            int got = recv(to, buffer, sizeof(buffer), 0);
+            if (got <= 0)
+                return false;
+            received.append(buffer, static_cast<size_t>(got));
+        }
+        return received == text;
+    }
+
+private:
+    bool m_started;
+    SOCKET m_client;
+    SOCKET m_server;
+};
 const char* const EXPAND_ERROR = ": error expanding.";
 
 class UpdateDialogTest : public ::testing::Test
@@ -46,6 +118,18 @@ public:
     std::string Compressed(size_t index) const
     {
         return update::CompressSzdd(m_newFiles[index].second, m_newFiles[index].first.back());
+    }
+
+    // The list and the compressed files, as files of a folder that a server program serves.
+    void WriteServedFiles(const TestFolder& served) const
+    {
+        std::string list;
+        for (size_t i = 0; i < m_newFiles.size(); ++i)
+        {
+            list += m_newFiles[i].first + "\r\n";
+            WriteFileBytes(served.File(CompressedName(m_newFiles[i].first)), Compressed(i));
+        }
+        WriteFileBytes(served.File("fileszelk.txt"), list);
     }
 
     // Runs the dialog and ends it after one tick of its countdown, by closing its window or
@@ -517,6 +601,32 @@ TEST_F(UpdateDialogTest, CancelBeforeABusyFileIsPutInPlaceWaitsForIt)
     EXPECT_TRUE(m_server.Requests().empty());
 }
 
+TEST_F(UpdateDialogTest, CancelThatComesBeforeTheFolderIsPutRightWaitsForIt)
+{
+    ServeUpdate(m_server, m_newFiles);
+    FolderSnapshot finished = LeaveAKilledSwap();
+    CNVXUpdateDlg dialog(m_folder.Path());
+    // Another thread's Cancel is queued as the window appears, before the message that starts
+    // the recovery is taken from the queue: the dialog ends, but only after the recovery.
+    bool queued = false;
+    MessageWatch shown([&](const CWPRETSTRUCT& message) {
+        if (message.message != WM_SHOWWINDOW || !message.wParam || GetParent(message.hwnd) != nullptr || queued)
+            return false;
+        HWND window = message.hwnd;
+        std::thread user([&] {
+            queued = SendNotifyMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                                        reinterpret_cast<LPARAM>(GetDlgItem(window, IDCANCEL))) != FALSE;
+        });
+        user.join();
+        return true;
+    });
+    INT_PTR result = dialog.DoModal();
+    EXPECT_TRUE(queued);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(SnapshotFolder(m_folder.Path()), finished);
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
 TEST_F(UpdateDialogTest, DamagedSwapRecordIsToldInOneMessageAndTheUpdateGoesOn)
 {
     ServeUpdate(m_server, m_newFiles);
@@ -595,29 +705,52 @@ TEST_F(UpdateDialogTest, RefusalKnownFromTheHeadersEndsTheTransferAtOnce)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        UpdateServer server;
+        // The server is a process of its own, so that nothing the module does to the connections
+        // of its process reaches the server's end: only the end of the request's own
+        // connection stops the body.
+        TestFolder served("served");
+        served.Sub("sub");
+        WriteServedFiles(served);
+        update::UpdateServerProcess server(WindowsPathOf(UPDATESERVER_EXE_UNIX_PATH), served.Path(),
+                                           {"NVXZenbar.dl_", large, c.head});
+        ASSERT_TRUE(server.Started());
         PointFolderAtServer(m_folder.Path(), server.BaseUrl());
-        ServeUpdate(server, m_newFiles);
-        if (c.head)
-            server.ServeSequence("NVXZenbar.dl_", {update::Ok(Compressed(1)), update::GeneratedBody(large)});
-        else
-        {
-            Response methodNotAllowed = update::Ok("");
-            methodNotAllowed.status = 405;
-            server.ServeHead("NVXZenbar.dl_", methodNotAllowed);
-            server.Serve("NVXZenbar.dl_", update::GeneratedBody(large));
-        }
         FolderSnapshot before = SnapshotFolder(m_folder.Path());
 
         // The module's own time-out: a close that read the content would take as long.
-        ModuleRunResult run = RunModuleDialog(m_folder.Path());
+        ModuleRunOptions options;
+        unsigned long long sentAtRefusal = large;
+        options.atMessage = [&] { sentAtRefusal = server.RefusedBodyBytesSent(); };
+        ModuleRunResult run = RunModuleDialog(m_folder.Path(), options);
+        unsigned long long sentAtEnd = server.RefusedBodyBytesSent();
         ASSERT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(run.result, IDOK);
         EXPECT_FALSE(run.updateDone);
         EXPECT_EQ(run.messages, std::vector<std::string>{std::string("NVXZenbar.dll") + READ_ERROR});
         EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
-        // The connection went with the refusal: no more than the connection's buffers held
-        // ever went out.
-        EXPECT_TRUE(server.WaitUntilNothingIsSent(120000));
-        EXPECT_LT(server.BodyBytesSent("NVXZenbar.dl_"), large / 10);
+        // The refusal was shown, and the run ended, while the body had hardly begun: neither
+        // waited for the content nobody reads.
+        EXPECT_LT(sentAtRefusal, large / 10);
+        EXPECT_LT(sentAtEnd, large / 10);
     }
+}
+
+TEST_F(UpdateDialogTest, OtherConnectionsOfTheProcessAreLeftAlone)
+{
+    ServeUpdate(m_server, m_newFiles);
+    // Another thread of the process connects while the module's first request waits for its
+    // answer.
+    LoopbackPair pair;
+    bool connected = false;
+    m_server.ObserveRequests([&](const std::string& line) {
+        if (line == "HEAD /update/fileszelk.txt" && !connected)
+            connected = pair.Connect();
+    });
+    ModuleRunResult run = RunModuleDialog(m_folder.Path());
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(run.updateDone);
+    ASSERT_TRUE(connected);
+    // Both ends still carry data, both ways.
+    EXPECT_TRUE(pair.Carries("from the client end", true));
+    EXPECT_TRUE(pair.Carries("from the server end", false));
 }

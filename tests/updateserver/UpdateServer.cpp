@@ -223,8 +223,13 @@ void UpdateServer::AnswerSent()
 
 void UpdateServer::CountBody(const std::string& path, size_t bytes)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_bodyBytes[path] += bytes;
+    unsigned long long total = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        total = m_bodyBytes[path] += bytes;
+    }
+    if (m_bodyObserver)
+        m_bodyObserver(path, total);
 }
 
 int UpdateServer::RequestCount(const std::string& name) const
@@ -286,6 +291,8 @@ void UpdateServer::HandleConnection(SOCKET client)
     std::string method = first == std::string::npos ? std::string() : request.substr(0, first);
     std::string path = second == std::string::npos ? std::string() : request.substr(first + 1, second - first - 1);
 
+    if (m_requestObserver)
+        m_requestObserver(method + " " + WithSlashes(path));
     Response response = Answer(method, path);
     if (response.delivery == Response::StallBeforeHeaders) {
         Stall(response.stallLimitMs);

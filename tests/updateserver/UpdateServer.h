@@ -21,6 +21,7 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -88,6 +89,15 @@ public:
     // away); false when `timeoutMs` passed first.
     bool WaitUntilNothingIsSent(unsigned timeoutMs) const;
 
+    // Called on the connection's thread: with each request line ("GET /update/zelk.ex_") once
+    // it has arrived, before it is answered; and with the running total of a path's body bytes
+    // each time some went out. Set before the first request.
+    void ObserveRequests(std::function<void(const std::string& line)> observer) { m_requestObserver = observer; }
+    void ObserveBody(std::function<void(const std::string& path, unsigned long long total)> observer)
+    {
+        m_bodyObserver = observer;
+    }
+
 private:
     void AcceptLoop();
     void HandleConnection(SOCKET client);
@@ -115,6 +125,8 @@ private:
     std::vector<std::string> m_requests;
     std::vector<std::string> m_requestLines;
     std::map<std::string, unsigned long long> m_bodyBytes;
+    std::function<void(const std::string&)> m_requestObserver;
+    std::function<void(const std::string&, unsigned long long)> m_bodyObserver;
 };
 
 }  // namespace update
