@@ -244,9 +244,11 @@ std::string DamageNote(const char* title, const char* path, size_t bad, size_t r
 std::string CutNote(const char* title, const char* path, const MasterFile& file, const std::string& then)
 {
     char counts[128];
-    if (file.partial)
-        std::snprintf(counts, sizeof(counts), "it ends in a part of a record after %u whole records (its header counts %ld)",
-                      (unsigned)file.Records(), file.headerCount);
+    if (file.partial && file.Records() == 0)
+        std::snprintf(counts, sizeof(counts), "it ends inside its first record (its header counts %ld)", file.headerCount);
+    else if (file.partial)
+        std::snprintf(counts, sizeof(counts), "it ends in a part of a record after %u whole record%s (its header counts %ld)",
+                      (unsigned)file.Records(), file.Records() == 1 ? "" : "s", file.headerCount);
     else
         std::snprintf(counts, sizeof(counts), "its header counts %ld records, but it holds %u", file.headerCount,
                       (unsigned)file.Records());
