@@ -645,7 +645,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     // A damaged file that this save replaces or deletes is kept aside first; when it cannot be,
     // nothing is written.
     const bool masterDamaged = master.cut;
-    const bool emasterDamaged = emasterPlan.write && emasterPlan.damaged;
+    const bool emasterDamaged = emasterPlan.damaged;
     const bool xmasterDamaged = xmaster.cut || unsoundX;
     const bool masterReplaced = Replaces(master, masterImage);
     const bool emasterReplaced = emasterPlan.write && Replaces(emaster, emasterPlan.image);
