@@ -11,26 +11,6 @@ namespace {
 
 const int kMaxCopies = 100;
 
-// The path with its last part in the spelling the folder holds: a folder that another program
-// wrote keeps "emaster", and its copy belongs beside it as "emaster.damaged".
-std::string InOwnSpelling(const std::string& path)
-{
-    if (path.find_first_of("*?") != std::string::npos)
-        return path;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(path.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return path;
-    FindClose(find);
-    const size_t slash = path.find_last_of("\\/");
-    const size_t folder = slash == std::string::npos ? (path.size() >= 2 && path[1] == ':' ? 2 : 0) : slash + 1;
-    const std::string name = found.cFileName;
-    // Only a spelling of the same name is taken over (never a short 8.3 alias).
-    if (name.size() != path.size() - folder || !SameIgnoringCase(name.c_str(), path.c_str() + folder, name.size()))
-        return path;
-    return path.substr(0, folder) + name;
-}
-
 std::string CandidatePath(const std::string& base, int n)
 {
     std::string copy = base + ".damaged";
@@ -46,7 +26,7 @@ std::string DamagedFileCopyPath(const std::string& path)
     std::string original;
     if (ReadWholeFile(path.c_str(), original) != ReadResult::Read)
         return std::string();
-    const std::string base = InOwnSpelling(path);
+    const std::string base = PathInOwnSpelling(path);
     for (int n = 1; n < kMaxCopies; ++n) {
         const std::string copy = CandidatePath(base, n);
         std::string earlier;
@@ -62,7 +42,7 @@ std::string KeepDamagedFileCopy(const std::string& path)
     std::string original;
     if (ReadWholeFile(path.c_str(), original) != ReadResult::Read)
         return std::string();
-    const std::string base = InOwnSpelling(path);
+    const std::string base = PathInOwnSpelling(path);
     for (int n = 1; n < kMaxCopies; ++n) {
         const std::string copy = CandidatePath(base, n);
         if (CopyFileA(path.c_str(), copy.c_str(), TRUE))

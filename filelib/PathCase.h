@@ -31,4 +31,9 @@ inline bool SameIgnoringCase(const char* a, const char* b, size_t n)
     return true;
 }
 
+// The path with its last part in the spelling the folder holds it in ("...\emaster" for a file
+// that another program named so, whatever spelling the path gives); the path as it is when the
+// file is missing. Only a spelling of the same name is taken over, never a short 8.3 alias.
+std::string PathInOwnSpelling(const std::string& path);
+
 }  // namespace filelib

@@ -233,6 +233,22 @@ void DecodeXMasterEntry(ExportSymbolInfo& entry)
     entry.inXMaster = 1;
 }
 
+void DecodeEMasterEntry(ExportSymbolInfo& entry)
+{
+    MSEMASTERRECORD e;
+    std::memcpy(&e, entry.emasterRecord, sizeof(e));
+    TakeSymbol(entry, EMasterRecordSymbol(entry.emasterRecord));
+    if (e.longName[0] != 0)
+        CopyField(entry.name, sizeof(entry.name), e.longName, sizeof(e.longName), true);
+    else
+        CopyField(entry.name, sizeof(entry.name), e.name, sizeof(e.name), true);
+    ApplyPeriod(entry, e.period, e.interval);
+    entry.fieldCount = e.fieldCount;
+    entry.fileNumber = e.fileNumber;
+    entry.firstDate = YmdValueToOle(FloatDateToYmd(e.firstDate));
+    entry.lastDate = YmdValueToOle(FloatDateToYmd(e.lastDate));
+}
+
 unsigned ChangedMasterFields(const ExportSymbolInfo& entry)
 {
     if (!HasMasterRecord(entry))

@@ -42,6 +42,10 @@ void DecodeMasterEntry(ExportSymbolInfo& entry);
 // holds the placeholder 19000101 or no valid date.
 void DecodeXMasterEntry(ExportSymbolInfo& entry);
 
+// The same from the entry's EMASTER image alone (names from bytes 139..183, else 32..47; dates
+// from the two IEEE singles): the entry of an EMASTER record whose MASTER record was lost.
+void DecodeEMasterEntry(ExportSymbolInfo& entry);
+
 // Whether the entry came from a record of its master (as opposed to one added since).
 bool HasMasterRecord(const ExportSymbolInfo& entry);
 

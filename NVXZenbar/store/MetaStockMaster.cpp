@@ -9,6 +9,7 @@
 #include <string>
 
 #include "filelib/DamagedCopy.h"
+#include "filelib/PathCase.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/MetaStockEntryCodec.h"
@@ -18,6 +19,8 @@
 namespace {
 
 const uint8_t kXMasterSignature[6] = {0x5D, 0xFE, 0x58, 0x4D, 0x8B, 0x02};
+// The bytes of a MASTER record that hold its symbol text, 36..51.
+const size_t kMasterSymbolRoom = offsetof(MSMASTERRECORD, tmpl52) - offsetof(MSMASTERRECORD, symbol);
 
 // One master file as found on disk.
 struct MasterFile {
@@ -26,8 +29,10 @@ struct MasterFile {
     std::string bytes;
     size_t recordSize = 0;
     long headerCount = -1;    // the record count its header gives; -1 when too short to give one
-    bool cut = false;         // it holds fewer records than its header counts: cut short
+    bool partial = false;     // it ends inside a record
+    bool cut = false;         // it holds fewer records than its header counts, or ends inside one
 
+    // The whole records after the header; a part of one at the end is no record.
     size_t Records() const { return present ? bytes.size() / recordSize - 1 : 0; }
     // Record i after the header.
     const uint8_t* Record(size_t i) const
@@ -37,9 +42,10 @@ struct MasterFile {
 };
 
 // Reads a master file whole. A missing or empty file is no master; a file that exists but
-// cannot be read, or ends in a part of a record, is refused; one shorter than its header is
-// refused too unless `shortHoldsNothing` (then it holds no records). A file whose header
-// (its record count at `countAt`) counts more records than it holds is marked cut.
+// cannot be read is refused; one shorter than its header is refused too unless
+// `shortHoldsNothing` (then it holds no records). A file whose header (its record count at
+// `countAt`) counts more records than it holds, or that ends in a part of a record, is marked
+// cut: its whole records are read.
 bool ReadMasterFile(const char* path, const char* title, size_t recordSize, size_t countAt, bool shortHoldsNothing,
                     MasterFile& out, std::string& error)
 {
@@ -63,15 +69,13 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, size
             out.cut = out.headerCount > 0;
             return true;
         }
-        error = std::string(title) + " \"" + path + "\" is damaged: it is shorter than its header";
-        return false;
-    }
-    if ((out.bytes.size() - recordSize) % recordSize != 0) {
-        error = std::string(title) + " \"" + path + "\" is damaged: it ends in a part of a record";
+        error = std::string(title) + " \"" + filelib::PathInOwnSpelling(path) +
+                "\" is damaged: it is shorter than its header";
         return false;
     }
     out.present = true;
-    out.cut = out.headerCount > (long)out.Records();
+    out.partial = (out.bytes.size() - recordSize) % recordSize != 0;
+    out.cut = out.partial || out.headerCount > (long)out.Records();
     return true;
 }
 
@@ -111,15 +115,85 @@ std::vector<int> PairFiles(const MasterFile& master, const MasterFile& emaster)
                               emasterCount ? emaster.Record(0) : nullptr, emasterCount);
 }
 
-// How many EMASTER records pair with no MASTER record.
-size_t CountUnpaired(const std::vector<int>& partner, size_t emasterCount)
+// Whether each EMASTER record pairs with a MASTER record.
+std::vector<bool> PairedRecords(const std::vector<int>& partner, size_t emasterCount)
 {
     std::vector<bool> paired(emasterCount, false);
     for (int k : partner) {
         if (k >= 0)
             paired[(size_t)k] = true;
     }
-    return (size_t)std::count(paired.begin(), paired.end(), false);
+    return paired;
+}
+
+// Whether the folder (ending with a backslash) holds the data file of file number n.
+bool MetaStockDataFileExists(const char* folder, int n)
+{
+    char path[MAX_PATH + 16];
+    std::snprintf(path, sizeof(path), "%sf%d.%s", folder, n, n <= METASTOCK_MASTER_MAX_FILE_NUMBER ? "DAT" : "MWD");
+    return FileExists(path);
+}
+
+// A cut MASTER has lost the records after the cut, while EMASTER may still list those symbols
+// with their file numbers. Whether each EMASTER record names such a symbol, to be kept: it pairs
+// with no MASTER record, its file number is one that no MASTER record or earlier such record
+// uses, its data file is there and its symbol fits a MASTER record. None when MASTER is whole:
+// EMASTER records of no MASTER symbol are then another set's, or garbage.
+std::vector<bool> SymbolsOnlyEMasterLists(const char* folder, const MasterFile& master, const MasterFile& emaster,
+                                          const std::vector<int>& partner)
+{
+    std::vector<bool> kept(emaster.Records(), false);
+    if (!master.cut)
+        return kept;
+    const std::vector<bool> paired = PairedRecords(partner, emaster.Records());
+    std::vector<bool> used(METASTOCK_MASTER_MAX_FILE_NUMBER + 1, false);
+    for (size_t i = 0; i < master.Records(); ++i)
+        used[master.Record(i)[0]] = true;
+    for (size_t k = 0; k < emaster.Records(); ++k) {
+        const uint8_t* r = emaster.Record(k);
+        const int n = r[offsetof(MSEMASTERRECORD, fileNumber)];
+        if (paired[k] || n < 1 || used[(size_t)n] || EMasterRecordSymbol(r).size() > kMasterSymbolRoom ||
+            !MetaStockDataFileExists(folder, n))
+            continue;
+        used[(size_t)n] = true;
+        kept[k] = true;
+    }
+    return kept;
+}
+
+// How many EMASTER records pair with no MASTER record and name no symbol that only EMASTER
+// lists.
+size_t CountUnpaired(const std::vector<int>& partner, const std::vector<bool>& onlyEMaster)
+{
+    const std::vector<bool> paired = PairedRecords(partner, onlyEMaster.size());
+    size_t unpaired = 0;
+    for (size_t k = 0; k < paired.size(); ++k)
+        unpaired += !paired[k] && !onlyEMaster[k] ? 1 : 0;
+    return unpaired;
+}
+
+// The entry of a symbol that only EMASTER lists, as the record at `position` of MASTER: its
+// fields come from the EMASTER record, which it keeps as it was read, and its MASTER record is
+// built from them (with the whole symbol text, as the programs that read the set pair the two
+// records by it).
+ExportSymbolInfo EntryOnlyEMasterLists(const uint8_t* emasterRecord, size_t position)
+{
+    ExportSymbolInfo entry;
+    SetMetaStockTemplates(entry);
+    std::memcpy(entry.emasterRecord, emasterRecord, METASTOCK_EMASTER_SIZE);
+    DecodeEMasterEntry(entry);
+    // BuildMasterRecords rebuilds both images; only the MASTER one is taken.
+    ExportSymbolInfo built = entry;
+    BuildMasterRecords(built, MASTERFIELD_ALL);
+    std::memcpy(entry.masterRecord, built.masterRecord, METASTOCK_MASTER_SIZE);
+    const std::string symbol = EMasterRecordSymbol(emasterRecord);
+    if (symbol.size() > EXPORT_SYMBOL_LEN)
+        std::memcpy(entry.masterRecord + offsetof(MSMASTERRECORD, symbol), symbol.data(), symbol.size());
+    entry.masterOffset = (int32_t)((position + 1) * METASTOCK_MASTER_SIZE);
+    entry.emasterRead = 1;
+    // The fields as the records now hold them, so that a save finds the entry unchanged.
+    DecodeMasterEntry(entry);
+    return entry;
 }
 
 // Which XMASTER records fit the set: a file number of XMASTER's range that neither MASTER nor
@@ -142,32 +216,44 @@ std::vector<bool> SoundXMasterRecords(const MasterFile& master, const MasterFile
     return sound;
 }
 
+// What a save does with a damaged XMASTER that is left without records: it deletes it, as it
+// deletes every XMASTER whose last symbol went.
+const char* const kXMasterGoes = "deletes it, as it holds no record to write (an XMASTER without records goes)";
+
 // What a save does with a damaged master: it keeps the file aside (under the name found now)
-// before it writes it anew.
-std::string KeptAsideText(const char* path, const char* anew)
+// before it writes it anew or deletes it (`then`).
+std::string KeptAsideText(const char* path, const std::string& then)
 {
     const std::string copy = filelib::DamagedFileCopyPath(path);
     return copy.empty() ? std::string("; no copy of it can be kept, so no save writes over the master files")
-                        : "; the next save keeps it as \"" + copy + "\" and writes it anew " + anew;
+                        : "; the next save keeps it as \"" + copy + "\" and " + then;
 }
 
-// The text that reports a master file some of whose records do not fit.
-std::string DamageNote(const char* title, const char* path, size_t bad, size_t records, const char* why)
+// The text that reports a master file some of whose records do not fit; the file is named in
+// its own spelling.
+std::string DamageNote(const char* title, const char* path, size_t bad, size_t records, const char* why,
+                       const std::string& then)
 {
     char counts[64];
     std::snprintf(counts, sizeof(counts), "%u of its %u records", (unsigned)bad, (unsigned)records);
-    return std::string(title) + " \"" + path + "\" does not match MASTER: " + counts + " " + why +
-           KeptAsideText(path, "from the records that match");
+    return std::string(title) + " \"" + filelib::PathInOwnSpelling(path) + "\" does not match MASTER: " + counts +
+           " " + why + KeptAsideText(path, then);
 }
 
-// The text that reports a master file cut short.
-std::string CutNote(const char* title, const char* path, const MasterFile& file)
+// The text that reports a master file cut short, in its own spelling.
+std::string CutNote(const char* title, const char* path, const MasterFile& file, const std::string& then)
 {
-    char counts[96];
-    std::snprintf(counts, sizeof(counts), "its header counts %ld records, but it holds %u", file.headerCount,
-                  (unsigned)file.Records());
-    return std::string(title) + " \"" + path + "\" is cut short: " + counts +
-           KeptAsideText(path, "with the records it holds");
+    char counts[128];
+    if (file.partial && file.Records() == 0)
+        std::snprintf(counts, sizeof(counts), "it ends inside its first record (its header counts %ld)", file.headerCount);
+    else if (file.partial)
+        std::snprintf(counts, sizeof(counts), "it ends in a part of a record after %u whole record%s (its header counts %ld)",
+                      (unsigned)file.Records(), file.Records() == 1 ? "" : "s", file.headerCount);
+    else
+        std::snprintf(counts, sizeof(counts), "its header counts %ld records, but it holds %u", file.headerCount,
+                      (unsigned)file.Records());
+    return std::string(title) + " \"" + filelib::PathInOwnSpelling(path) + "\" is cut short: " + counts +
+           KeptAsideText(path, then);
 }
 
 void Append(std::string& image, const uint8_t* record, size_t size)
@@ -195,13 +281,20 @@ struct SavedEntry {
     bool isNew;
 };
 
+// Whether writing `image` changes the file: a file that already holds exactly these bytes is
+// not written.
+bool Replaces(const MasterFile& before, const std::string& image)
+{
+    return !(before.exists && before.bytes == image);
+}
+
 // Replaces master files one after another and remembers what they held, to put them back.
 class MasterSetWriter {
 public:
     // Writes `image` over `path` unless the file already holds exactly these bytes.
     bool Write(const char* path, const MasterFile& before, const std::string& image, std::string& error)
     {
-        if (before.exists && before.bytes == image)
+        if (!Replaces(before, image))
             return true;
         if (!WriteFileReplacing(path, image.data(), image.size(), &error))
             return false;
@@ -290,7 +383,10 @@ bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const Ma
         }
         needed = needed || s.isNew || s.changed != 0;
     }
-    const bool unpaired = CountUnpaired(partner, emaster.Records()) > 0;
+    // Records of symbols that only EMASTER listed, beside a cut MASTER, went into the saved
+    // entries; they are no damage of EMASTER.
+    const bool unpaired =
+        CountUnpaired(partner, SymbolsOnlyEMasterLists(dir.m_directory, master, emaster, partner)) > 0;
 
     plan = EMasterPlan();
     if (emaster.Records() == 0 && !emaster.cut && !needed)
@@ -340,9 +436,7 @@ int FindFreeMetaStockFileNumber(const char* folder, const std::vector<ExportSymb
             continue;
         // A data file left behind (a symbol of a master that was lost or damaged) keeps its
         // number: a new symbol must not take over its bars.
-        char path[MAX_PATH + 16];
-        std::snprintf(path, sizeof(path), "%sf%d.%s", folder, n, n <= METASTOCK_MASTER_MAX_FILE_NUMBER ? "DAT" : "MWD");
-        if (!FileExists(path))
+        if (!MetaStockDataFileExists(folder, n))
             return n;
     }
     return 0;
@@ -383,15 +477,18 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         return 0;
     }
     if (!master.present) {
-        dir.SetError(std::string("MASTER \"") + dir.m_masterPath + "\" is damaged: it is shorter than its header");
+        dir.SetError(std::string("MASTER \"") + filelib::PathInOwnSpelling(dir.m_masterPath) +
+                     "\" is damaged: it is shorter than its header");
         return 0;
     }
 
     double startDate = 0.0;
     const std::vector<int> partner = PairFiles(master, emaster);
+    const std::vector<bool> onlyEMaster = SymbolsOnlyEMasterLists(dir.m_directory, master, emaster, partner);
+    const size_t keptFromEMaster = (size_t)std::count(onlyEMaster.begin(), onlyEMaster.end(), true);
     // The room for every record at once: grown by doubling, the entries of a large folder
     // would take up to twice their size, and the outgrown blocks stay in the heap's cache.
-    dir.m_symbols.reserve(master.Records() + xmaster.Records());
+    dir.m_symbols.reserve(master.Records() + keptFromEMaster + xmaster.Records());
     for (size_t i = 0; i < master.Records(); ++i) {
         ExportSymbolInfo entry;
         std::memcpy(entry.masterRecord, master.Record(i), METASTOCK_MASTER_SIZE);
@@ -401,6 +498,15 @@ int LoadMetaStockMaster(CExportDirectory& dir)
             entry.emasterRead = 1;
         }
         DecodeMasterEntry(entry);
+        TakeStartDate(entry.firstDate, startDate);
+        dir.m_symbols.push_back(entry);
+    }
+    // The symbols a cut MASTER lost and EMASTER still lists follow, in EMASTER's order, as the
+    // records MASTER held after its cut.
+    for (size_t k = 0; k < onlyEMaster.size(); ++k) {
+        if (!onlyEMaster[k])
+            continue;
+        const ExportSymbolInfo entry = EntryOnlyEMasterLists(emaster.Record(k), dir.m_symbols.size());
         TakeStartDate(entry.firstDate, startDate);
         dir.m_symbols.push_back(entry);
     }
@@ -421,19 +527,27 @@ int LoadMetaStockMaster(CExportDirectory& dir)
     // aside before it writes it anew. Opening writes nothing into the folder.
     std::string note;
     auto add = [&note](const std::string& text) { note += (note.empty() ? "" : "; ") + text; };
-    if (master.cut)
-        add(CutNote("MASTER", dir.m_masterPath, master));
+    if (master.cut) {
+        std::string then = "writes it anew with the records it holds";
+        if (keptFromEMaster > 0)
+            then += " and the " + std::to_string(keptFromEMaster) + " that EMASTER still lists";
+        add(CutNote("MASTER", dir.m_masterPath, master, then));
+    }
     if (emaster.cut)
-        add(CutNote("EMASTER", dir.m_emasterPath, emaster));
-    const size_t unpaired = CountUnpaired(partner, emaster.Records());
+        add(CutNote("EMASTER", dir.m_emasterPath, emaster, "writes it anew with the records it holds"));
+    const size_t unpaired = CountUnpaired(partner, onlyEMaster);
     if (unpaired > 0)
-        add(DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists"));
-    if (xmaster.cut)
-        add(CutNote("XMASTER", dir.m_xmasterPath, xmaster));
+        add(DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists",
+                       "writes it anew from the records that match"));
     const size_t unsound = (size_t)std::count(soundX.begin(), soundX.end(), false);
+    const bool xmasterLeftEmpty = unsound == xmaster.Records();
+    if (xmaster.cut)
+        add(CutNote("XMASTER", dir.m_xmasterPath, xmaster,
+                    xmasterLeftEmpty ? kXMasterGoes : "writes it anew with the records it holds"));
     if (unsound > 0)
         add(DamageNote("XMASTER", dir.m_xmasterPath, unsound, xmaster.Records(),
-                       "have a file number outside 256..5745 or one that another symbol uses"));
+                       "have a file number outside 256..5745 or one that another symbol uses",
+                       xmasterLeftEmpty ? kXMasterGoes : "writes it anew from the records that match"));
     dir.SetError(note);
     return 1;
 }
@@ -528,25 +642,29 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     // An XMASTER that holds records, or one cut short, goes when no symbol above 255 is left.
     const bool deleteXMaster = xmasterCount == 0 && (xmaster.Records() > 0 || xmaster.cut);
 
-    // A damaged file is kept aside before anything replaces it; when it cannot be, nothing is
-    // written.
-    auto replaces = [](const MasterFile& before, const std::string& image) {
-        return !(before.exists && before.bytes == image);
-    };
-    struct KeptAside {
-        bool keep;
+    // A damaged file that this save replaces or deletes is kept aside first; when it cannot be,
+    // nothing is written.
+    const bool masterDamaged = master.cut;
+    const bool emasterDamaged = emasterPlan.damaged;
+    const bool xmasterDamaged = xmaster.cut || unsoundX;
+    const bool masterReplaced = Replaces(master, masterImage);
+    const bool emasterReplaced = emasterPlan.write && Replaces(emaster, emasterPlan.image);
+    const bool xmasterReplaced = xmasterCount > 0 && Replaces(xmaster, xmasterImage);
+    struct MasterOfTheSet {
+        bool damaged;
+        bool replacedOrDeleted;
         const char* title;
         const char* path;
-    } damagedFiles[] = {
-        {master.cut && replaces(master, masterImage), "MASTER", dir.m_masterPath},
-        {emasterPlan.write && emasterPlan.damaged && replaces(emaster, emasterPlan.image), "EMASTER", dir.m_emasterPath},
-        {(xmaster.cut || unsoundX) && (deleteXMaster || (xmasterCount > 0 && replaces(xmaster, xmasterImage))),
-         "XMASTER", dir.m_xmasterPath},
+    } files[] = {
+        {masterDamaged, masterReplaced, "MASTER", dir.m_masterPath},
+        {emasterDamaged, emasterReplaced, "EMASTER", dir.m_emasterPath},
+        {xmasterDamaged, xmasterReplaced || deleteXMaster, "XMASTER", dir.m_xmasterPath},
     };
-    for (const KeptAside& file : damagedFiles) {
-        if (file.keep && filelib::KeepDamagedFileCopy(file.path).empty()) {
-            dir.SetError(std::string("No copy of the damaged ") + file.title + " \"" + file.path +
-                         "\" could be kept; the master files were not written");
+    for (const MasterOfTheSet& file : files) {
+        const bool keptAside = file.damaged && file.replacedOrDeleted;
+        if (keptAside && filelib::KeepDamagedFileCopy(file.path).empty()) {
+            dir.SetError(std::string("No copy of the damaged ") + file.title + " \"" +
+                         filelib::PathInOwnSpelling(file.path) + "\" could be kept; the master files were not written");
             return 0;
         }
     }

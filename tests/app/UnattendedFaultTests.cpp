@@ -191,15 +191,16 @@ public:
         WriteFileBytes(path, bytes);
         damaged[path] = bytes;
     }
-    // The MetaStock directory's master without its last record, its header still counting it:
-    // the run keeps it aside before it writes the master anew.
-    void CutMasterRecord(const char* file, size_t recordSize)
+    // The MetaStock directory's master without its last `bytes` (a whole record or a part of
+    // one), its header still counting the record: the run keeps it aside before it writes the
+    // master anew.
+    void CutMaster(const char* file, size_t bytes)
     {
         const std::string path = std::string(metastock.path) + file;
-        std::string bytes = ReadFileBytes(path);
-        bytes.resize(bytes.size() - recordSize);
-        WriteFileBytes(path, bytes);
-        keptCopies[path + ".damaged"] = bytes;
+        std::string kept = ReadFileBytes(path);
+        kept.resize(kept.size() - bytes);
+        WriteFileBytes(path, kept);
+        keptCopies[path + ".damaged"] = kept;
     }
     // A configuration file: the program saves the configuration at its end, so a file it
     // reported is kept aside first; one the configuration reads as far as it reaches is not.
@@ -343,15 +344,28 @@ std::string MasterDamaged(const NVXZenbaroutInfo& info, const char* file)
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
-    FaultCase{"MetaStockMasterCut", "-updateall",
-              [](UnattendedRun& t) { t.Damage(std::string(t.metastock.path) + "MASTER", [](std::string& b) { b.resize(b.size() - 20); }); },
+    // A master whose header counts more records than it holds, or that ends inside a record, is
+    // named, kept aside in the file's own spelling before the save replaces it, and written with
+    // the records it holds; a symbol that only EMASTER still lists keeps its MASTER record, so
+    // every symbol is updated.
+    FaultCase{"MetaStockMasterCutInsideARecord", "-updateall",
+              [](UnattendedRun& t) { t.CutMaster("MASTER", 20); },
               ZELK_EXIT_UPDATE_INCOMPLETE,
-              [](const UnattendedRun& t) { return std::vector<std::string>{Skipped(t.metastock), kIncomplete, "1 directory skipped"}; },
-              AllBut({10001, 10002})},
-    // A master whose header counts more records than it holds is named, kept aside in the
-    // file's own spelling before the save replaces it, and written with the records it holds.
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short", kIncomplete,
+                                                  "1 damaged master kept aside"};
+              },
+              kAll, kRunTimeoutMs, {"skipped"}},
     FaultCase{"MetaStockEMasterCutShort", "-updateall",
-              [](UnattendedRun& t) { t.CutMasterRecord("EMASTER", 192); },
+              [](UnattendedRun& t) { t.CutMaster("EMASTER", 192); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "EMASTER") + " is cut short", kIncomplete,
+                                                  "1 damaged master kept aside"};
+              },
+              kAll},
+    FaultCase{"MetaStockEMasterCutInsideARecord", "-updateall",
+              [](UnattendedRun& t) { t.CutMaster("EMASTER", 100); },
               ZELK_EXIT_UPDATE_INCOMPLETE,
               [](const UnattendedRun& t) {
                   return std::vector<std::string>{MasterDamaged(t.metastock, "EMASTER") + " is cut short", kIncomplete,
@@ -359,12 +373,13 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
               },
               kAll},
     FaultCase{"MetaStockMasterCutAfterAWholeRecord", "-updateall",
-              [](UnattendedRun& t) { t.CutMasterRecord("MASTER", 53); },
+              [](UnattendedRun& t) { t.CutMaster("MASTER", 53); },
               ZELK_EXIT_UPDATE_INCOMPLETE,
               [](const UnattendedRun& t) {
-                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short", kIncomplete};
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short", kIncomplete,
+                                                  "1 damaged master kept aside"};
               },
-              AllBut({10002})},
+              kAll, kRunTimeoutMs, {"skipped"}},
     FaultCase{"AsciiMasterGarbage", "-updateall",
               [](UnattendedRun& t) {
                   t.Damage(std::string(t.ascii.path) + "nvxexp.mas", [](std::string& b) {

@@ -1,7 +1,9 @@
 // MetaStock masters of other programs' folders, damaged: EMASTER records that pair with no
-// MASTER record, masters cut short, an empty temporary folder a kill left. Opening such a folder
-// writes nothing into it; a save keeps each damaged file aside (in the file's own spelling)
-// before it replaces it, and writes EMASTER with one record per MASTER record, in MASTER's order.
+// MASTER record, masters cut short (also inside a record), an empty temporary folder a kill
+// left. Opening such a folder writes nothing into it and names each damaged file in its own
+// spelling; a save keeps each damaged file aside (in that spelling) before it replaces it, and
+// writes EMASTER with one record per MASTER record, in MASTER's order. A cut MASTER loses no
+// symbol that EMASTER still lists.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -137,6 +139,9 @@ TEST_F(DamagedMaster, EMasterHoldsOneRecordPerMasterRecordInItsOrder)
             EXPECT_NE(dir.LastError().find("EMASTER"), std::string::npos) << dir.LastError();
             EXPECT_NE(dir.LastError().find(std::string(c.emasterName) + ".damaged"), std::string::npos)
                 << dir.LastError();
+            // The file is named as the folder spells it.
+            EXPECT_NE(dir.LastError().find("EMASTER \"" + folder.File(c.emasterName) + "\""), std::string::npos)
+                << dir.LastError();
             // A save with no new bars.
             ASSERT_EQ(dir.Save(), 1) << dir.LastError();
         }
@@ -167,9 +172,11 @@ TEST_F(DamagedMaster, EMasterHoldsOneRecordPerMasterRecordInItsOrder)
 }
 
 // A master whose header counts more records than it holds (cut after whole records, or an
-// XMASTER cut inside its header) is reported when the folder opens, which writes nothing; the
-// save keeps it aside before it replaces it and writes the count of the records it writes.
-// Second counts that differ from the first, as real folders hold them, are no damage.
+// XMASTER cut inside its header) or that ends inside a record is reported when the folder
+// opens, which lists its whole records and writes nothing; the save keeps it aside before it
+// replaces it and writes the records it holds with their count, or deletes an XMASTER left
+// without records, as the report says. Second counts that differ from the first, as real
+// folders hold them, are no damage.
 TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
 {
     std::vector<ForeignEntry> master, xmaster;
@@ -188,12 +195,21 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
         size_t recordSize;
         size_t countAt;        // where the file's record count lies
         size_t records;        // the records it holds once saved; 0 for an XMASTER that goes
+        const char* then;      // what the report says the save does with it
     } cases[] = {
-        {"sound, second counts differ", nullptr, 0, 9, 53, 0, 0},
-        {"MASTER cut after 3 records", "MASTER", 4 * 53, 7, 53, 0, 3},
-        {"EMASTER without its last 2 records", "EMASTER", 4 * 192, 9, 192, 0, 5},
-        {"XMASTER cut after 2 records", "XMASTER", 3 * 150, 7, 150, 10, 2},
-        {"XMASTER cut inside its header", "XMASTER", 100, 5, 150, 10, 0},
+        {"sound, second counts differ", nullptr, 0, 9, 53, 0, 0, ""},
+        {"MASTER cut after 3 records", "MASTER", 4 * 53, 7, 53, 0, 3, "writes it anew with the records it holds"},
+        {"MASTER ends inside its 4th record", "MASTER", 4 * 53 + 20, 7, 53, 0, 3,
+         "writes it anew with the records it holds"},
+        {"EMASTER without its last 2 records", "EMASTER", 4 * 192, 9, 192, 0, 5,
+         "writes it anew with the records it holds"},
+        {"EMASTER ends inside its 4th record", "EMASTER", 4 * 192 + 100, 9, 192, 0, 5,
+         "writes it anew with the records it holds"},
+        {"XMASTER cut after 2 records", "XMASTER", 3 * 150, 7, 150, 10, 2, "writes it anew with the records it holds"},
+        {"XMASTER ends inside its 2nd record", "XMASTER", 375, 6, 150, 10, 1,
+         "writes it anew with the records it holds"},
+        {"XMASTER cut inside its header", "XMASTER", 100, 5, 150, 10, 0, "deletes it"},
+        {"XMASTER ends inside its 1st record", "XMASTER", 150 + 70, 5, 150, 10, 0, "deletes it"},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -218,6 +234,8 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
                 EXPECT_NE(dir.LastError().find(std::string(c.file) + " \"" + folder.File(c.file) + "\" is cut short"),
                           std::string::npos)
                     << dir.LastError();
+                EXPECT_NE(dir.LastError().find(std::string(c.file) + ".damaged\" and " + c.then), std::string::npos)
+                    << dir.LastError();
             }
             ASSERT_EQ(dir.Save(), 1) << dir.LastError();
         }
@@ -236,9 +254,9 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
         } else {
             ASSERT_EQ(now.size(), (c.records + 1) * c.recordSize);
             EXPECT_EQ(U16(now, c.countAt), c.records);
-            // The records it held stay as they were.
+            // The whole records it held stay as they were.
             const size_t held = c.size / c.recordSize - 1;
-            EXPECT_TRUE(now.substr(c.recordSize, held * c.recordSize) == cut.substr(c.recordSize));
+            EXPECT_TRUE(now.substr(c.recordSize, held * c.recordSize) == cut.substr(c.recordSize, held * c.recordSize));
         }
         // What another program keeps in the MASTER and EMASTER headers stays: their second
         // count above all.
@@ -251,6 +269,148 @@ TEST_F(DamagedMaster, MasterCutShortIsReportedAndKeptAsideBySave)
         OpenWritingNothing(again);
         EXPECT_TRUE(again.LastError().empty()) << again.LastError();
         EXPECT_EQ(again.m_symbols.size(), c.listed);
+    }
+}
+
+// A MASTER cut after whole records or inside one, its header still counting all 40, beside an
+// EMASTER that still lists the lost symbols with their file numbers and data files: the open
+// lists all 40, the lost ones with the fields EMASTER gives (a weekly, an intraday and a long
+// symbol among them), and a save with no new bars writes their MASTER records back, so that
+// both masters list every symbol and every data file again. The cut file is named in its own
+// spelling and kept aside; EMASTER, whose records all belong to symbols, is not. A lost symbol
+// whose data file is gone is not taken back: its EMASTER record is damage, kept aside.
+TEST_F(DamagedMaster, CutMasterKeepsTheSymbolsEMasterStillLists)
+{
+    std::vector<ForeignEntry> all;
+    for (int n = 1; n <= 40; ++n) {
+        all.push_back(MakeForeignEntry(n, ("S" + std::to_string(n)).c_str(), ("Symbol number " + std::to_string(n)).c_str(),
+                                       20040101 + n % 28, 20050301 + n % 28, n % 2 ? 7 : 5));
+    }
+    all[32].period = 'W';
+    all[33].period = 'I';
+    all[33].interval = 15;
+    all[33].fields = 8;
+    all[35].symbol = "LONGSYMBOL36";
+    std::string emaster = ForeignEMasterFile(all, 40);
+    emaster[34 * 192 + 61] = 15;  // the intraday entry's interval, where EMASTER holds it
+    const std::string master = ForeignMasterFile(all, 40);
+
+    struct CutCase {
+        const char* what;
+        const char* masterName;
+        const char* emasterName;
+        size_t size;        // MASTER's size after the cut
+        int noDataFile;     // the file number whose data file is gone; 0 for none
+    } cases[] = {
+        {"cut after 30 records", "MASTER", "EMASTER", 31 * 53, 0},
+        {"cut inside its 31st record", "MASTER", "EMASTER", 31 * 53 + 20, 0},
+        {"lower-case names, cut after 30 records", "master", "emaster", 31 * 53, 0},
+        {"the data file of a lost symbol gone", "MASTER", "EMASTER", 31 * 53, 35},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : SnapshotFolder(folder.Path()))
+            DeleteFileA(folder.File(entry.first).c_str());
+        const std::string cut = master.substr(0, c.size);
+        Write(c.masterName, cut);
+        Write(c.emasterName, emaster);
+        for (int n = 1; n <= 40; ++n) {
+            if (n != c.noDataFile)
+                Write("F" + std::to_string(n) + ".DAT", MsDataFile(7, {MsRecord(7, {MsDate(2005, 1, 3), 1, 2, 0.5f, 1.5f})}));
+        }
+        const size_t listed = c.noDataFile ? 39 : 40;
+
+        {
+            CExportDirectory dir;
+            OpenWritingNothing(dir);
+            ASSERT_EQ(dir.m_symbols.size(), listed);
+            const std::string note = dir.LastError();
+            EXPECT_NE(note.find("MASTER \"" + folder.File(c.masterName) + "\" is cut short"), std::string::npos) << note;
+            EXPECT_NE(note.find(std::string(c.masterName) + ".damaged\" and writes it anew with the records it holds and the " +
+                                std::to_string(listed - 30) + " that EMASTER still lists"),
+                      std::string::npos)
+                << note;
+            EXPECT_EQ(note.find("EMASTER \"") != std::string::npos, c.noDataFile != 0) << note;
+            // The lost symbols follow MASTER's, in EMASTER's order, with EMASTER's fields.
+            size_t i = 30;
+            for (int n = 31; n <= 40; ++n) {
+                if (n == c.noDataFile)
+                    continue;
+                SCOPED_TRACE(n);
+                const ForeignEntry& f = all[(size_t)n - 1];
+                const ExportSymbolInfo& e = dir.m_symbols[i++];
+                EXPECT_EQ(e.fileNumber, n);
+                EXPECT_EQ(std::string(e.symbol), f.symbol.substr(0, 8));
+                EXPECT_EQ(IsKeptAsIs(e), f.symbol.size() > 8);
+                EXPECT_EQ(std::string(e.name), f.name);
+                EXPECT_EQ(e.fieldCount, f.fields);
+                EXPECT_EQ(e.period, f.period == 'W' ? PERIOD_WEEKLY : f.period == 'I' ? PERIOD_INTRADAY : PERIOD_DAILY);
+                if (f.period == 'I') {
+                    EXPECT_EQ(e.interval, 15);
+                }
+                EXPECT_EQ(e.firstDate, Ole(f.first / 10000, f.first / 100 % 100, f.first % 100));
+                EXPECT_EQ(e.lastDate, Ole(f.last / 10000, f.last / 100 % 100, f.last % 100));
+                EXPECT_EQ(e.emasterRead, 1);
+            }
+            // A save with no new bars.
+            ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+            // and a second one finds nothing to change.
+            const auto saved = SnapshotFolder(folder.Path());
+            ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+            EXPECT_TRUE(SnapshotFolder(folder.Path()) == saved);
+        }
+        // MASTER holds its records as they were, then those built from EMASTER's.
+        const std::string m = Bytes(c.masterName);
+        ASSERT_EQ(m.size(), (listed + 1) * 53);
+        EXPECT_EQ(U16(m, 0), listed);
+        EXPECT_EQ(U16(m, 2), 40);
+        EXPECT_EQ(m.substr(4, 49), master.substr(4, 49));
+        EXPECT_TRUE(m.substr(53, 30 * 53) == master.substr(53, 30 * 53));
+        size_t k = 31;
+        for (int n = 31; n <= 40; ++n) {
+            if (n == c.noDataFile)
+                continue;
+            SCOPED_TRACE(n);
+            const ForeignEntry& f = all[(size_t)n - 1];
+            const std::string r = m.substr(k++ * 53, 53);
+            EXPECT_EQ((uint8_t)r[0], n);
+            EXPECT_EQ(Text(r, 36, 16), f.symbol);
+            EXPECT_EQ(Text(r, 7, 16), f.name.substr(0, 16));
+            EXPECT_EQ(r[4], f.fields);
+            EXPECT_EQ(r[33], f.period);
+            if (f.period == 'I') {
+                EXPECT_EQ(r[34], 15);
+            }
+            EXPECT_EQ(MbfAt(r, 25), (float)(f.first - 19000000));
+            EXPECT_EQ(MbfAt(r, 29), (float)(f.last - 19000000));
+        }
+        ExpectEMasterFollowsMaster(c.masterName, c.emasterName);
+        const auto state = SnapshotFolder(folder.Path());
+        EXPECT_TRUE(Bytes(std::string(c.masterName) + ".damaged") == cut);
+        if (c.noDataFile) {
+            // EMASTER lost the record of the symbol without data; its copy keeps it.
+            EXPECT_TRUE(Bytes(std::string(c.emasterName) + ".damaged") == emaster);
+            EXPECT_EQ(state.size(), 2u + 2u + 39u) << Names(state);
+        } else {
+            EXPECT_TRUE(Bytes(c.emasterName) == emaster);
+            EXPECT_EQ(state.size(), 3u + 40u) << Names(state);
+        }
+
+        // Opened again: no word, every symbol with both records, every data file listed.
+        CExportDirectory again;
+        OpenWritingNothing(again);
+        EXPECT_TRUE(again.LastError().empty()) << again.LastError();
+        ASSERT_EQ(again.m_symbols.size(), listed);
+        std::vector<bool> listedNumbers(41, false);
+        for (const ExportSymbolInfo& e : again.m_symbols) {
+            EXPECT_EQ(e.emasterRead, 1) << e.symbol;
+            ASSERT_TRUE(e.fileNumber >= 1 && e.fileNumber <= 40) << e.symbol;
+            EXPECT_EQ(std::string(e.symbol), all[(size_t)e.fileNumber - 1].symbol.substr(0, 8));
+            EXPECT_EQ(std::string(e.name), all[(size_t)e.fileNumber - 1].name);
+            listedNumbers[(size_t)e.fileNumber] = true;
+        }
+        for (int n = 1; n <= 40; ++n)
+            EXPECT_EQ(listedNumbers[(size_t)n], PathExists(folder.File("F" + std::to_string(n) + ".DAT"))) << n;
     }
 }
 

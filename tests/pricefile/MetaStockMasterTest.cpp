@@ -438,12 +438,10 @@ struct DamageCase {
 
 TEST_F(MetaStockMasterTest, MastersThatCannotBeReadWholeAreRefusedAndKept)
 {
+    // A master that ends in a part of a record is cut short, not refused (DamagedMasterTest.cpp).
     const DamageCase cases[] = {
-        {"MASTER ends in a part of a record", "MASTER", 53 * 2 + 20, ""},
         {"MASTER shorter than its header", "MASTER", 30, ""},
-        {"EMASTER ends in a part of a record", "EMASTER", 192 * 2 + 7, ""},
         {"EMASTER shorter than its header", "EMASTER", 100, ""},
-        {"XMASTER ends in a part of a record", "XMASTER", 150 * 2 + 1, ""},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
