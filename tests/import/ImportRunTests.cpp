@@ -421,14 +421,13 @@ TEST_F(EarlierEditionImportTest, DirectoryWhoseMasterCannotBeWrittenIsNamedAndNo
         heldOnceCreated.reset();
 
         // One message, naming the directory and, with the store's reason, its master.
-        ASSERT_EQ(m_boxes.size(), 1u) << BoxTexts();
-        const std::string& text = m_boxes[0].text;
+        EXPECT_EQ(m_boxes.size(), 1u) << BoxTexts();
+        const std::string text = m_boxes.empty() ? std::string() : m_boxes[0].text;
         const std::string start = "The symbol list of " + B + " cannot be written: ";
         const std::string end = "; the directory was not imported.";
         EXPECT_EQ(text.find(start), 0u) << text;
         EXPECT_NE(text.find(master), std::string::npos) << text;
-        ASSERT_GE(text.size(), end.size());
-        EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+        EXPECT_TRUE(text.size() >= end.size() && text.substr(text.size() - end.size()) == end) << text;
         EXPECT_NE(Log().find("import '" + B + "' '" + Name(5) + "'\r\n" + c.logLine), std::string::npos) << Log();
 
         // The other directories are imported, this one is not: neither in the table nor stored.

@@ -257,7 +257,10 @@ TEST_F(SymbolCommandTest, UnsavedSymbolsWhoseLaterSaveFailsAreNamedEachTime)
         EXPECT_EQ(run.result, c.ends ? IDCANCEL : IDABORT);
 
         // The failure of the add, what the action asks, and the failure of the save it causes.
-        ASSERT_EQ(m_boxes.shown.size(), 2u + c.questions.size()) << m_boxes.Texts();
+        EXPECT_EQ(m_boxes.shown.size(), 2u + c.questions.size()) << m_boxes.Texts();
+        EXPECT_EQ(ReadFileBytes(master), masterBytes) << "the master was written unheard once it could be";
+        if (m_boxes.shown.size() != 2u + c.questions.size())
+            continue;
         for (size_t i = 0; i < c.questions.size(); ++i)
             EXPECT_EQ(m_boxes.shown[1 + i].text.find(c.questions[i]), 0u) << m_boxes.shown[1 + i].text;
         for (const winlib::MessageBoxRequest* box : {&m_boxes.shown.front(), &m_boxes.shown.back()})
@@ -267,8 +270,6 @@ TEST_F(SymbolCommandTest, UnsavedSymbolsWhoseLaterSaveFailsAreNamedEachTime)
             EXPECT_NE(box->text.find(master), std::string::npos) << box->text;
             EXPECT_EQ(box->type & MB_ICONMASK, (UINT)MB_ICONEXCLAMATION);
         }
-        // Nothing wrote the master unheard once it could be written again.
-        EXPECT_EQ(ReadFileBytes(master), masterBytes);
     }
 }
 
