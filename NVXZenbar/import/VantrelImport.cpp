@@ -392,9 +392,8 @@ void CVantrelImport::ImportSymbolDirectory(const Cbzk_zelk_directory_info& direc
 void CVantrelImport::NoteUnwritten(const char* folder, const std::string& why)
 {
     m_unwritten.push_back(winlib::FormatString(
-        Text(IDS_IMPORT_DIRECTORY_NOT_WRITTEN, "The symbol list of %s cannot be written: %s; the directory was not imported.")
-            .c_str(),
-        folder, why.c_str()));
+        Text(IDS_IMPORT_DIRECTORY_NOT_WRITTEN, "The symbol list of %s cannot be written: %s").c_str(), folder,
+        why.c_str()));
 }
 
 void CVantrelImport::ShowUnwrittenDirectories()
@@ -402,8 +401,11 @@ void CVantrelImport::ShowUnwrittenDirectories()
     if (m_unwritten.empty())
         return;
     std::string text;
-    for (const std::string& line : m_unwritten)
-        text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& paragraph : m_unwritten)
+        text += paragraph + "\n\n";
+    text += m_unwritten.size() == 1
+                ? Text(IDS_IMPORT_DIRECTORY_NOT_IMPORTED, "The directory was not imported.")
+                : Text(IDS_IMPORT_DIRECTORIES_NOT_IMPORTED, "These directories were not imported.");
     m_unwritten.clear();
     winlib::AppMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }

@@ -424,7 +424,7 @@ TEST_F(EarlierEditionImportTest, DirectoryWhoseMasterCannotBeWrittenIsNamedAndNo
         EXPECT_EQ(m_boxes.size(), 1u) << BoxTexts();
         const std::string text = m_boxes.empty() ? std::string() : m_boxes[0].text;
         const std::string start = "The symbol list of " + B + " cannot be written: ";
-        const std::string end = "; the directory was not imported.";
+        const std::string end = "\n\nThe directory was not imported.";
         EXPECT_EQ(text.find(start), 0u) << text;
         EXPECT_NE(text.find(master), std::string::npos) << text;
         EXPECT_TRUE(text.size() >= end.size() && text.substr(text.size() - end.size()) == end) << text;
