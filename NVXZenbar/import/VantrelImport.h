@@ -54,7 +54,7 @@ private:
     std::string m_logPath;
     bool m_logOpened;
     double m_startDate;   // OLE date of the new directories
-    std::vector<std::string> m_unwritten;   // a line for each directory whose master could not be written
+    std::vector<std::string> m_unwritten;   // the closing message's paragraph of each directory not written
 };
 
 // Formats whose directories the import takes over with their symbols (5, 9, 10, 11, 13, 14, 15
