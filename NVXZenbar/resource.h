@@ -131,6 +131,9 @@
 #define IDS_IMPORT_READ_ZELK_DAT        112
 #define IDS_IMPORT_READ_ZELK_SDB        2400
 #define IDS_IMPORT_LOG_NOT_WRITTEN      2401
+#define IDS_IMPORT_DIRECTORY_NOT_WRITTEN 2402
+#define IDS_IMPORT_DIRECTORY_NOT_IMPORTED 2403
+#define IDS_IMPORT_DIRECTORIES_NOT_IMPORTED 2404
 // ---- end of import block ----
 // ---- Symbol data editor block ----
 // Symbol data editor (template 149).

@@ -146,6 +146,7 @@ void CVantrelImport::Run()
     m_sinCodes.clear();
     m_host.StoreAndRefresh();
 
+    ShowUnwrittenDirectories();
     if (sdbRead)
         ShowLog();
 }
@@ -339,6 +340,7 @@ void CVantrelImport::ImportSymbolDirectory(const Cbzk_zelk_directory_info& direc
     {
         // Without its master the directory would be listed with symbols it cannot hold.
         m_log.Write(" - Directory not created: %s\n", created.LastError().c_str());
+        NoteUnwritten(directory.path, created.LastError());
         return;
     }
     NVXZenbaroutInfo record;
@@ -373,11 +375,39 @@ void CVantrelImport::ImportSymbolDirectory(const Cbzk_zelk_directory_info& direc
     }
 
     if (!created.Save())
+    {
+        // Its master holds none of the symbols: listed, it would promise what it does not hold.
         m_log.Write(" - Master not saved: %s\n", created.LastError().c_str());
+        NoteUnwritten(directory.path, created.LastError());
+        // Nothing is tried again behind the user's back when the object goes.
+        created.m_modified = 0;
+        return;
+    }
     record.format = format;
     CopyBounded(record.path, sizeof(record.path), created.m_directory);
     record.interval = DEFAULT_INTERVAL;
     m_host.ExportDirectories().push_back(record);
+}
+
+void CVantrelImport::NoteUnwritten(const char* folder, const std::string& why)
+{
+    m_unwritten.push_back(winlib::FormatString(
+        Text(IDS_IMPORT_DIRECTORY_NOT_WRITTEN, "The symbol list of %s cannot be written: %s").c_str(), folder,
+        why.c_str()));
+}
+
+void CVantrelImport::ShowUnwrittenDirectories()
+{
+    if (m_unwritten.empty())
+        return;
+    std::string text;
+    for (const std::string& paragraph : m_unwritten)
+        text += paragraph + "\n\n";
+    text += m_unwritten.size() == 1
+                ? Text(IDS_IMPORT_DIRECTORY_NOT_IMPORTED, "The directory was not imported.")
+                : Text(IDS_IMPORT_DIRECTORIES_NOT_IMPORTED, "These directories were not imported.");
+    m_unwritten.clear();
+    winlib::AppMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CVantrelImport::ShowLog()

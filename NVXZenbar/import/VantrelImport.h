@@ -2,7 +2,8 @@
 // earlier edition's folder; its zelk.dat and zelk.sdb are read, its lists and export
 // directories are added to the host's configuration, its symbols are translated into the
 // data server's instrument ids, what was done is appended to import.txt, the configuration is
-// stored, and the log is shown in Notepad. Everything runs on the calling (user-interface)
+// stored, a message names each directory whose master could not be written (it is not
+// imported), and the log is shown in Notepad. Everything runs on the calling (user-interface)
 // thread, the network exchange included.
 #pragma once
 
@@ -39,6 +40,10 @@ private:
     void ImportMetaStockDirectory(const Cbzk_zelk_directory_info& directory, const char* formatName);
     void ImportSymbolDirectory(const Cbzk_zelk_directory_info& directory, int format, const char* formatName);
     bool IsActive(const char* path) const;
+    // A directory whose master could not be written, and the store's reason (naming the file):
+    // it is not imported, and the run's closing message names it.
+    void NoteUnwritten(const char* folder, const std::string& why);
+    void ShowUnwrittenDirectories();
     void ShowLog();
 
     CImportHost& m_host;
@@ -49,6 +54,7 @@ private:
     std::string m_logPath;
     bool m_logOpened;
     double m_startDate;   // OLE date of the new directories
+    std::vector<std::string> m_unwritten;   // the closing message's paragraph of each directory not written
 };
 
 // Formats whose directories the import takes over with their symbols (5, 9, 10, 11, 13, 14, 15

@@ -589,9 +589,10 @@ void CNVXZenbarDlg::OnDirListItemChanged(NMHDR* header, LRESULT* result)
     else if ((change->uNewState & LVIS_SELECTED) && !(change->uOldState & LVIS_DROPHILITED) &&
              !(change->uNewState & LVIS_DROPHILITED))
     {
-        // The directory shown so far is written back (when modified) before another is opened.
+        // The directory shown so far is written back (when modified) before another is opened;
+        // the user hears when its edits could not be.
         if (m_ShownDir.m_modified)
-            m_ShownDir.Save();
+            SaveShownDirectory();
         m_ShownDir.Init(FORMAT_ASCII_COMMA);
         m_ShownDir.Open(record.path, record.format, record.interval);
         m_SymbolList.SetDirectory(&m_ShownDir);
@@ -825,7 +826,7 @@ void CNVXZenbarDlg::OnRemoveDirectory()
         if (shownRemoved)
         {
             if (m_ShownDir.m_modified)
-                m_ShownDir.Save();
+                SaveShownDirectory();
             m_ShownDir.Init(FORMAT_ASCII_COMMA);
         }
         else if (!shownPath.empty())
@@ -851,6 +852,13 @@ void CNVXZenbarDlg::OnOK() {}
 
 void CNVXZenbarDlg::OnCancel()
 {
+    // Edits of the shown directory still unsaved are written while the user can be told that
+    // they could not be; the destructor then has nothing left to try unheard.
+    if (m_ShownDir.m_modified && !IsUnattended())
+    {
+        SaveShownDirectory();
+        m_ShownDir.m_modified = 0;
+    }
     StoreConfig();
     CDialogEx::OnCancel();
 }

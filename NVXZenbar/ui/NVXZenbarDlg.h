@@ -182,6 +182,9 @@ private:
     std::unique_ptr<CDownloadProgressDlg> MakeUpdateDialog(const std::vector<int>& tableIndexes, int mode,
                                                            bool autoStart);
     std::vector<int> SelectedDirectoryIndexes() const;
+    // Runs the update dialog and, when it started a run, refreshes from what is on disk; the
+    // dialog's result.
+    INT_PTR RunUpdateDialog(CDownloadProgressDlg& dialog, bool giveDirectoryAgain);
     void RefreshAfterUpdate(bool giveDirectoryAgain);
     void ReplayDeferredCommands();
     CNVXDirListInfo* ActiveList() const;

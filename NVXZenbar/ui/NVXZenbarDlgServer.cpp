@@ -60,8 +60,7 @@ void CNVXZenbarDlg::UpdateAllDirectories()
     for (size_t i = 0; i < m_Directories.size(); ++i)
         all.push_back((int)i);
     std::unique_ptr<CDownloadProgressDlg> dialog = MakeUpdateDialog(all, UPDATE_MODE_ALL, !command.empty());
-    if (RunChildDialog(*dialog) == IDOK)
-        RefreshAfterUpdate(false);
+    RunUpdateDialog(*dialog, false);
 }
 
 void CNVXZenbarDlg::OnUpdateSelectedDirectories()
@@ -70,8 +69,7 @@ void CNVXZenbarDlg::OnUpdateSelectedDirectories()
         return;
     std::unique_ptr<CDownloadProgressDlg> dialog =
         MakeUpdateDialog(SelectedDirectoryIndexes(), UPDATE_MODE_MARKED, false);
-    if (RunChildDialog(*dialog) == IDOK)
-        RefreshAfterUpdate(true);
+    RunUpdateDialog(*dialog, true);
 }
 
 void CNVXZenbarDlg::OnUpdateList()
@@ -98,8 +96,17 @@ void CNVXZenbarDlg::OnUpdateList()
     if (!LogonGate())
         return;
     std::unique_ptr<CDownloadProgressDlg> dialog = MakeUpdateDialog(members, UPDATE_MODE_LIST, false);
-    if (RunChildDialog(*dialog) == IDOK)
-        RefreshAfterUpdate(false);
+    RunUpdateDialog(*dialog, false);
+}
+
+INT_PTR CNVXZenbarDlg::RunUpdateDialog(CDownloadProgressDlg& dialog, bool giveDirectoryAgain)
+{
+    const INT_PTR result = RunChildDialog(dialog);
+    // Whatever the dialog ended with, a run may have written masters and price files: the shown
+    // directory takes them up, or the next save of an edit would write the older table over them.
+    if (dialog.RunStarted())
+        RefreshAfterUpdate(giveDirectoryAgain);
+    return result;
 }
 
 std::unique_ptr<CDownloadProgressDlg> CNVXZenbarDlg::MakeUpdateDialog(const std::vector<int>& tableIndexes,

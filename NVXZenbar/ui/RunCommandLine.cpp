@@ -67,7 +67,7 @@ void CNVXZenbarDlg::RunCommandLine()
     if (choice.realtime)
         dialog.m_bAutoStartRealtime = 1;
 
-    if (RunChildDialog(dialog) != IDOK)
+    if (RunUpdateDialog(dialog, false) != IDOK)
     {
         SetCommandLineResult(ZELK_EXIT_UPDATE_CANCELLED, "The update was cancelled.");
         return;
@@ -83,7 +83,6 @@ void CNVXZenbarDlg::RunCommandLine()
         return;
     }
 
-    RefreshAfterUpdate(false);
     const UpdateRunOutcome& outcome = dialog.m_RunOutcome;
     // The run's last line says with which answer the server refused the account.
     if (dialog.m_nRunResult == UPDATE_RUN_ACCOUNT_FAILED)

@@ -151,7 +151,8 @@ CDownloadProgressDlg::CDownloadProgressDlg(CWnd* parent, const std::vector<NVXZe
       m_pCountThread(nullptr),
       m_bCountStop(0),
       m_bStopQuestionShown(false),
-      m_bRunEnded(false)
+      m_bRunEnded(false),
+      m_bRunStarted(false)
 {
 }
 
@@ -351,6 +352,7 @@ void CDownloadProgressDlg::OnBnClickedOk()
     }
     m_hWorkerThread = thread->DuplicateThreadHandle();
     m_pWorkerThread = thread;
+    m_bRunStarted = true;
     SetThreadName(thread->m_nThreadID, "NVX Update");
     thread->ResumeThread();
 }

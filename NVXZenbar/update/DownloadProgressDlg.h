@@ -6,7 +6,8 @@
 // running RunDataUpdate), shows the worker's status text and progress, and handles the stop
 // question. It ends with OK when the worker posts IDC_DOWNLOAD_HIDDEN, or when the user closes it
 // after a run of the user's that left something undone (the dialog then shows what), and with
-// Cancel when the user stops the update or closes an idle dialog.
+// Cancel when the user stops the update, closes an idle dialog or closes it after a complete run
+// whose stop was declined. The end code does not say whether files were written: RunStarted does.
 //
 // The worker's contract: it works on the members below while m_pWorkerThread is set; the user-
 // interface thread then writes only m_bRunning and m_bCancelAsked. The worker ends with EndRun,
@@ -78,6 +79,11 @@ public:
 
     // Tests replace the worker's run with a script of their own; null restores RunDataUpdate.
     static void SetWorkerForTesting(std::function<void(CDownloadProgressDlg&)> worker);
+
+    // A run was started: it may have written price files and masters, whatever the dialog
+    // ended with (a complete run whose stop was declined ends with Cancel, as does one stopped
+    // with its symbols written so far), so the caller takes up what is on disk.
+    bool RunStarted() const { return m_bRunStarted; }
 
     // ---- data of the update, in declaration order ----
     std::vector<NVXZenbaroutInfo> m_Directories;    // the caller's directory table, copied
@@ -181,6 +187,8 @@ private:
     // the run was incomplete, the user closes the dialog with OK, and the caller takes up what
     // the run wrote as after any finished run.
     bool m_bRunEnded;
+    // A worker was started for a run.
+    bool m_bRunStarted;
 
     // ---- worker: private member functions of the update run ----
     // (declared and defined by the update worker; keep this block for them)

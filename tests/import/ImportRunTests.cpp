@@ -8,9 +8,12 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/store/OleDateTime.h"
+#include "filelib/FileReplace.h"
+#include "support/HeldFiles.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -86,6 +89,39 @@ std::ostream& operator<<(std::ostream& out, const StoredSymbol& s)
 {
     return out << s.symbol << "=" << s.id;
 }
+
+// Holds one master once it has been created, as the next replacement of it begins (the one
+// that saves the symbols into it): that save fails while the creation went through.
+class HoldMasterOnceCreated
+{
+public:
+    explicit HoldMasterOnceCreated(const std::string& master)
+    {
+        s_master = master;
+        s_replacements = 0;
+        filelib::SetReplaceStepHook(&Step);
+    }
+    ~HoldMasterOnceCreated()
+    {
+        filelib::SetReplaceStepHook(nullptr);
+        s_held.reset();
+    }
+    static bool Held() { return s_held && s_held->AllHeld(); }
+
+private:
+    static void Step(filelib::ReplaceStep step, const char* path)
+    {
+        if (step == filelib::ReplaceStep::Created && _stricmp(path, s_master.c_str()) == 0 && ++s_replacements == 2)
+            s_held.reset(new HeldFiles({s_master}));
+    }
+    static std::string s_master;
+    static int s_replacements;
+    static std::unique_ptr<HeldFiles> s_held;
+};
+
+std::string HoldMasterOnceCreated::s_master;
+int HoldMasterOnceCreated::s_replacements = 0;
+std::unique_ptr<HeldFiles> HoldMasterOnceCreated::s_held;
 
 // Ends the run at the message loop's quit request that the import posted, if any.
 bool TakeQuitMessage()
@@ -337,6 +373,82 @@ TEST_F(EarlierEditionImportTest, ListsDirectoriesAndSymbolsAreTakenOverAndLogged
     EXPECT_EQ(m_starts[0].application, notepad);
     EXPECT_EQ(m_starts[0].commandLine, "\"" + notepad + "\" \"" + LogPath() + "\"");
     EXPECT_EQ(m_starts[0].show, SW_SHOWNORMAL);
+}
+
+// A directory whose master cannot be written, when it is created or when its symbols are saved
+// into it, is named with the store's reason in the run's closing message and is not imported:
+// the table would list it with symbols its master does not hold.
+TEST_F(EarlierEditionImportTest, DirectoryWhoseMasterCannotBeWrittenIsNamedAndNotImported)
+{
+    struct Case
+    {
+        const char* name;
+        bool heldBeforeTheRun;   // else held once the import has created it
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"held before the run", true, " - Directory not created: "},
+        {"held once created", false, " - Master not saved: "},
+    };
+    const std::string master = B + "\\" ASCII_MASTER_NAME;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes.clear();
+        m_starts.clear();
+        m_host.directories = {Record(m_earlier + "META\\", 4)};
+        DeleteFileA(LogPath().c_str());
+        DeleteFileA((A + ASCII_MASTER_NAME).c_str());
+        DeleteFileA(master.c_str());
+        std::unique_ptr<HeldFiles> heldBefore;
+        std::unique_ptr<HoldMasterOnceCreated> heldOnceCreated;
+        if (c.heldBeforeTheRun)
+        {
+            WriteFileBytes(master, "held");
+            heldBefore.reset(new HeldFiles({master}));
+            ASSERT_TRUE(heldBefore->AllHeld());
+        }
+        else
+            heldOnceCreated.reset(new HoldMasterOnceCreated(master));
+
+        RunImport();
+
+        if (!c.heldBeforeTheRun)
+        {
+            EXPECT_TRUE(HoldMasterOnceCreated::Held());
+        }
+        heldBefore.reset();
+        heldOnceCreated.reset();
+
+        // One message, naming the directory and, with the store's reason, its master.
+        EXPECT_EQ(m_boxes.size(), 1u) << BoxTexts();
+        const std::string text = m_boxes.empty() ? std::string() : m_boxes[0].text;
+        const std::string start = "The symbol list of " + B + " cannot be written: ";
+        const std::string end = "\n\nThe directory was not imported.";
+        EXPECT_EQ(text.find(start), 0u) << text;
+        EXPECT_NE(text.find(master), std::string::npos) << text;
+        EXPECT_TRUE(text.size() >= end.size() && text.substr(text.size() - end.size()) == end) << text;
+        EXPECT_NE(Log().find("import '" + B + "' '" + Name(5) + "'\r\n" + c.logLine), std::string::npos) << Log();
+
+        // The other directories are imported, this one is not: neither in the table nor stored.
+        auto hasB = [&](const std::vector<NVXZenbaroutInfo>& directories) {
+            for (const NVXZenbaroutInfo& record : directories)
+                if (_stricmp(record.path, (B + "\\").c_str()) == 0 || _stricmp(record.path, B.c_str()) == 0)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(m_host.directories.size(), 4u);
+        EXPECT_FALSE(hasB(m_host.directories));
+        std::vector<NVXZenbaroutInfo> stored;
+        std::vector<CNVXDirListInfo*> storedLists;
+        ReadStoredConfig(stored, storedLists);
+        FreeDirLists(storedLists);
+        EXPECT_EQ(stored.size(), 4u);
+        EXPECT_FALSE(hasB(stored));
+        EXPECT_EQ(StoredSymbols(A, 5), (std::vector<StoredSymbol>{{"ALPHA", 10001}, {"BETA", 10002}}));
+        // The log is still shown.
+        EXPECT_EQ(m_starts.size(), 1u);
+    }
 }
 
 TEST_F(EarlierEditionImportTest, SecondImportFindsEverythingActiveAndDuplicatesNothing)

@@ -27,6 +27,12 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Client
 int MessageBoxLog::Answer(const winlib::MessageBoxRequest& request)
 {
     shown.push_back(request);
+    if (whileShown)
+    {
+        std::function<void(const winlib::MessageBoxRequest&)> action;
+        action.swap(whileShown);
+        action(request);
+    }
     UINT buttons = request.type & MB_TYPEMASK;
     if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
     {

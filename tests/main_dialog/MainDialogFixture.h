@@ -31,6 +31,9 @@ struct MessageBoxLog
 {
     std::vector<winlib::MessageBoxRequest> shown;
     std::deque<int> answers;
+    // What the user does while the next box is shown, before answering it (null: nothing);
+    // it is done once.
+    std::function<void(const winlib::MessageBoxRequest&)> whileShown;
     int Answer(const winlib::MessageBoxRequest& request);
     std::string Texts() const;
 };

@@ -13,6 +13,7 @@
 #include "NVXZenbar/ui/SearchPage.h"
 #include "NVXZenbar/resource.h"
 #include "support/ExportDirectoryFixture.h"
+#include "support/HeldFiles.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -104,6 +105,27 @@ void SelectSymbols(CNVXZenbarDlg& dialog, const std::vector<const char*>& symbol
         dialog.m_SymbolList.SetItemState(RowOfSymbol(dialog, symbol), LVIS_SELECTED, LVIS_SELECTED);
 }
 
+// Adds every instrument the search for `text` finds to the shown directory, as the user does
+// through "Add symbol."; the number of instruments chosen.
+int AddSearchResults(DialogDriver& d, CNVXZenbarDlg& dialog, const char* text)
+{
+    int chosen = 0;
+    OnNextDialog(&dialog, [&](DialogDriver& p) {
+        CSearchPage& page = *static_cast<CSearchPage*>(CDialog::CurrentModal());
+        p.PumpUntil([&] { return page.m_pKatalogThread.load() == nullptr; });
+        page.m_SearchTypeCombo.SelectString(-1, "Name");
+        p.SetText(IDC_SEARCH_TEXT, text);
+        p.Click(IDC_SEARCH_BUTTON);
+        p.PumpUntil([&] { return !page.AnyThreadRunning() && page.m_ResultList.GetItemCount() > 0; });
+        chosen = page.m_ResultList.GetItemCount();
+        page.m_ResultList.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+        p.Click(IDOK);
+    });
+    EXPECT_TRUE(d.Click(IDC_MAIN_ADD_SYMBOL));
+    EXPECT_TRUE(NextDialogRan());
+    return chosen;
+}
+
 }  // namespace
 
 // ---- adding from the search --------------------------------------------------------------------
@@ -174,6 +196,81 @@ TEST_F(SymbolCommandTest, InstrumentsChosenInTheSearchJoinTheShownDirectoryWithT
     ASSERT_EQ(dirs.size(), 1u);
     EXPECT_EQ(dirs[0].symbolCount, 5) << "the count the next start shows";
     FreeDirLists(lists);
+}
+
+// Symbols added while the master cannot be written stay unsaved in the shown directory; every
+// later save of them that the user causes (showing another directory, removing this one,
+// closing the program) names its failure, with the store's reason naming the master.
+TEST_F(SymbolCommandTest, UnsavedSymbolsWhoseLaterSaveFailsAreNamedEachTime)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DialogDriver&, CNVXZenbarDlg&, const NVXZenbaroutInfo& other)> act;
+        std::vector<std::string> questions;   // the texts shown between the two failures
+        bool ends;                            // the action ends the program
+    };
+    const Case cases[] = {
+        {"another directory shown",
+         [](DialogDriver&, CNVXZenbarDlg& dialog, const NVXZenbaroutInfo& other) {
+             SelectOnly(dialog, RowOfPath(dialog, other.path));
+         },
+         {}, false},
+        {"the shown directory removed",
+         [this](DialogDriver& d, CNVXZenbarDlg&, const NVXZenbaroutInfo&) {
+             m_boxes.answers = {IDYES};
+             EXPECT_TRUE(d.Click(IDC_MAIN_REMOVE_DIR));
+         },
+         {"Are you sure you want to remove directory:"}, false},
+        {"the program closed", [](DialogDriver& d, CNVXZenbarDlg&, const NVXZenbaroutInfo&) { d.Command(ID_MAIN_EXIT, 0); },
+         {}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        ++n;
+        NVXZenbaroutInfo a =
+            MakeExportDirectory(MakeFolder("a" + std::to_string(n)), FORMAT_ASCII_COMMA, kStart, {{"BETA", "Beta held", 555}});
+        NVXZenbaroutInfo b =
+            MakeExportDirectory(MakeFolder("b" + std::to_string(n)), FORMAT_ASCII_COMMA, kStart, {{"MU", "Mu", 556}});
+        WriteConfig("1000", "DEMO", {a, b}, {});
+        const std::string master = std::string(a.path) + ASCII_MASTER_NAME;
+        const std::string masterBytes = ReadFileBytes(master);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            SelectOnly(dialog, RowOfPath(dialog, a.path));
+            HeldFiles held({master});
+            ASSERT_TRUE(held.AllHeld());
+            ASSERT_GT(AddSearchResults(d, dialog, "AG"), 0);
+            ASSERT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts();
+            ASSERT_TRUE(dialog.m_ShownDir.m_modified) << "the symbols added wait for their save";
+            c.act(d, dialog, b);
+            d.Pump();
+            if (!c.ends)
+                d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(run.result, c.ends ? IDCANCEL : IDABORT);
+
+        // The failure of the add, what the action asks, and the failure of the save it causes.
+        EXPECT_EQ(m_boxes.shown.size(), 2u + c.questions.size()) << m_boxes.Texts();
+        EXPECT_EQ(ReadFileBytes(master), masterBytes) << "the master was written unheard once it could be";
+        if (m_boxes.shown.size() != 2u + c.questions.size())
+            continue;
+        for (size_t i = 0; i < c.questions.size(); ++i)
+            EXPECT_EQ(m_boxes.shown[1 + i].text.find(c.questions[i]), 0u) << m_boxes.shown[1 + i].text;
+        for (const winlib::MessageBoxRequest* box : {&m_boxes.shown.front(), &m_boxes.shown.back()})
+        {
+            EXPECT_EQ(box->text.find(std::string("The symbol list of ") + a.path + " cannot be written: "), 0u)
+                << box->text;
+            EXPECT_NE(box->text.find(master), std::string::npos) << box->text;
+            EXPECT_EQ(box->type & MB_ICONMASK, (UINT)MB_ICONEXCLAMATION);
+        }
+    }
 }
 
 // ---- removing ----------------------------------------------------------------------------------

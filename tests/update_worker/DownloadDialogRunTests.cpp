@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "UpdateTestSupport.h"
+#include "fakeserver/handlers/HeldDailyAnswer.h"
 #include "support/MessageWatch.h"
 #include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -125,43 +126,7 @@ void StartDateRange(HWND dialog, int startDay, int endDay, bool replace)
     SendDlgItemMessageA(dialog, IDOK, BM_CLICK, 0, 0);
 }
 
-// Holds the server's daily answer at one section until the stop question has been answered,
-// so that the user's stop request meets the worker in the middle of the answer. The hook is
-// removed when the hold ends.
-class HeldDailyAnswer
-{
-public:
-    HeldDailyAnswer(UpdateServer& srv, int section)
-        : m_Srv(srv),
-          m_Started(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
-          m_Answered(CreateEventA(nullptr, TRUE, FALSE, nullptr))
-    {
-        m_Srv.script->dailyHook = [this, section](int at) {
-            if (at != section)
-                return;
-            SetEvent(m_Started);
-            WaitForSingleObject(m_Answered, 10000);
-        };
-    }
-    ~HeldDailyAnswer()
-    {
-        m_Srv.script->dailyHook = nullptr;
-        CloseHandle(m_Started);
-        CloseHandle(m_Answered);
-    }
-    HeldDailyAnswer(const HeldDailyAnswer&) = delete;
-    HeldDailyAnswer& operator=(const HeldDailyAnswer&) = delete;
-
-    // The user's side: waits until the answer is held.
-    void WaitUntilHeld() { WaitForSingleObject(m_Started, 10000); }
-    // Lets the answer go on.
-    void Release() { SetEvent(m_Answered); }
-
-private:
-    UpdateServer& m_Srv;
-    HANDLE m_Started;
-    HANDLE m_Answered;
-};
+using synth::HeldDailyAnswer;
 
 class DownloadDialogRunTest : public ::testing::Test
 {
@@ -238,7 +203,7 @@ TEST_F(DownloadDialogRunTest, StopDuringTheAnswerLeavesEveryFileNotYetWrittenAsI
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("stop"), FORMAT_ASCII_COMMA, OleOf(today - 200), 3)};
     ASSERT_EQ(IDOK, RunDialog(dirs, false, [&](HWND d) { StartDateRange(d, today - 200, today - 100, false); }));
 
-    HeldDailyAnswer hold(srv, 2);
+    HeldDailyAnswer hold(srv.script, 2);
     std::atomic<int> questions{0};
     winlib::ScopedMessageBoxAnswerer yes([&](const winlib::MessageBoxRequest& r) {
         ++questions;
@@ -275,7 +240,7 @@ TEST_F(DownloadDialogRunTest, DeclinedStopFinishesAndKeepsTheDialogOpen)
 {
     srv.script->catalogs[4] = Instruments(2201, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("no"), FORMAT_ASCII_COMMA, OleOf(today - 20), 4)};
-    HeldDailyAnswer hold(srv, 1);
+    HeldDailyAnswer hold(srv.script, 1);
     winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
         hold.Release();
         return IDNO;
@@ -305,7 +270,7 @@ TEST_F(DownloadDialogRunTest, DeclinedStopInAnAutomaticRunStillClosesWithOk)
 {
     srv.script->catalogs[6] = Instruments(2401, 3);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("autono"), FORMAT_ASCII_COMMA, OleOf(today - 20), 6)};
-    HeldDailyAnswer hold(srv, 1);
+    HeldDailyAnswer hold(srv.script, 1);
     winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
         hold.Release();
         return IDNO;
@@ -348,7 +313,7 @@ TEST_F(DownloadDialogRunTest, SkippedDirectoriesAndSymbolsAreTheLastStatus)
     WriteFileBytes(std::string(dirs[0].path) + "Z2502.prn", "no price line\r\nnor this one\r\n");
     ASSERT_TRUE(DeleteFileA((std::string(dirs[1].path) + "nvxexp.mas").c_str()));
 
-    HeldDailyAnswer hold(srv, 1);
+    HeldDailyAnswer hold(srv.script, 1);
     winlib::ScopedMessageBoxAnswerer no([&](const winlib::MessageBoxRequest&) {
         hold.Release();
         return IDNO;
