@@ -1230,10 +1230,8 @@ TEST_F(UpdateRunTest, WaitBytesForEverEndTheRequestAtTheirLimit)
     srv.script->catalogs[24] = Instruments(2201, 2);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("wait"), FORMAT_ASCII_COMMA, OleOf(today - 40), 24)};
     fake::ArmConnectionFault(srv.server, 4, fake::ConnectionFault::WaitForever);
-    SetWaitByteLimit(3000);
-    const UpdateRunResult result = Run(dirs, UPDATE_KIND_NORMAL);
-    SetWaitByteLimit(kWaitByteLimitMs);
-    ASSERT_EQ(UPDATE_RUN_FINISHED, result);
+    ScopedWaitByteLimit limit(3000);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
     EXPECT_EQ(1, report.connectionErrors);
     EXPECT_TRUE(report.outcome.Incomplete());
     EXPECT_TRUE(HasLine(report.outcome, "The daily history request failed: writeHeader: the server kept the request "
