@@ -23,6 +23,23 @@
 
 namespace {
 
+// Whether some line of the outcome holds the text.
+bool HasLine(const UpdateRunOutcome& outcome, const std::string& text)
+{
+    for (const std::string& line : outcome.lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Lines(const UpdateRunOutcome& outcome)
+{
+    std::string all;
+    for (const std::string& line : outcome.lines)
+        all += line + "\n";
+    return all;
+}
+
 class UpdateRunTest : public ::testing::Test
 {
 protected:
@@ -939,12 +956,15 @@ NVXZenbaroutInfo MakeFolderWithPeriods(const std::string& folder, int format, do
     CExportDirectory d;
     d.Init(format);
     EXPECT_TRUE(d.Open(info.path, info.format, info.interval));
+    int added = 0;
     for (const auto& symbol : symbols)
     {
         ExportSymbolInfo e;
         e.Clear();
         std::snprintf(e.symbol, sizeof e.symbol, "Z%d", symbol.first);
-        e.id = symbol.first;
+        // A MetaStock master keeps no server id, so an id of each entry's own lets it take two
+        // histories (daily and weekly) of one symbol; the lookup gives both the symbol's id.
+        e.id = format == FORMAT_METASTOCK ? -(++added) : symbol.first;
         e.firstDate = e.lastDate = startDate;
         e.period = symbol.second;
         e.interval = symbol.second == PERIOD_INTRADAY ? 5 : 0;
@@ -1014,6 +1034,133 @@ TEST_F(UpdateRunTest, EntriesThatAreNotDailyAreLeftByTheDailyUpdate)
     }
 }
 
+// The entries of a directory as its master lists them now.
+std::vector<ExportSymbolInfo> EntriesOf(const NVXZenbaroutInfo& info)
+{
+    CExportDirectory d;
+    d.Init(info.format);
+    EXPECT_TRUE(d.Open(info.path, info.format, info.interval)) << d.LastError();
+    return d.m_symbols;
+}
+
+std::string DataFileOfEntry(const NVXZenbaroutInfo& info, const ExportSymbolInfo& entry)
+{
+    CExportDataFile file;
+    EXPECT_TRUE(file.MakeFileName(info.path, &entry, info.format));
+    return file.m_fileName;
+}
+
+// A linked MetaStock folder holding a daily and a weekly or monthly history of one symbol, to
+// which the lookup gives one server id. When the catalog no longer lists the symbol, the daily
+// entry goes with its own data file; when it still does, the daily entry gets the bars. Either
+// way the entries the daily update leaves alone stay listed in their places with their files.
+TEST_F(UpdateRunTest, ADailyAndAWeeklyEntryOfOneSymbolAreToldApartByTheSyncAndTheWrite)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> periods;   // of the entries of Z2401, in master order
+        bool listed;                    // the catalog still lists Z2401
+    } cases[] = {
+        {"weekly before daily", {PERIOD_WEEKLY, PERIOD_DAILY}, false},
+        {"monthly and weekly before daily", {PERIOD_MONTHLY, PERIOD_WEEKLY, PERIOD_DAILY}, false},
+        {"daily between weekly and monthly", {PERIOD_WEEKLY, PERIOD_DAILY, PERIOD_MONTHLY}, false},
+        {"daily before weekly", {PERIOD_DAILY, PERIOD_WEEKLY}, false},
+        {"weekly before daily, still listed", {PERIOD_WEEKLY, PERIOD_DAILY}, true},
+        {"monthly before daily, still listed", {PERIOD_MONTHLY, PERIOD_DAILY}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int, int32_t>> symbols;
+        for (int32_t period : c.periods)
+            symbols.push_back({2401, period});
+        symbols.push_back({2402, PERIOD_DAILY});
+        NVXZenbaroutInfo dir =
+            MakeFolderWithPeriods(tmp.Sub("twin" + std::to_string(++n)), FORMAT_METASTOCK, OleOf(today - 40), symbols);
+        dir.catalogId = 26;
+        srv.script->catalogs[26] = {synth::InstrumentFor(2402)};
+        if (c.listed)
+            srv.script->catalogs[26].push_back(synth::InstrumentFor(2401));
+        const std::vector<ExportSymbolInfo> before = EntriesOf(dir);
+        std::vector<std::string> files, bytes;
+        for (const ExportSymbolInfo& e : before)
+        {
+            files.push_back(DataFileOfEntry(dir, e));
+            bytes.push_back(ReadFileBytes(files.back()));
+        }
+        const size_t daily = static_cast<size_t>(
+            std::find(c.periods.begin(), c.periods.end(), static_cast<int32_t>(PERIOD_DAILY)) - c.periods.begin());
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        EXPECT_EQ(c.listed ? 0 : 1, report.symbolsRemoved);
+        EXPECT_EQ(c.listed ? 2 : 1, report.dailyWrite.written);
+
+        std::vector<ExportSymbolInfo> expected = before;
+        if (!c.listed)
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(daily));
+        const std::vector<ExportSymbolInfo> after = EntriesOf(dir);
+        ASSERT_EQ(expected.size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_STREQ(expected[i].symbol, after[i].symbol) << i;
+            EXPECT_EQ(expected[i].period, after[i].period) << i;
+            EXPECT_EQ(expected[i].fileNumber, after[i].fileNumber) << i;
+        }
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            SCOPED_TRACE(files[i]);
+            if (i == daily && !c.listed)
+                EXPECT_FALSE(PathExists(files[i]));
+            else if (i == daily || before[i].period == PERIOD_DAILY)
+            {
+                CExportDataFile file;
+                file.LoadBars(dir.path, &before[i], FORMAT_METASTOCK);
+                EXPECT_TRUE(SameBars(ExpectedDaily(IdOf(before[i]), today - 40, today - 1), file.m_bars));
+            }
+            else
+                EXPECT_EQ(bytes[i], ReadFileBytes(files[i]));
+        }
+    }
+}
+
+// A master save that fails after the catalog list removed entries puts the table back as the
+// master on disk lists it: each removed entry in its own place, also the daily one of a symbol
+// whose weekly history has the same id, and the new entries gone. No data file is deleted.
+TEST_F(UpdateRunTest, ATableTakenBackAfterAFailedMasterSaveHasEachEntryInItsPlace)
+{
+    const NVXZenbaroutInfo dir =
+        MakeFolderWithPeriods(tmp.Sub("back"), FORMAT_METASTOCK, OleOf(today - 40),
+                              {{2411, PERIOD_WEEKLY}, {2411, PERIOD_DAILY}, {2412, PERIOD_DAILY}, {2413, PERIOD_DAILY}});
+    const std::string folder = dir.path;
+    CExportDirectory d;
+    d.Init(FORMAT_METASTOCK);
+    ASSERT_TRUE(d.Open(dir.path, dir.format, dir.interval));
+    for (ExportSymbolInfo& e : d.m_symbols)
+        e.id = IdOf(e);   // as the lookup gives them
+    const std::vector<ExportSymbolInfo> before = d.m_symbols;
+    const FolderSnapshot files = SnapshotFolder(folder);
+
+    CatalogSyncStats stats;
+    {
+        HeldFiles held({folder + "MASTER"});
+        ASSERT_TRUE(held.AllHeld());
+        ApplyCatalogList(d, dir, {CatalogRecord(2413), CatalogRecord(2414)}, stats);
+    }
+    EXPECT_TRUE(stats.masterNotWritten);
+    EXPECT_FALSE(stats.applied);
+    EXPECT_EQ(0, stats.added);
+    EXPECT_EQ(0, stats.removed);
+    EXPECT_EQ(0, d.m_modified);
+    ASSERT_EQ(before.size(), d.m_symbols.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&before[i], &d.m_symbols[i], sizeof(ExportSymbolInfo)))
+            << i << ": " << d.m_symbols[i].symbol << " period " << d.m_symbols[i].period;
+    EXPECT_EQ(files, SnapshotFolder(folder));
+}
+
 // A garbage EMASTER and a garbage data file: the run names both, keeps the EMASTER aside and
 // writes it anew, leaves the data file as it is, and is incomplete (an unattended run ends with 7).
 TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
@@ -1050,23 +1197,6 @@ TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
     ASSERT_EQ(3u * 192, emaster.size());
     EXPECT_EQ("Z1801", std::string(emaster.data() + 192 + 11));
     EXPECT_EQ("Z1802", std::string(emaster.data() + 2 * 192 + 11));
-}
-
-// Whether some line of the outcome holds the text.
-bool HasLine(const UpdateRunOutcome& outcome, const std::string& text)
-{
-    for (const std::string& line : outcome.lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string Lines(const UpdateRunOutcome& outcome)
-{
-    std::string all;
-    for (const std::string& line : outcome.lines)
-        all += line + "\n";
-    return all;
 }
 
 // A failed symbol lookup leaves the entries of a MetaStock folder without server ids: none of
