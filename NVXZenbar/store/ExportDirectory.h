@@ -67,8 +67,8 @@ public:
     int BuildMasterPaths();
     // Reads the master into the table; 0 when it is missing, unreadable or refused.
     int Load();
-    // Writes the master from the table; 1 when written (modified cleared), else 0 with the
-    // previous master left intact and modified still set.
+    // Writes the master from the table; 1 when written or when it holds the table already
+    // (modified cleared), else 0 with the previous master left intact and modified still set.
     int Save();
     // Writes an empty master; 0 when it cannot be written.
     int CreateMaster();

@@ -1353,6 +1353,38 @@ TEST_F(UpdateRunTest, ANewLinkedDirectoryWhoseMasterCannotBeWrittenGetsNoSymbols
     }
 }
 
+// A second update that brings no new bars writes no file, in every format the store writes:
+// each price file and master keeps its bytes and its time (made old first, so that a write
+// within the same second would show).
+TEST_F(UpdateRunTest, AnUpdateWithoutNewBarsLeavesEveryFileAsItWas)
+{
+    const int formats[] = {FORMAT_ASCII_COMMA,          FORMAT_ASCII_TAB, FORMAT_ASCII_EXCEL_DASH,
+                           FORMAT_ASCII_EXCEL_SLASH,    FORMAT_ASCII_COMMA_YYYYMMDD,
+                           FORMAT_ASCII_COMMA_INTRADAY, FORMAT_HERMES,    FORMAT_METASTOCK};
+    srv.script->catalogs[27] = Instruments(2501, 2);
+    for (int format : formats)
+    {
+        SCOPED_TRACE(format);
+        const std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("same" + std::to_string(format)), format,
+                                                                  OleOf(today - 20), 27, 60)};
+        const std::string folder = dirs[0].path;
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        ASSERT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        const BarWriteStats& written = IsIntradayFormat(format) ? report.intradayWrite : report.dailyWrite;
+        ASSERT_EQ(2, written.written);
+        ASSERT_EQ(2u, DirectoryIds(dirs[0]).size());
+        ASSERT_TRUE(AgeFilesOfFolder(folder));
+        const FolderSnapshot files = SnapshotFolder(folder);
+        const FolderWriteTimes times = WriteTimesOfFolder(folder);
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        EXPECT_EQ(2, (IsIntradayFormat(format) ? report.intradayWrite : report.dailyWrite).written);
+        EXPECT_EQ(files, SnapshotFolder(folder));
+        EXPECT_EQ(times, WriteTimesOfFolder(folder));
+    }
+}
+
 // A server that sends wait bytes for ever ends the daily request at the wait-byte limit: a
 // failed connection, named on its line, and the run goes on to its end.
 TEST_F(UpdateRunTest, WaitBytesForEverEndTheRequestAtTheirLimit)
