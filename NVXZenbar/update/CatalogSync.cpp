@@ -306,7 +306,6 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
 
     std::vector<UpdateDirSymbolInfo>& queue = IsIntradayFormat(info.format) ? intradayQueue : dailyQueue;
     MakeRoom(queue, directory.m_symbols.size());
-    const bool idsMissing = stats.lookupResult != LOOKUP_DONE;
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
         if (DailyUpdateLeavesEntry(e, info.format))
@@ -314,7 +313,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
             ++stats.leftAsIs;   // its file is not one that daily bars may go into
             continue;
         }
-        if (idsMissing && e.id == 0)
+        if (e.id == 0)
         {
             ++stats.withoutId;   // a request with id 0 names no instrument
             continue;

@@ -152,7 +152,8 @@ TEST_F(UpdateRunTest, RealtimeKindRequestsUpToToday)
 }
 
 // A linked directory follows its catalog: new instruments get an entry and a file, those no
-// longer listed lose both (also two neighbours), an entry without a server id stays.
+// longer listed lose both (also two neighbours), an entry without a server id stays (it cannot
+// be asked for, which the run names).
 TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
 {
     for (int format : {FORMAT_ASCII_COMMA, FORMAT_METASTOCK})
@@ -192,8 +193,12 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
         EXPECT_EQ((std::vector<int>{301, 304, 305, 0, 306}), DirectoryIds(dirs[0]));
         for (const std::string& f : removedFiles)
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(f.c_str())) << f;
-        // Every entry was queued once.
-        EXPECT_EQ(5u, data.dailyQueue.size());
+        // Every entry with a server id was queued once.
+        EXPECT_EQ(4u, data.dailyQueue.size());
+        ASSERT_EQ(1u, report.outcome.lines.size()) << Lines(report.outcome);
+        EXPECT_EQ(std::string("The export directory ") + dirs[0].path +
+                      " lists symbols without a server id; 1 symbol without a server id was left without its update.",
+                  report.outcome.lines[0]);
         ExpectFiles(dirs[0], [&](int id) { return id == 0 ? PeriodeArray() : ExpectedDaily(id, today - 25, today - 1); });
     }
 }
@@ -1382,6 +1387,74 @@ TEST_F(UpdateRunTest, AnUpdateWithoutNewBarsLeavesEveryFileAsItWas)
         EXPECT_EQ(2, (IsIntradayFormat(format) ? report.intradayWrite : report.dailyWrite).written);
         EXPECT_EQ(files, SnapshotFolder(folder));
         EXPECT_EQ(times, WriteTimesOfFolder(folder));
+    }
+}
+
+// Entries of an ASCII folder that store no server id cannot be asked for: they are not, their
+// files stay as they are, and one line names the directory and how many symbols were left
+// without their update, as after a failed lookup. The run is incomplete.
+TEST_F(UpdateRunTest, SymbolsWithoutAServerIdAreNamedAndNotAskedFor)
+{
+    const struct
+    {
+        int format;
+        std::vector<int> ids;        // of the entries Z<id>
+        std::vector<int> withoutId;  // the ids the master loses
+        const char* tail;            // of the line
+    } cases[] = {
+        {FORMAT_ASCII_COMMA, {2601, 2602}, {2601, 2602},
+         "; the directory was left without its update (its 2 symbols have no server id)."},
+        {FORMAT_ASCII_TAB, {2611, 2612, 2613}, {2612},
+         "; 1 symbol without a server id was left without its update."},
+        {FORMAT_ASCII_COMMA_YYYYMMDD, {2621, 2622, 2623}, {2621, 2623},
+         "; 2 symbols without a server id were left without their update."},
+        {FORMAT_ASCII_COMMA_INTRADAY, {2631}, {2631},
+         "; the directory was left without its update (its symbol has no server id)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        std::vector<std::pair<int, int32_t>> symbols;
+        for (int id : c.ids)
+            symbols.push_back({id, PERIOD_DAILY});
+        const std::vector<NVXZenbaroutInfo> dirs = {
+            MakeFolderWithPeriods(tmp.Sub("noid" + std::to_string(c.format)), c.format, OleOf(today - 40), symbols)};
+        srv.script->lastDaily.clear();
+        srv.script->lastIntraday.clear();
+        std::vector<std::string> files;
+        {
+            CExportDirectory d;
+            d.Init(c.format);
+            ASSERT_TRUE(d.Open(dirs[0].path, c.format, 10));
+            for (ExportSymbolInfo& e : d.m_symbols)
+                if (std::find(c.withoutId.begin(), c.withoutId.end(), e.id) != c.withoutId.end())
+                {
+                    files.push_back(DataFileOfEntry(dirs[0], e));
+                    WriteFileBytes(files.back(), "");
+                    e.id = 0;
+                    d.m_modified = 1;
+                }
+            ASSERT_EQ(1, d.Save());
+        }
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        std::vector<int> asked;
+        for (const auto& record : srv.script->lastDaily)
+            asked.push_back(record.id);
+        for (const auto& record : srv.script->lastIntraday)
+            asked.push_back(record.id);
+        EXPECT_EQ(c.ids.size() - c.withoutId.size(), asked.size());
+        EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), 0));
+        const UpdateRunOutcome& outcome = report.outcome;
+        EXPECT_TRUE(outcome.Incomplete());
+        EXPECT_EQ(static_cast<int>(c.withoutId.size()), outcome.skippedSymbols);
+        ASSERT_EQ(1u, outcome.lines.size()) << Lines(outcome);
+        EXPECT_EQ(std::string("The export directory ") + dirs[0].path + " lists symbols without a server id" + c.tail,
+                  outcome.lines[0]);
+        EXPECT_EQ(std::to_string(c.withoutId.size()) + (c.withoutId.size() == 1 ? " symbol skipped" : " symbols skipped"),
+                  outcome.Summary());
+        for (const std::string& file : files)
+            EXPECT_EQ("", ReadFileBytes(file)) << file;
     }
 }
 
