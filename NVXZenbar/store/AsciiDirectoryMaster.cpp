@@ -40,15 +40,32 @@ bool HasTerminator(const char* text, size_t size)
 // Replaces the master with the header and the entries' images. The entries are written from
 // where they are, without a copy of the whole file: a folder of thousands of symbols would
 // need megabytes more for it at the end of every update.
-bool WriteMaster(const char* path, int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols,
-                 std::string* error)
+AsciiMasterHeader MasterHeader(int32_t format, double startDate, size_t count)
 {
     AsciiMasterHeader header;
     std::memset(&header, 0, sizeof(header));
     header.magic = ASCII_MASTER_MAGIC;
     header.format = format;
-    header.count = (int32_t)symbols.size();
+    header.count = (int32_t)count;
     header.startDate = startDate;
+    return header;
+}
+
+// Whether the master holds exactly this header and these entries.
+bool MasterHolds(const char* path, const AsciiMasterHeader& header, const std::vector<ExportSymbolInfo>& symbols)
+{
+    std::string contents, error;
+    if (!ReadWholeFile(path, contents, &error))
+        return false;
+    const size_t entries = symbols.size() * sizeof(ExportSymbolInfo);
+    return contents.size() == sizeof(header) + entries && std::memcmp(contents.data(), &header, sizeof(header)) == 0 &&
+           (entries == 0 || std::memcmp(contents.data() + sizeof(header), symbols.data(), entries) == 0);
+}
+
+bool WriteMaster(const char* path, int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols,
+                 std::string* error)
+{
+    const AsciiMasterHeader header = MasterHeader(format, startDate, symbols.size());
     filelib::CFileReplacement replacement;
     return replacement.Begin(path, error) && replacement.Write(&header, sizeof(header), error) &&
            (symbols.empty() || replacement.Write(symbols.data(), symbols.size() * sizeof(ExportSymbolInfo), error)) &&
@@ -144,6 +161,9 @@ int CExportDirectory::SaveAsciiMaster()
                       "\" could be kept; it was not written";
         return 0;
     }
+    // A master that holds what the save would write is left alone, its time included.
+    if (!tail && MasterHolds(m_masterPath, MasterHeader(m_format, m_startDate, m_symbols.size()), m_symbols))
+        return 1;
     if (!WriteMaster(m_masterPath, m_format, m_startDate, m_symbols, &m_lastError))
         return 0;
     return 1;

@@ -138,7 +138,7 @@ void FixBarPrices(PERIODE& bar)
 
 CExportDataFile::CExportDataFile()
     : m_format(FORMAT_NONE), m_loadStatus(DATAFILE_NOT_LOADED), m_loadedFormat(FORMAT_NONE), m_loadedFieldCount(0),
-      m_loadedPeriod(0), m_fixPrices(true)
+      m_loadedPeriod(0), m_writtenSinceLoad(false), m_fixPrices(true)
 {
     m_directory[0] = 0;
     m_fileName[0] = 0;
@@ -231,6 +231,7 @@ void CExportDataFile::SetUnreadable(const std::string& why)
 void CExportDataFile::ForgetLoadedFile()
 {
     m_seenMissingName.clear();
+    m_writtenSinceLoad = false;
     m_original.clear();
     m_loaded.clear();
     m_kept.clear();
@@ -591,6 +592,12 @@ void CExportDataFile::MergeBars(PeriodeArray* received)
     MergePeriodes(m_bars, received);
 }
 
+bool CExportDataFile::HoldsAlready(const void* data, size_t size) const
+{
+    return m_loadStatus == DATAFILE_LOADED && !m_writtenSinceLoad && m_loadedFileName == m_fileName &&
+           m_original.size() == size && (size == 0 || std::memcmp(m_original.data(), data, size) == 0);
+}
+
 bool CExportDataFile::WriteImage(const void* data, size_t size, std::string& error)
 {
     // A file that the load found missing under this very name needs no second lookup of the
@@ -599,6 +606,7 @@ bool CExportDataFile::WriteImage(const void* data, size_t size, std::string& err
                                               ? filelib::ReplaceTarget::SeenMissing
                                               : filelib::ReplaceTarget::Unknown;
     const bool written = filelib::ReplaceFileContents(m_fileName, data, size, &error, target);
+    m_writtenSinceLoad = m_writtenSinceLoad || written;
     // Either way the next save looks the name up: the file is there now, or one was made under
     // the name since the load (the failure said so), or the save failed for another reason.
     m_seenMissingName.clear();
@@ -620,7 +628,7 @@ int CExportDataFile::SaveBars(int force)
     if (m_format == FORMAT_METASTOCK)
         return SaveMetaStock(force);
     if (IsAsciiDataFormat(m_format))
-        return SaveAscii();
+        return SaveAscii(force);
     m_lastError = "This format has no data files that can be written";
     return 0;
 }
@@ -720,6 +728,12 @@ int CExportDataFile::SaveMetaStock(int force)
     // A forced save of no bars leaves an empty file, as other programs expect of a symbol
     // without history.
     const size_t written = records == 0 ? 0 : image.size();
+    // A file that would get the very bytes it holds is left alone: programs that watch the
+    // file times would import an unchanged history again.
+    if (!force && HoldsAlready(image.data(), written)) {
+        m_lastError.clear();
+        return 1;
+    }
     std::string error;
     if (!WriteImage(image.data(), written, error)) {
         m_lastError = error;
@@ -729,7 +743,7 @@ int CExportDataFile::SaveMetaStock(int force)
     return 1;
 }
 
-int CExportDataFile::SaveAscii()
+int CExportDataFile::SaveAscii(int force)
 {
     if (!m_fileName[0]) {
         m_lastError = "The data file has no name";
@@ -802,6 +816,11 @@ int CExportDataFile::SaveAscii()
     copyRun();
     for (; next < kept.size(); ++next)
         AppendLine(image, kept[next].bytes.data(), kept[next].bytes.size());
+    // As for MetaStock files: the bytes the file holds are not written again.
+    if (!force && HoldsAlready(image.data(), image.size())) {
+        m_lastError.clear();
+        return 1;
+    }
     std::string error;
     if (!WriteImage(image.data(), image.size(), error)) {
         m_lastError = error;

@@ -7,7 +7,8 @@
 // LoadStatus() == DATAFILE_UNREADABLE; the object then refuses to save over that file, so a
 // failed load never turns into an empty or partial history written over the stored one. Saves
 // write the whole file aside and then replace the old one, so a failed save leaves the
-// previous file intact.
+// previous file intact; a save that is not forced and would give the file the bytes it holds
+// leaves it untouched, its time included.
 //
 // A save changes only what it must: every bar that is still as it was read (not marked
 // changed, same values) is written back with the very bytes of its record or line, and parts
@@ -59,7 +60,8 @@ public:
     // Folds received bars into the stored bars (see BarMerge.h).
     void MergeBars(PeriodeArray* received);
     // Writes the bars to the file (format 4 and the ASCII formats). MetaStock files are written
-    // only when `force` is set or a bar is marked changed. Returns 1 when the file holds the
+    // only when `force` is set or a bar is marked changed; without `force`, a file that holds
+    // the very bytes the save would write is not written again. Returns 1 when the file holds the
     // bars afterwards (also when nothing needed writing), 0 when nothing was written (error in
     // LastError): an unreadable file, a field count whose fields are unknown, 65535 records or
     // more in a MetaStock file, the file of an entry kept as it is (IsKeptAsIs), a bar dated
@@ -115,7 +117,9 @@ private:
     int SaveMetaStock(int force);
     // Replaces the data file with the image; false with the reason in `error`.
     bool WriteImage(const void* data, size_t size, std::string& error);
-    int SaveAscii();
+    // Whether the file holds these bytes already: it was loaded with them and not written since.
+    bool HoldsAlready(const void* data, size_t size) const;
+    int SaveAscii(int force);
     void SetUnreadable(const std::string& why);
     void ForgetLoadedFile();
     // Whether the two files lay their bars out alike, so that one's bytes serve as the other's.
@@ -141,6 +145,7 @@ private:
     int32_t m_loadedFormat;
     int32_t m_loadedFieldCount;
     int32_t m_loadedPeriod;
+    bool m_writtenSinceLoad;       // a save replaced the file since it was loaded
     bool m_fixPrices;
 };
 

@@ -290,11 +290,11 @@ int CExportDirectory::CreateMaster()
     return result;
 }
 
-int CExportDirectory::FindSymbol(const char* symbol) const
+int CExportDirectory::FindSymbol(const char* symbol, int from) const
 {
     if (!symbol)
         return -1;
-    for (size_t i = 0; i < m_symbols.size(); ++i) {
+    for (size_t i = from > 0 ? (size_t)from : 0; i < m_symbols.size(); ++i) {
         if (IsKeptAsIs(m_symbols[i]))
             continue;  // its text is cut short and may equal another symbol's
         if (std::strncmp(m_symbols[i].symbol, symbol, sizeof(m_symbols[i].symbol)) == 0 &&
@@ -333,19 +333,20 @@ int CExportDirectory::AddSymbol(ExportSymbolInfo* entry)
 int CExportDirectory::RemoveSymbolById(int id)
 {
     for (size_t i = 0; i < m_symbols.size(); ++i) {
-        if (m_symbols[i].id == id && !IsKeptAsIs(m_symbols[i])) {
-            m_symbols.erase(m_symbols.begin() + (ptrdiff_t)i);
-            m_modified = 1;
-            return 1;
-        }
+        if (m_symbols[i].id == id && !IsKeptAsIs(m_symbols[i]))
+            return RemoveSymbolAt((int)i);
     }
     return 0;
 }
 
 int CExportDirectory::RemoveSymbol(const char* symbol)
 {
-    const int index = FindSymbol(symbol);
-    if (index < 0)
+    return RemoveSymbolAt(FindSymbol(symbol));
+}
+
+int CExportDirectory::RemoveSymbolAt(int index)
+{
+    if (index < 0 || (size_t)index >= m_symbols.size() || IsKeptAsIs(m_symbols[(size_t)index]))
         return 0;
     m_symbols.erase(m_symbols.begin() + index);
     m_modified = 1;

@@ -41,10 +41,10 @@ public:
     // Makes a new, empty export directory and writes its empty master; 0 on failure.
     int Create(const char* folder, double startDate, int format);
 
-    // Index of the first entry whose symbol equals the text exactly, or -1. Entries kept as
-    // they are (IsKeptAsIs) are never found by text, never removed and never count as holding
-    // an id for AddSymbol.
-    int FindSymbol(const char* symbol) const;
+    // Index of the first entry from `from` on whose symbol equals the text exactly, or -1.
+    // Entries kept as they are (IsKeptAsIs) are never found by text, never removed and never
+    // count as holding an id for AddSymbol.
+    int FindSymbol(const char* symbol, int from = 0) const;
     // Appends a copy of the entry; 1 when added or its id is already present, 0 when refused
     // (a MetaStock directory that is full). The entry itself receives what the directory gave
     // it: the start date as first date when it had none, and for format 4 its file number,
@@ -53,6 +53,10 @@ public:
     // Remove the first entry with that id / that exact symbol text; 1 when one was removed.
     int RemoveSymbolById(int id);
     int RemoveSymbol(const char* symbol);
+    // Removes the entry at that index, where one entry among several with one id (a daily and a
+    // weekly history of one instrument) is meant; 1 when removed, 0 outside the table or for an
+    // entry kept as it is.
+    int RemoveSymbolAt(int index);
     // Entry by index; throws CInvalidArgException (winlib/Exceptions.h) outside the table.
     ExportSymbolInfo* GetSymbol(int index);
 
@@ -63,8 +67,8 @@ public:
     int BuildMasterPaths();
     // Reads the master into the table; 0 when it is missing, unreadable or refused.
     int Load();
-    // Writes the master from the table; 1 when written (modified cleared), else 0 with the
-    // previous master left intact and modified still set.
+    // Writes the master from the table; 1 when written or when it holds the table already
+    // (modified cleared), else 0 with the previous master left intact and modified still set.
     int Save();
     // Writes an empty master; 0 when it cannot be written.
     int CreateMaster();

@@ -201,7 +201,8 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
     }
 
     // Removing: entries whose server id the catalog no longer lists; entries without an id
-    // were never matched against the catalog and stay.
+    // were never matched against the catalog and stay. The entry examined is the one removed:
+    // a weekly history of the same instrument, which the sync leaves alone, has the same id.
     std::vector<ExportSymbolInfo> removed;
     std::vector<size_t> removedAt;   // each removed entry's index in the table before the list
     for (size_t i = 0; i < directory.m_symbols.size();)
@@ -210,7 +211,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         if (e.id != 0 && listed.find(e.id) == listed.end() && !DailyUpdateLeavesEntry(e, format))
         {
             ExportSymbolInfo copy = e;
-            if (directory.RemoveSymbolById(copy.id))
+            if (directory.RemoveSymbolAt(static_cast<int>(i)))
             {
                 removedAt.push_back(i + removed.size());
                 removed.push_back(copy);
@@ -305,7 +306,6 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
 
     std::vector<UpdateDirSymbolInfo>& queue = IsIntradayFormat(info.format) ? intradayQueue : dailyQueue;
     MakeRoom(queue, directory.m_symbols.size());
-    const bool idsMissing = stats.lookupResult != LOOKUP_DONE;
     for (const ExportSymbolInfo& e : directory.m_symbols)
     {
         if (DailyUpdateLeavesEntry(e, info.format))
@@ -313,7 +313,7 @@ bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo&
             ++stats.leftAsIs;   // its file is not one that daily bars may go into
             continue;
         }
-        if (idsMissing && e.id == 0)
+        if (e.id == 0)
         {
             ++stats.withoutId;   // a request with id 0 names no instrument
             continue;

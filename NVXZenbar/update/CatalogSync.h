@@ -50,7 +50,7 @@ struct CatalogSyncStats
     std::string connectionError;  // the failed step, when connectionFailed
     int lookupResult = 1;         // of the server-id lookup (LOOKUP_DONE when none was needed)
     std::string lookupError;      // why it failed, when it did
-    int withoutId = 0;            // entries not queued after a failed lookup: they have no server id
+    int withoutId = 0;            // entries not queued: they have no server id (none stored, or the lookup gave none)
     int queued = 0;               // entries queued
     bool listFailed = false;      // the list ended with an error status (the directory stays unsynchronised)
     int32_t listStatus = 0;       // that status
@@ -90,9 +90,9 @@ void CreateEmptyDataFiles(const std::vector<std::string>& paths);
 // The catalog part of an update run for one directory: open it, refresh the server ids of
 // formats 4 and 17 (the run reports a lookup that does not give them), fetch
 // and apply its catalog when it is linked, and queue its entries into the daily or the
-// intraday queue; after a failed lookup the entries without a server id are not queued, as
-// their history cannot be asked for. Returns false when the directory could not be opened (why in
-// stats.openError).
+// intraday queue; entries without a server id (after a failed lookup, or in a master that
+// stores none for them) are not queued, as their history cannot be asked for. Returns false
+// when the directory could not be opened (why in stats.openError).
 bool SyncAndQueueDirectory(int index, int32_t catalogId, const NVXZenbaroutInfo& info,
                            int32_t session, const RunningFlag& running, IUpdateProgress& progress,
                            std::vector<UpdateDirSymbolInfo>& dailyQueue,

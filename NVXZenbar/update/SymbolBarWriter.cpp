@@ -102,21 +102,38 @@ void CSymbolBarWriter::SkipInOrder(const UpdateDirSymbolInfo& queued, const std:
     Skip(queued, reason);
 }
 
-int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued) const
+int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued, int format) const
 {
     const std::vector<ExportSymbolInfo>& symbols = m_pDirectory->m_symbols;
+    // Of the entries that stand for the symbol, the first that daily bars may go into: a weekly
+    // or monthly history of the same instrument has its id and, in a MetaStock master (which
+    // keeps no ids), its text. Without such an entry, the first one at all, which the caller
+    // leaves alone.
+    int first = -1;
+    const auto takesBars = [&](int i) {
+        if (first < 0)
+            first = i;
+        return !DailyUpdateLeavesEntry(symbols[static_cast<size_t>(i)], format);
+    };
     // By server id; an id of 0 names no instrument, so it would match any other symbol
     // without an id.
     if (queued.id != 0)
     {
         for (size_t i = 0; i < symbols.size(); ++i)
-            if (symbols[i].id == queued.id && !IsKeptAsIs(symbols[i]))
+            if (symbols[i].id == queued.id && !IsKeptAsIs(symbols[i]) && takesBars(static_cast<int>(i)))
                 return static_cast<int>(i);
+        if (first >= 0)
+            return first;
     }
-    int found = m_pDirectory->FindSymbol(queued.symbol);
-    if (found >= 0 && queued.id != 0 && symbols[found].id != 0 && symbols[found].id != queued.id)
-        return -1;   // the same text now names another instrument
-    return found;
+    for (int i = m_pDirectory->FindSymbol(queued.symbol); i >= 0; i = m_pDirectory->FindSymbol(queued.symbol, i + 1))
+    {
+        const int32_t id = symbols[static_cast<size_t>(i)].id;
+        if (queued.id != 0 && id != 0 && id != queued.id)
+            continue;   // the same text now names another instrument
+        if (takesBars(i))
+            return i;
+    }
+    return first;
 }
 
 bool CSymbolBarWriter::ReceivedBarsFit(const UpdateDirSymbolInfo& queued, const PeriodeArray& bars)
@@ -167,14 +184,14 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t que
         ++m_Stats.missingEntry;
         return;
     }
-    int index = FindEntry(queued.symbol);
+    const int format = m_Directories[queued.directoryIndex].format;
+    int index = FindEntry(queued.symbol, format);
     if (index < 0)
     {
         ++m_Stats.missingEntry;
         SkipInOrder(queued, "it is no longer listed in its directory");
         return;
     }
-    const int format = m_Directories[queued.directoryIndex].format;
     const ExportSymbolInfo& entry = m_pDirectory->m_symbols[index];
     if (DailyUpdateLeavesEntry(entry, format))
     {

@@ -85,7 +85,8 @@ private:
     void FinishJobs();
     void Skip(const UpdateDirSymbolInfo& queued, const std::string& reason);
     void SkipInOrder(const UpdateDirSymbolInfo& queued, const std::string& reason);
-    int FindEntry(const ExportSymbolInfo& queued) const;
+    // The directory's entry of a queued symbol, or -1.
+    int FindEntry(const ExportSymbolInfo& queued, int format) const;
     // The next symbol of the queue, its bars `arrived` or read back from the spool; false
     // (and nothing done) once the run is stopped. Moves on to the next symbol either way.
     bool WriteNext(CBarSpool* spool, PeriodeArray* arrived);

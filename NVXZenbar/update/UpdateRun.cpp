@@ -29,7 +29,7 @@ std::string AccountRefusal(int result)
     return "The data server refused the account (" + answer + "); no directory was updated.";
 }
 
-// What a failed lookup left undone: the entries without a server id, which were not asked for.
+// What the entries without a server id left undone: they were not asked for.
 std::string LeftWithoutIds(const CatalogSyncStats& stats)
 {
     if (stats.withoutId == 0)
@@ -127,6 +127,9 @@ void CUpdateRun::SyncCatalogs()
                                         stats.lookupError +
                                         (stats.withoutId > 0 ? LeftWithoutIds(stats)
                                                              : std::string("; its symbols keep the server ids they had.")));
+        else if (stats.withoutId > 0)
+            m_Report.outcome.SkipSymbols(stats.withoutId, std::string("The export directory ") + info.path +
+                                                              " lists symbols without a server id" + LeftWithoutIds(stats));
         if (stats.masterNotWritten)
             m_Report.outcome.MasterNotWritten(info.path, stats.masterError,
                                               "the directory was not synchronised with its catalog.");

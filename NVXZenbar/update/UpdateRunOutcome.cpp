@@ -23,6 +23,12 @@ void UpdateRunOutcome::SkipSymbol(const std::string& symbol, const std::string& 
     lines.push_back("The symbol " + symbol + " of " + folder + " was skipped: " + why);
 }
 
+void UpdateRunOutcome::SkipSymbols(int count, const std::string& line)
+{
+    skippedSymbols += count;
+    lines.push_back(line);
+}
+
 void UpdateRunOutcome::ListFailed(const std::string& line)
 {
     ++failedLists;

@@ -25,6 +25,8 @@ struct UpdateRunOutcome
     void SkipDirectory(int index, const std::string& folder, const std::string& why);
     // A symbol of a directory whose file was not updated.
     void SkipSymbol(const std::string& symbol, const std::string& folder, const std::string& why);
+    // Symbols of one directory that were not updated for one reason, named together on a line.
+    void SkipSymbols(int count, const std::string& line);
     // A list that ended with an error status; the line says which and what it means.
     void ListFailed(const std::string& line);
     void ConnectionFailed(const std::string& what, const std::string& error);

@@ -51,6 +51,38 @@ TEST_F(ProgramRunTest, UpdateAllWritesEveryDirectory)
     ExpectUpToDate(StoredBars(ascii, 10003));
 }
 
+// A second run right after the first brings no new bars: it writes no price file or master,
+// in either directory; each keeps its bytes and its time (made old first, so that a write
+// within the same second would show).
+TEST_F(ProgramRunTest, ASecondUpdateAllWithoutNewBarsWritesNoFile)
+{
+    Configure("1000", "DEMO");
+    ProgramRun first = RunZelk("-updateall", kRunTimeoutMs);
+    ASSERT_TRUE(first.ended) << first.errorOutput << first.windowsAtTimeOut;
+    ASSERT_EQ((DWORD)ZELK_EXIT_OK, first.exitCode) << first.errorOutput;
+    ExpectUpToDate(StoredBars(ascii, 10003));
+    std::vector<FolderSnapshot> files;
+    std::vector<FolderWriteTimes> times;
+    for (const NVXZenbaroutInfo* info : {&metastock, &ascii})
+    {
+        ASSERT_TRUE(AgeFilesOfFolder(info->path));
+        files.push_back(SnapshotFolder(info->path));
+        times.push_back(WriteTimesOfFolder(info->path));
+    }
+
+    ProgramRun second = RunZelk("-updateall", kRunTimeoutMs);
+    ASSERT_TRUE(second.ended) << second.errorOutput << second.windowsAtTimeOut;
+    EXPECT_EQ((DWORD)ZELK_EXIT_OK, second.exitCode) << second.errorOutput;
+    size_t n = 0;
+    for (const NVXZenbaroutInfo* info : {&metastock, &ascii})
+    {
+        SCOPED_TRACE(info->path);
+        EXPECT_EQ(files[n], SnapshotFolder(info->path));
+        EXPECT_EQ(times[n], WriteTimesOfFolder(info->path));
+        ++n;
+    }
+}
+
 TEST_F(ProgramRunTest, DirUpdateWritesOnlyThatDirectory)
 {
     Configure("1000", "DEMO");

@@ -202,6 +202,18 @@ public:
         WriteFileBytes(path, kept);
         keptCopies[path + ".damaged"] = kept;
     }
+    // The entries of an ASCII directory without their server ids, as a master of another
+    // program may hold them.
+    void DropServerIds(const NVXZenbaroutInfo& info)
+    {
+        CExportDirectory directory;
+        directory.Init(info.format);
+        ASSERT_TRUE(directory.Open(info.path, info.format, info.interval)) << directory.LastError();
+        for (ExportSymbolInfo& entry : directory.m_symbols)
+            entry.id = 0;
+        directory.m_modified = 1;
+        ASSERT_EQ(1, directory.Save()) << directory.LastError();
+    }
     // A configuration file: the program saves the configuration at its end, so a file it
     // reported is kept aside first; one the configuration reads as far as it reaches is not.
     void DamageConfig(const char* name, const std::function<void(std::string&)>& change, bool keptAside = true)
@@ -432,6 +444,18 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
                                                   "the directory was not synchronised with its catalog."};
               },
               kAll, kRunTimeoutMs, {"was skipped"}},
+    // Symbols that store no server id are not asked for: one line names the directory and how
+    // many symbols were left without their update.
+    FaultCase{"AsciiSymbolsWithoutServerIds", "-updateall",
+              [](UnattendedRun& t) { t.DropServerIds(t.ascii); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{std::string("The export directory ") + t.ascii.path +
+                                                      " lists symbols without a server id; the directory was left "
+                                                      "without its update (its 2 symbols have no server id).",
+                                                  kIncomplete, "2 symbols skipped"};
+              },
+              AllBut({10003, 10004})},
     FaultCase{"DirectoryConfigWithATail", "-updateall",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b += std::string(100, 'x'); }); },
               ZELK_EXIT_OK,

@@ -314,6 +314,45 @@ TEST_F(DataFileTest, MetaStockFileIsRewrittenOnlyForChangedBarsOrForce)
     EXPECT_EQ(ReadFileBytes(folder.File("f17.DAT")).size(), 4u * 28);
 }
 
+// A save that is not forced leaves a file alone that would get the very bytes it holds: after
+// a merge of bars equal to the stored ones, and with a bar marked changed whose record or line
+// comes out the same. A forced save writes it, and so does every save once the object has
+// replaced the file. (The file is replaced behind the object's back to show whether it was.)
+TEST_F(DataFileTest, AnUnforcedSaveDoesNotWriteTheBytesTheFileHolds)
+{
+    for (const RoundTripCase& c : kRoundTrips) {
+        SCOPED_TRACE(std::to_string(c.format) + " with " + std::to_string(c.fields) + " fields");
+        const ExportSymbolInfo e = Symbol("ABC", 17, c.fields);
+        const std::string path = folder.File(c.fileName);
+        {
+            CExportDataFile file;
+            ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, c.format));
+            file.m_symbolInfo = e;
+            file.m_bars = {Bar(Day(2005, 1, 3), 10, 11, 9, 10.5f, 100), Bar(Day(2005, 1, 4), 10, 11, 9, 10.25f, 100)};
+            ASSERT_EQ(1, file.SaveBars(1));
+        }
+        const std::string stored = ReadFileBytes(path);
+        CExportDataFile file;
+        ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, c.format));
+        WriteFileBytes(path, "marker");
+
+        PeriodeArray same = {file.m_bars.back()};
+        file.MergeBars(&same);
+        EXPECT_EQ(1, file.SaveBars(0));
+        EXPECT_EQ("marker", ReadFileBytes(path));
+        file.m_bars.back().changed = 1;
+        EXPECT_EQ(1, file.SaveBars(0));
+        EXPECT_EQ("marker", ReadFileBytes(path));
+
+        EXPECT_EQ(1, file.SaveBars(1));
+        EXPECT_EQ(stored, ReadFileBytes(path));
+        WriteFileBytes(path, "marker");
+        EXPECT_EQ(1, file.SaveBars(0));
+        EXPECT_EQ(stored, ReadFileBytes(path));
+        DeleteFileA(path.c_str());
+    }
+}
+
 TEST_F(DataFileTest, EmptyFilesAndEmptyHistories)
 {
     ExportSymbolInfo e = Symbol();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 TestFolder::TestFolder(const char* prefix, Creation creation)
@@ -72,7 +73,11 @@ bool PathExists(const std::string& path)
 
 namespace {
 
-void Snapshot(const std::string& folder, const std::string& prefix, FolderSnapshot& snapshot)
+// Calls `file` for each file and `subfolder` for each subfolder below a folder, with its
+// relative name; subfolders end with a backslash and are visited after their own call.
+void Walk(const std::string& folder, const std::string& prefix,
+          const std::function<void(const std::string&, const WIN32_FIND_DATAA&)>& file,
+          const std::function<void(const std::string&)>& subfolder)
 {
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
@@ -83,10 +88,11 @@ void Snapshot(const std::string& folder, const std::string& prefix, FolderSnapsh
         if (name == "." || name == "..")
             continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            snapshot[prefix + name + "\\"] = "<folder>";
-            Snapshot(folder + name + "\\", prefix + name + "\\", snapshot);
+            if (subfolder)
+                subfolder(prefix + name + "\\");
+            Walk(folder + name + "\\", prefix + name + "\\", file, subfolder);
         } else {
-            snapshot[prefix + name] = ReadFileBytes(folder + name);
+            file(prefix + name, found);
         }
     } while (FindNextFileA(find, &found));
     FindClose(find);
@@ -97,8 +103,45 @@ void Snapshot(const std::string& folder, const std::string& prefix, FolderSnapsh
 FolderSnapshot SnapshotFolder(const std::string& folder)
 {
     FolderSnapshot snapshot;
-    Snapshot(folder, "", snapshot);
+    Walk(
+        folder, "", [&](const std::string& name, const WIN32_FIND_DATAA&) { snapshot[name] = ReadFileBytes(folder + name); },
+        [&](const std::string& name) { snapshot[name] = "<folder>"; });
     return snapshot;
+}
+
+FolderWriteTimes WriteTimesOfFolder(const std::string& folder)
+{
+    FolderWriteTimes times;
+    Walk(
+        folder, "",
+        [&](const std::string& name, const WIN32_FIND_DATAA& found) {
+            times[name] = (static_cast<unsigned long long>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                          found.ftLastWriteTime.dwLowDateTime;
+        },
+        nullptr);
+    return times;
+}
+
+bool AgeFilesOfFolder(const std::string& folder)
+{
+    bool all = true;
+    SYSTEMTIME old = {};
+    old.wYear = 2001;
+    old.wMonth = 1;
+    old.wDay = 1;
+    FILETIME time;
+    SystemTimeToFileTime(&old, &time);
+    Walk(
+        folder, "",
+        [&](const std::string& name, const WIN32_FIND_DATAA&) {
+            HANDLE file = CreateFileA((folder + name).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            all = all && file != INVALID_HANDLE_VALUE && SetFileTime(file, nullptr, nullptr, &time);
+            if (file != INVALID_HANDLE_VALUE)
+                CloseHandle(file);
+        },
+        nullptr);
+    return all;
 }
 
 std::string WindowsPathOf(const char* unixPath)

@@ -40,5 +40,13 @@ bool PathExists(const std::string& path);
 typedef std::map<std::string, std::string> FolderSnapshot;
 FolderSnapshot SnapshotFolder(const std::string& folder);
 
+// The last-write time (FILETIME as one number) of every file below a folder, by the relative
+// names SnapshotFolder gives.
+typedef std::map<std::string, unsigned long long> FolderWriteTimes;
+FolderWriteTimes WriteTimesOfFolder(const std::string& folder);
+// Gives every file below a folder the last-write time of 1 January 2001, so that any write
+// afterwards, however soon, changes it. False when the time of a file could not be set.
+bool AgeFilesOfFolder(const std::string& folder);
+
 // Windows path of a file of the build tree, given its Unix path.
 std::string WindowsPathOf(const char* unixPath);

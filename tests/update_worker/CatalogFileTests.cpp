@@ -17,16 +17,6 @@
 
 namespace {
 
-CatalogInstrument Record(int32_t id, const char* symbol = nullptr)
-{
-    CatalogInstrument r;
-    std::memset(&r, 0, sizeof(r));
-    r.id = id;
-    std::strcpy(r.symbol, symbol ? symbol : ("Z" + std::to_string(id)).c_str());
-    std::strcpy(r.name, "Synthetic");
-    return r;
-}
-
 // A new directory of the format in a folder of its own, open, and the catalog records applied
 // to it.
 struct AppliedCatalog
@@ -57,7 +47,7 @@ TEST(CatalogFiles, NewAsciiSymbolsGetAnEmptyFileAndKeepAnExistingOne)
 {
     // A file of that name from before, in a form the store would write differently.
     const std::string kept = "050102,10.5,11,10.25,10.75,1200\r\n";
-    AppliedCatalog c("asc", FORMAT_ASCII_COMMA, {Record(1), Record(2)}, kept);
+    AppliedCatalog c("asc", FORMAT_ASCII_COMMA, {CatalogRecord(1), CatalogRecord(2)}, kept);
     ASSERT_TRUE(c.opened);
     const std::string& folder = c.folder;
     EXPECT_EQ(2, c.stats.added);
@@ -70,7 +60,7 @@ TEST(CatalogFiles, NewAsciiSymbolsGetAnEmptyFileAndKeepAnExistingOne)
 
 TEST(CatalogFiles, NewMetaStockSymbolsGetNoFileBeforeTheirBars)
 {
-    AppliedCatalog c("ms", FORMAT_METASTOCK, {Record(1)});
+    AppliedCatalog c("ms", FORMAT_METASTOCK, {CatalogRecord(1)});
     ASSERT_TRUE(c.opened);
     const std::string& folder = c.folder;
     EXPECT_EQ(1, c.stats.added);
@@ -91,7 +81,7 @@ TEST(CatalogFiles, TheEntriesOfALargeCatalogTakeOnlyTheirRoom)
 {
     std::vector<CatalogInstrument> records;
     for (int id = 1; id <= 300; ++id)
-        records.push_back(Record(id));
+        records.push_back(CatalogRecord(id));
     for (int format : {FORMAT_METASTOCK, FORMAT_ASCII_COMMA})
     {
         SCOPED_TRACE(format);
@@ -111,7 +101,7 @@ TEST(CatalogFiles, TheEntriesOfALargeCatalogTakeOnlyTheirRoom)
 // would share the first one's file, so it is not taken over.
 TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)
 {
-    AppliedCatalog c("case", FORMAT_ASCII_COMMA, {Record(1, "QQ"), Record(2, "qq"), Record(3, "Qr")});
+    AppliedCatalog c("case", FORMAT_ASCII_COMMA, {CatalogRecord(1, "QQ"), CatalogRecord(2, "qq"), CatalogRecord(3, "Qr")});
     ASSERT_TRUE(c.opened);
     EXPECT_EQ(2, c.stats.added);
     ASSERT_EQ(1u, c.stats.refused.size());
@@ -125,7 +115,7 @@ TEST(CatalogFiles, SymbolsDifferingOnlyInCaseNeverShareAFile)
 // once, so that the directory opened again lists it.
 TEST(CatalogFiles, NewHermesSymbolsAreListedAtOnce)
 {
-    AppliedCatalog c("hermes", FORMAT_HERMES, {Record(1), Record(2)});
+    AppliedCatalog c("hermes", FORMAT_HERMES, {CatalogRecord(1), CatalogRecord(2)});
     ASSERT_TRUE(c.opened);
     EXPECT_EQ(2, c.stats.added);
     EXPECT_TRUE(c.stats.emptyFiles.empty());

@@ -374,4 +374,46 @@ TEST_F(DownloadDialogRunTest, AnUpdateWithTheServerDownStaysOpenSayingWhatFailed
     EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
 }
 
+// Symbols that store no server id were not asked for: a run the user started stays open as an
+// incomplete one, its line names the directory and how many symbols were left, and "Close"
+// ends the dialog.
+TEST_F(DownloadDialogRunTest, SymbolsWithoutAServerIdKeepTheDialogOpen)
+{
+    srv.script->catalogs[9] = Instruments(2701, 2);
+    std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("noid"), FORMAT_ASCII_COMMA, OleOf(today - 20), 9)};
+    ASSERT_EQ(IDOK, RunDialog(dirs, true));
+    {
+        CExportDirectory d;
+        d.Init(FORMAT_ASCII_COMMA);
+        ASSERT_TRUE(d.Open(dirs[0].path, FORMAT_ASCII_COMMA, 10));
+        ASSERT_EQ(2, d.GetSymbolCount());
+        for (ExportSymbolInfo& e : d.m_symbols)
+            e.id = 0;
+        d.m_modified = 1;
+        ASSERT_EQ(1, d.Save());
+    }
+    dirs[0].catalogId = 0;
+    std::string status, lines, close;
+    bool shown = false, stillOpen = false;
+    INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
+        SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+        shown = events.outcomeShown.Wait();
+        stillOpen = !events.destroyed.Seen();
+        status = StatusText(d);
+        lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
+        close = ItemText(d, IDCANCEL);
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ("Update incomplete: 2 symbols skipped", status);
+    EXPECT_EQ(std::string("The export directory ") + dirs[0].path +
+                  " lists symbols without a server id; the directory was left without its update (its 2 symbols "
+                  "have no server id).",
+              lines);
+    EXPECT_EQ("Close", close);
+    EXPECT_EQ(IDOK, result);
+    EXPECT_TRUE(srv.script->lastDaily.empty());
+}
+
 }  // namespace

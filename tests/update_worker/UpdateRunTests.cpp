@@ -23,6 +23,23 @@
 
 namespace {
 
+// Whether some line of the outcome holds the text.
+bool HasLine(const UpdateRunOutcome& outcome, const std::string& text)
+{
+    for (const std::string& line : outcome.lines)
+        if (line.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string Lines(const UpdateRunOutcome& outcome)
+{
+    std::string all;
+    for (const std::string& line : outcome.lines)
+        all += line + "\n";
+    return all;
+}
+
 class UpdateRunTest : public ::testing::Test
 {
 protected:
@@ -135,7 +152,8 @@ TEST_F(UpdateRunTest, RealtimeKindRequestsUpToToday)
 }
 
 // A linked directory follows its catalog: new instruments get an entry and a file, those no
-// longer listed lose both (also two neighbours), an entry without a server id stays.
+// longer listed lose both (also two neighbours), an entry without a server id stays (it cannot
+// be asked for, which the run names).
 TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
 {
     for (int format : {FORMAT_ASCII_COMMA, FORMAT_METASTOCK})
@@ -175,8 +193,12 @@ TEST_F(UpdateRunTest, LinkedDirectoryGainsAndLosesSymbols)
         EXPECT_EQ((std::vector<int>{301, 304, 305, 0, 306}), DirectoryIds(dirs[0]));
         for (const std::string& f : removedFiles)
             EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(f.c_str())) << f;
-        // Every entry was queued once.
-        EXPECT_EQ(5u, data.dailyQueue.size());
+        // Every entry with a server id was queued once.
+        EXPECT_EQ(4u, data.dailyQueue.size());
+        ASSERT_EQ(1u, report.outcome.lines.size()) << Lines(report.outcome);
+        EXPECT_EQ(std::string("The export directory ") + dirs[0].path +
+                      " lists symbols without a server id; 1 symbol without a server id was left without its update.",
+                  report.outcome.lines[0]);
         ExpectFiles(dirs[0], [&](int id) { return id == 0 ? PeriodeArray() : ExpectedDaily(id, today - 25, today - 1); });
     }
 }
@@ -939,12 +961,15 @@ NVXZenbaroutInfo MakeFolderWithPeriods(const std::string& folder, int format, do
     CExportDirectory d;
     d.Init(format);
     EXPECT_TRUE(d.Open(info.path, info.format, info.interval));
+    int added = 0;
     for (const auto& symbol : symbols)
     {
         ExportSymbolInfo e;
         e.Clear();
         std::snprintf(e.symbol, sizeof e.symbol, "Z%d", symbol.first);
-        e.id = symbol.first;
+        // A MetaStock master keeps no server id, so an id of each entry's own lets it take two
+        // histories (daily and weekly) of one symbol; the lookup gives both the symbol's id.
+        e.id = format == FORMAT_METASTOCK ? -(++added) : symbol.first;
         e.firstDate = e.lastDate = startDate;
         e.period = symbol.second;
         e.interval = symbol.second == PERIOD_INTRADAY ? 5 : 0;
@@ -1014,6 +1039,133 @@ TEST_F(UpdateRunTest, EntriesThatAreNotDailyAreLeftByTheDailyUpdate)
     }
 }
 
+// The entries of a directory as its master lists them now.
+std::vector<ExportSymbolInfo> EntriesOf(const NVXZenbaroutInfo& info)
+{
+    CExportDirectory d;
+    d.Init(info.format);
+    EXPECT_TRUE(d.Open(info.path, info.format, info.interval)) << d.LastError();
+    return d.m_symbols;
+}
+
+std::string DataFileOfEntry(const NVXZenbaroutInfo& info, const ExportSymbolInfo& entry)
+{
+    CExportDataFile file;
+    EXPECT_TRUE(file.MakeFileName(info.path, &entry, info.format));
+    return file.m_fileName;
+}
+
+// A linked MetaStock folder holding a daily and a weekly or monthly history of one symbol, to
+// which the lookup gives one server id. When the catalog no longer lists the symbol, the daily
+// entry goes with its own data file; when it still does, the daily entry gets the bars. Either
+// way the entries the daily update leaves alone stay listed in their places with their files.
+TEST_F(UpdateRunTest, ADailyAndAWeeklyEntryOfOneSymbolAreToldApartByTheSyncAndTheWrite)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> periods;   // of the entries of Z2401, in master order
+        bool listed;                    // the catalog still lists Z2401
+    } cases[] = {
+        {"weekly before daily", {PERIOD_WEEKLY, PERIOD_DAILY}, false},
+        {"monthly and weekly before daily", {PERIOD_MONTHLY, PERIOD_WEEKLY, PERIOD_DAILY}, false},
+        {"daily between weekly and monthly", {PERIOD_WEEKLY, PERIOD_DAILY, PERIOD_MONTHLY}, false},
+        {"daily before weekly", {PERIOD_DAILY, PERIOD_WEEKLY}, false},
+        {"weekly before daily, still listed", {PERIOD_WEEKLY, PERIOD_DAILY}, true},
+        {"monthly before daily, still listed", {PERIOD_MONTHLY, PERIOD_DAILY}, true},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<int, int32_t>> symbols;
+        for (int32_t period : c.periods)
+            symbols.push_back({2401, period});
+        symbols.push_back({2402, PERIOD_DAILY});
+        NVXZenbaroutInfo dir =
+            MakeFolderWithPeriods(tmp.Sub("twin" + std::to_string(++n)), FORMAT_METASTOCK, OleOf(today - 40), symbols);
+        dir.catalogId = 26;
+        srv.script->catalogs[26] = {synth::InstrumentFor(2402)};
+        if (c.listed)
+            srv.script->catalogs[26].push_back(synth::InstrumentFor(2401));
+        const std::vector<ExportSymbolInfo> before = EntriesOf(dir);
+        std::vector<std::string> files, bytes;
+        for (const ExportSymbolInfo& e : before)
+        {
+            files.push_back(DataFileOfEntry(dir, e));
+            bytes.push_back(ReadFileBytes(files.back()));
+        }
+        const size_t daily = static_cast<size_t>(
+            std::find(c.periods.begin(), c.periods.end(), static_cast<int32_t>(PERIOD_DAILY)) - c.periods.begin());
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        EXPECT_EQ(c.listed ? 0 : 1, report.symbolsRemoved);
+        EXPECT_EQ(c.listed ? 2 : 1, report.dailyWrite.written);
+
+        std::vector<ExportSymbolInfo> expected = before;
+        if (!c.listed)
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(daily));
+        const std::vector<ExportSymbolInfo> after = EntriesOf(dir);
+        ASSERT_EQ(expected.size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            EXPECT_STREQ(expected[i].symbol, after[i].symbol) << i;
+            EXPECT_EQ(expected[i].period, after[i].period) << i;
+            EXPECT_EQ(expected[i].fileNumber, after[i].fileNumber) << i;
+        }
+        for (size_t i = 0; i < before.size(); ++i)
+        {
+            SCOPED_TRACE(files[i]);
+            if (i == daily && !c.listed)
+                EXPECT_FALSE(PathExists(files[i]));
+            else if (i == daily || before[i].period == PERIOD_DAILY)
+            {
+                CExportDataFile file;
+                file.LoadBars(dir.path, &before[i], FORMAT_METASTOCK);
+                EXPECT_TRUE(SameBars(ExpectedDaily(IdOf(before[i]), today - 40, today - 1), file.m_bars));
+            }
+            else
+                EXPECT_EQ(bytes[i], ReadFileBytes(files[i]));
+        }
+    }
+}
+
+// A master save that fails after the catalog list removed entries puts the table back as the
+// master on disk lists it: each removed entry in its own place, also the daily one of a symbol
+// whose weekly history has the same id, and the new entries gone. No data file is deleted.
+TEST_F(UpdateRunTest, ATableTakenBackAfterAFailedMasterSaveHasEachEntryInItsPlace)
+{
+    const NVXZenbaroutInfo dir =
+        MakeFolderWithPeriods(tmp.Sub("back"), FORMAT_METASTOCK, OleOf(today - 40),
+                              {{2411, PERIOD_WEEKLY}, {2411, PERIOD_DAILY}, {2412, PERIOD_DAILY}, {2413, PERIOD_DAILY}});
+    const std::string folder = dir.path;
+    CExportDirectory d;
+    d.Init(FORMAT_METASTOCK);
+    ASSERT_TRUE(d.Open(dir.path, dir.format, dir.interval));
+    for (ExportSymbolInfo& e : d.m_symbols)
+        e.id = IdOf(e);   // as the lookup gives them
+    const std::vector<ExportSymbolInfo> before = d.m_symbols;
+    const FolderSnapshot files = SnapshotFolder(folder);
+
+    CatalogSyncStats stats;
+    {
+        HeldFiles held({folder + "MASTER"});
+        ASSERT_TRUE(held.AllHeld());
+        ApplyCatalogList(d, dir, {CatalogRecord(2413), CatalogRecord(2414)}, stats);
+    }
+    EXPECT_TRUE(stats.masterNotWritten);
+    EXPECT_FALSE(stats.applied);
+    EXPECT_EQ(0, stats.added);
+    EXPECT_EQ(0, stats.removed);
+    EXPECT_EQ(0, d.m_modified);
+    ASSERT_EQ(before.size(), d.m_symbols.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(0, std::memcmp(&before[i], &d.m_symbols[i], sizeof(ExportSymbolInfo)))
+            << i << ": " << d.m_symbols[i].symbol << " period " << d.m_symbols[i].period;
+    EXPECT_EQ(files, SnapshotFolder(folder));
+}
+
 // A garbage EMASTER and a garbage data file: the run names both, keeps the EMASTER aside and
 // writes it anew, leaves the data file as it is, and is incomplete (an unattended run ends with 7).
 TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
@@ -1050,23 +1202,6 @@ TEST_F(UpdateRunTest, DamagedEMasterAndDataFileAreNamedAndTheRunIsIncomplete)
     ASSERT_EQ(3u * 192, emaster.size());
     EXPECT_EQ("Z1801", std::string(emaster.data() + 192 + 11));
     EXPECT_EQ("Z1802", std::string(emaster.data() + 2 * 192 + 11));
-}
-
-// Whether some line of the outcome holds the text.
-bool HasLine(const UpdateRunOutcome& outcome, const std::string& text)
-{
-    for (const std::string& line : outcome.lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string Lines(const UpdateRunOutcome& outcome)
-{
-    std::string all;
-    for (const std::string& line : outcome.lines)
-        all += line + "\n";
-    return all;
 }
 
 // A failed symbol lookup leaves the entries of a MetaStock folder without server ids: none of
@@ -1223,6 +1358,106 @@ TEST_F(UpdateRunTest, ANewLinkedDirectoryWhoseMasterCannotBeWrittenGetsNoSymbols
     }
 }
 
+// A second update that brings no new bars writes no file, in every format the store writes:
+// each price file and master keeps its bytes and its time (made old first, so that a write
+// within the same second would show).
+TEST_F(UpdateRunTest, AnUpdateWithoutNewBarsLeavesEveryFileAsItWas)
+{
+    const int formats[] = {FORMAT_ASCII_COMMA,          FORMAT_ASCII_TAB, FORMAT_ASCII_EXCEL_DASH,
+                           FORMAT_ASCII_EXCEL_SLASH,    FORMAT_ASCII_COMMA_YYYYMMDD,
+                           FORMAT_ASCII_COMMA_INTRADAY, FORMAT_HERMES,    FORMAT_METASTOCK};
+    srv.script->catalogs[27] = Instruments(2501, 2);
+    for (int format : formats)
+    {
+        SCOPED_TRACE(format);
+        const std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("same" + std::to_string(format)), format,
+                                                                  OleOf(today - 20), 27, 60)};
+        const std::string folder = dirs[0].path;
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        ASSERT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        const BarWriteStats& written = IsIntradayFormat(format) ? report.intradayWrite : report.dailyWrite;
+        ASSERT_EQ(2, written.written);
+        ASSERT_EQ(2u, DirectoryIds(dirs[0]).size());
+        ASSERT_TRUE(AgeFilesOfFolder(folder));
+        const FolderSnapshot files = SnapshotFolder(folder);
+        const FolderWriteTimes times = WriteTimesOfFolder(folder);
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        EXPECT_EQ(2, (IsIntradayFormat(format) ? report.intradayWrite : report.dailyWrite).written);
+        EXPECT_EQ(files, SnapshotFolder(folder));
+        EXPECT_EQ(times, WriteTimesOfFolder(folder));
+    }
+}
+
+// Entries of an ASCII folder that store no server id cannot be asked for: they are not, their
+// files stay as they are, and one line names the directory and how many symbols were left
+// without their update, as after a failed lookup. The run is incomplete.
+TEST_F(UpdateRunTest, SymbolsWithoutAServerIdAreNamedAndNotAskedFor)
+{
+    const struct
+    {
+        int format;
+        std::vector<int> ids;        // of the entries Z<id>
+        std::vector<int> withoutId;  // the ids the master loses
+        const char* tail;            // of the line
+    } cases[] = {
+        {FORMAT_ASCII_COMMA, {2601, 2602}, {2601, 2602},
+         "; the directory was left without its update (its 2 symbols have no server id)."},
+        {FORMAT_ASCII_TAB, {2611, 2612, 2613}, {2612},
+         "; 1 symbol without a server id was left without its update."},
+        {FORMAT_ASCII_COMMA_YYYYMMDD, {2621, 2622, 2623}, {2621, 2623},
+         "; 2 symbols without a server id were left without their update."},
+        {FORMAT_ASCII_COMMA_INTRADAY, {2631}, {2631},
+         "; the directory was left without its update (its symbol has no server id)."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        std::vector<std::pair<int, int32_t>> symbols;
+        for (int id : c.ids)
+            symbols.push_back({id, PERIOD_DAILY});
+        const std::vector<NVXZenbaroutInfo> dirs = {
+            MakeFolderWithPeriods(tmp.Sub("noid" + std::to_string(c.format)), c.format, OleOf(today - 40), symbols)};
+        srv.script->lastDaily.clear();
+        srv.script->lastIntraday.clear();
+        std::vector<std::string> files;
+        {
+            CExportDirectory d;
+            d.Init(c.format);
+            ASSERT_TRUE(d.Open(dirs[0].path, c.format, 10));
+            for (ExportSymbolInfo& e : d.m_symbols)
+                if (std::find(c.withoutId.begin(), c.withoutId.end(), e.id) != c.withoutId.end())
+                {
+                    files.push_back(DataFileOfEntry(dirs[0], e));
+                    WriteFileBytes(files.back(), "");
+                    e.id = 0;
+                    d.m_modified = 1;
+                }
+            ASSERT_EQ(1, d.Save());
+        }
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
+        std::vector<int> asked;
+        for (const auto& record : srv.script->lastDaily)
+            asked.push_back(record.id);
+        for (const auto& record : srv.script->lastIntraday)
+            asked.push_back(record.id);
+        EXPECT_EQ(c.ids.size() - c.withoutId.size(), asked.size());
+        EXPECT_EQ(asked.end(), std::find(asked.begin(), asked.end(), 0));
+        const UpdateRunOutcome& outcome = report.outcome;
+        EXPECT_TRUE(outcome.Incomplete());
+        EXPECT_EQ(static_cast<int>(c.withoutId.size()), outcome.skippedSymbols);
+        ASSERT_EQ(1u, outcome.lines.size()) << Lines(outcome);
+        EXPECT_EQ(std::string("The export directory ") + dirs[0].path + " lists symbols without a server id" + c.tail,
+                  outcome.lines[0]);
+        EXPECT_EQ(std::to_string(c.withoutId.size()) + (c.withoutId.size() == 1 ? " symbol skipped" : " symbols skipped"),
+                  outcome.Summary());
+        for (const std::string& file : files)
+            EXPECT_EQ("", ReadFileBytes(file)) << file;
+    }
+}
+
 // A server that sends wait bytes for ever ends the daily request at the wait-byte limit: a
 // failed connection, named on its line, and the run goes on to its end.
 TEST_F(UpdateRunTest, WaitBytesForEverEndTheRequestAtTheirLimit)
@@ -1230,10 +1465,8 @@ TEST_F(UpdateRunTest, WaitBytesForEverEndTheRequestAtTheirLimit)
     srv.script->catalogs[24] = Instruments(2201, 2);
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("wait"), FORMAT_ASCII_COMMA, OleOf(today - 40), 24)};
     fake::ArmConnectionFault(srv.server, 4, fake::ConnectionFault::WaitForever);
-    SetWaitByteLimit(3000);
-    const UpdateRunResult result = Run(dirs, UPDATE_KIND_NORMAL);
-    SetWaitByteLimit(kWaitByteLimitMs);
-    ASSERT_EQ(UPDATE_RUN_FINISHED, result);
+    ScopedWaitByteLimit limit(3000);
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_NORMAL));
     EXPECT_EQ(1, report.connectionErrors);
     EXPECT_TRUE(report.outcome.Incomplete());
     EXPECT_TRUE(HasLine(report.outcome, "The daily history request failed: writeHeader: the server kept the request "

@@ -99,6 +99,26 @@ std::vector<synth::Instrument> Instruments(int first, int count)
     return v;
 }
 
+CatalogInstrument CatalogRecord(int32_t id, const char* symbol)
+{
+    CatalogInstrument r;
+    std::memset(&r, 0, sizeof(r));
+    r.id = id;
+    std::strcpy(r.symbol, symbol ? symbol : ("Z" + std::to_string(id)).c_str());
+    std::strcpy(r.name, "Synthetic");
+    return r;
+}
+
+ScopedWaitByteLimit::ScopedWaitByteLimit(int milliseconds)
+{
+    SetWaitByteLimit(milliseconds);
+}
+
+ScopedWaitByteLimit::~ScopedWaitByteLimit()
+{
+    SetWaitByteLimit(kWaitByteLimitMs);
+}
+
 double OleOf(int dayNumber) { return static_cast<double>(dayNumber - OLE_DATE_DAY_OFFSET); }
 
 NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, double startDate, int catalogId,

@@ -14,6 +14,7 @@
 #include "NVXZenbar/store/ExportSymbolInfo.h"
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
 #include "NVXZenbar/store/Periode.h"
+#include "NVXZenbar/update/CatalogSync.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "support/TestFolder.h"
 
@@ -57,6 +58,20 @@ public:
 
 // Catalog instruments with ids first .. first + count - 1.
 std::vector<synth::Instrument> Instruments(int first, int count);
+// A record of a received catalog list, as the synchronisation takes it: the symbol "Z<id>"
+// unless another is given.
+CatalogInstrument CatalogRecord(int32_t id, const char* symbol = nullptr);
+
+// Shortens the wait-byte limit of every request while it lives; the product's limit comes back
+// when it goes, also when a failed assertion ends the test early.
+class ScopedWaitByteLimit
+{
+public:
+    explicit ScopedWaitByteLimit(int milliseconds);
+    ~ScopedWaitByteLimit();
+    ScopedWaitByteLimit(const ScopedWaitByteLimit&) = delete;
+    ScopedWaitByteLimit& operator=(const ScopedWaitByteLimit&) = delete;
+};
 
 // A new, empty export directory of a format on disk, and its configuration entry.
 NVXZenbaroutInfo MakeDirectory(const std::string& folder, int format, double startDate,
