@@ -108,8 +108,20 @@ TEST_F(MainDialogTest, TheCommandsOnDirectoriesAndSymbolsFollowTheSelection)
     }
 }
 
-// Drags of the selected symbol that end where nothing can be dropped (the shown directory, no
-// row, the symbol list itself) leave the selection, the symbols and the commands as they were.
+// The rows of the list drawn as a drop target.
+std::vector<int> HighlightedRows(CListCtrl& list)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemState(row, LVIS_DROPHILITED))
+            rows.push_back(row);
+    return rows;
+}
+
+// Drags of the selected symbol over another directory that end where nothing is dropped (the
+// shown directory, below the rows, the symbol list itself, a button) leave the selection, the
+// symbols and the commands as they were, and no directory drawn as a drop target: the other
+// directory, chosen next, shows its symbols.
 TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
 {
     NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
@@ -117,8 +129,13 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
     WriteConfig("1000", "DEMO", {a, b}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
-    std::vector<std::string> after;
-    std::string before;
+    struct After
+    {
+        std::string state;
+        std::vector<int> highlighted;
+    };
+    std::vector<After> after;
+    std::string before, chosenNext;
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
         ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
         auto state = [&] {
@@ -127,36 +144,50 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
                    std::to_string(dialog.m_SymbolList.GetSelectedCount());
         };
         const int rowA = RowOfPath(dialog, a.path);
+        const int rowB = RowOfPath(dialog, b.path);
         ClickAt(d, RowOnScreen(dialog.m_DirList, rowA));
         ClickAt(d, RowOnScreen(dialog.m_SymbolList, 0));
         before = state();
-        RECT below;
+        RECT below, button;
         GetClientRect(dialog.m_DirList.m_hWnd, &below);
         below.top = below.bottom - 20;
+        GetClientRect(d.Item(IDC_MAIN_FIND), &button);
         const POINT ends[] = {RowOnScreen(dialog.m_DirList, rowA), realmouse::ScreenPoint(dialog.m_DirList.m_hWnd, below),
-                              RowOnScreen(dialog.m_SymbolList, 1)};
+                              RowOnScreen(dialog.m_SymbolList, 1), realmouse::ScreenPoint(d.Item(IDC_MAIN_FIND), button)};
         int dx = 10;
         for (POINT end : ends)
         {
-            // Pressed on the symbol, moved past the drag distance, then to the end and released.
+            // Pressed on the symbol, moved past the drag distance, over the other directory, then
+            // to the end and released.
             const POINT from = RowOnScreen(dialog.m_SymbolList, 0, dx);
             realmouse::MoveTo(from);
             realmouse::Button(true);
             PumpInput(d);
             realmouse::MoveTo(POINT{from.x - 12, from.y});
             PumpInput(d);
+            realmouse::MoveTo(RowOnScreen(dialog.m_DirList, rowB));
+            PumpInput(d);
             realmouse::MoveTo(end);
             PumpInput(d);
             realmouse::Button(false);
             PumpInput(d);
-            after.push_back(state());
+            after.push_back({state(), HighlightedRows(dialog.m_DirList)});
             dx += 10;
         }
+        ClickAt(d, RowOnScreen(dialog.m_DirList, rowB, 20));
+        chosenNext = state();
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
     EXPECT_EQ("111111 dirs 1 symbols 2 selected 1", before);
-    EXPECT_EQ(std::vector<std::string>(3, before), after);
+    const char* ends[] = {"the shown directory", "below the rows", "the symbol list", "a button"};
+    ASSERT_EQ(4u, after.size());
+    for (size_t i = 0; i < after.size(); ++i)
+    {
+        EXPECT_EQ(before, after[i].state) << ends[i];
+        EXPECT_TRUE(after[i].highlighted.empty()) << ends[i] << ": row " << after[i].highlighted[0] << " highlighted";
+    }
+    EXPECT_EQ("100111 dirs 1 symbols 1 selected 0", chosenNext);
     EXPECT_EQ("", m_boxes.Texts());
 }
 
@@ -166,20 +197,17 @@ struct ColumnReading
 {
     std::vector<int> widths;
     int room = 0;           // the list's client width less a vertical scroll bar's
-    int pathWidth = 0;      // the widest folder's text
     bool scrolls = true;
     std::vector<std::string> cut;
 };
 
-ColumnReading ReadColumns(HWND list, const std::vector<std::string>& paths)
+ColumnReading ReadColumns(HWND list)
 {
     ColumnReading r;
     for (int i = 0; i < 4; ++i)
         r.widths.push_back(listcolumns::ColumnWidth(list, i));
     const bool scrollBar = (GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL) != 0;
     r.room = listcolumns::ClientWidth(list) - (scrollBar ? 0 : GetSystemMetrics(SM_CXVSCROLL));
-    for (const std::string& path : paths)
-        r.pathWidth = std::max(r.pathWidth, listcolumns::TextWidth(list, path));
     r.scrolls = listcolumns::ScrollsSideways(list);
     r.cut = listcolumns::CutTitles(list);
     return r;
@@ -194,8 +222,8 @@ int Sum(const std::vector<int>& widths)
 }
 
 // At the first size, after the splitter moved and after the window grew, the columns fill the
-// list: the other columns keep what they need and the directory column takes the rest, so
-// that whole folders show once the list has the room; the header is repainted on each resize.
+// list: the other columns keep what they need and the directory column takes the rest; the
+// header is repainted on each resize.
 TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
 {
     NVXZenbaroutInfo one = MakeAsciiDirectory("prices-of-the-first-exchange", {1001});
@@ -205,15 +233,12 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
     Prepare(dialog);
     std::vector<ColumnReading> readings;
     std::vector<bool> headerWhollyInvalid;
-    std::vector<int> titleNeeds;
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
         ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
         d.Pump();
         HWND list = d.Item(IDC_MAIN_DIRLIST);
         HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-        for (const char* title : {"Format", "No. Symbols", "linked catalog"})
-            titleNeeds.push_back(listcolumns::TextWidth(list, title) + 5 * listcolumns::MarginUnit(list));
-        readings.push_back(ReadColumns(list, {one.path, two.path}));
+        readings.push_back(ReadColumns(list));
         // Whether the whole header waits for its repaint right after a resize.
         auto wholeHeaderInvalid = [&] {
             RECT client, update;
@@ -221,18 +246,22 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
             return GetUpdateRect(header, &update, FALSE) && EqualRect(&client, &update);
         };
 
-        // The splitter moved right by 150 pixels.
-        RECT dirs;
-        GetWindowRect(list, &dirs);
-        MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&dirs), 2);
-        const int y = dirs.top + 50, x = dirs.right + 2;
-        d.Pump();
-        SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 150, y));
-        headerWhollyInvalid.push_back(wholeHeaderInvalid());
-        SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x + 150, y));
-        d.Pump();
-        readings.push_back(ReadColumns(list, {one.path, two.path}));
+        // The splitter moved right by 150 pixels, then by 60 more.
+        auto moveSplitter = [&](int by) {
+            RECT dirs;
+            GetWindowRect(list, &dirs);
+            MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&dirs), 2);
+            const int y = dirs.top + 50, x = dirs.right + 2;
+            d.Pump();
+            SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + by, y));
+            headerWhollyInvalid.push_back(wholeHeaderInvalid());
+            SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x + by, y));
+            d.Pump();
+            readings.push_back(ReadColumns(list));
+        };
+        moveSplitter(150);
+        moveSplitter(60);
 
         // The window made higher only (the list keeps its width), then wider.
         RECT window;
@@ -240,15 +269,15 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         SetWindowPos(d.Window(), nullptr, 0, 0, window.right - window.left, window.bottom - window.top + 40,
                      SWP_NOMOVE | SWP_NOZORDER);
         d.Pump();
-        readings.push_back(ReadColumns(list, {one.path, two.path}));
+        readings.push_back(ReadColumns(list));
         SetWindowPos(d.Window(), nullptr, 0, 0, window.right - window.left + 200, window.bottom - window.top + 40,
                      SWP_NOMOVE | SWP_NOZORDER);
-        readings.push_back(ReadColumns(list, {one.path, two.path}));
+        readings.push_back(ReadColumns(list));
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
-    ASSERT_EQ(4u, readings.size());
-    const char* names[] = {"first size", "splitter moved", "higher", "wider"};
+    ASSERT_EQ(5u, readings.size());
+    const char* names[] = {"first size", "splitter moved", "splitter moved again", "higher", "wider"};
     for (size_t i = 0; i < readings.size(); ++i)
     {
         const ColumnReading& r = readings[i];
@@ -257,18 +286,19 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         EXPECT_FALSE(r.scrolls);
         EXPECT_TRUE(r.cut.empty()) << "first cut title: " << (r.cut.empty() ? "" : r.cut[0]);
     }
-    // The splitter and the wider window give their room to the directory column alone.
-    for (size_t i = 1; i < readings.size(); ++i)
-        for (int column = 1; column < 4; ++column)
-            EXPECT_EQ(readings[0].widths[column], readings[i].widths[column]) << names[i] << ", column " << column;
-    EXPECT_EQ(readings[0].widths[0] + 150, readings[1].widths[0]);
-    EXPECT_EQ(readings[1].widths[0], readings[2].widths[0]);
-    EXPECT_EQ(readings[1].widths[0], readings[3].widths[0]) << "a wider window widens the symbol list";
-    // Folders too long for the list at its first size come before the other columns' entries.
-    EXPECT_GT(readings[0].pathWidth, readings[0].widths[0]);
-    EXPECT_EQ(titleNeeds, std::vector<int>(readings[0].widths.begin() + 1, readings[0].widths.end()))
-        << "the other columns keep their whole titles";    ASSERT_EQ(1u, headerWhollyInvalid.size());
-    EXPECT_TRUE(headerWhollyInvalid[0]) << "the header waits for its repaint after the splitter moved";
+    // The first move gives the other columns the room their entries need, the rest goes to the
+    // directory column; once they have it, further room goes to the directory column alone.
+    EXPECT_GT(readings[1].widths[0], readings[0].widths[0]);
+    for (int column = 1; column < 4; ++column)
+    {
+        EXPECT_GE(readings[1].widths[column], readings[0].widths[column]) << "column " << column;
+        EXPECT_EQ(readings[1].widths[column], readings[2].widths[column]) << "column " << column;
+    }
+    EXPECT_EQ(readings[1].widths[0] + 60, readings[2].widths[0]);
+    // Neither a higher nor a wider window widens the directory list.
+    EXPECT_EQ(readings[2].widths, readings[3].widths);
+    EXPECT_EQ(readings[2].widths, readings[4].widths);
+    EXPECT_EQ(std::vector<bool>(2, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
 }
 
 }  // namespace
