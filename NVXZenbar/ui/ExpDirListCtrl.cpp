@@ -123,7 +123,7 @@ void CExpDirListCtrl::FitColumns()
     const int cellMargin = 2 * MarginUnit(*this) + 2;
     std::vector<int> wanted = least;
     const int rows = GetItemCount();
-    for (size_t i = 0; i < wanted.size(); ++i)
+    for (size_t i = 1; i < wanted.size(); ++i)
         for (int row = 0; row < rows; ++row)
             wanted[i] = std::max(wanted[i], TextWidth(*this, GetItemText(row, static_cast<int>(i)).c_str()) + cellMargin);
     m_fittedWidths = FitColumnWidths(least, wanted, ColumnRoom());
@@ -182,23 +182,19 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
         othersLeast += least[i];
         othersWanted += wanted[i];
     }
-    if (wanted[0] + othersWanted <= room)
+    if (room - othersWanted >= least[0])
     {
         // The folders vary most in length: the directory column takes all the rest.
         widths[0] = room - othersWanted;
     }
-    else if (least[0] + othersLeast <= room)
+    else if (room - othersLeast >= least[0])
     {
-        // The folders come first, as far as the other titles leave room; the other columns share
-        // what is left for their entries in proportion. No title is cut.
-        widths[0] = std::max(least[0], std::min(wanted[0], room - othersLeast));
-        const int allowed = room - widths[0] - othersLeast;
+        // Each other column gives up its room for its entries in proportion; no title is cut.
+        const int allowed = room - least[0] - othersLeast;
         int given = 0;
         for (size_t i = 1; i < widths.size(); ++i)
         {
-            widths[i] = least[i];
-            if (othersWanted > othersLeast)
-                widths[i] += (wanted[i] - least[i]) * allowed / (othersWanted - othersLeast);
+            widths[i] = least[i] + (wanted[i] - least[i]) * allowed / (othersWanted - othersLeast);
             given += widths[i];
         }
         widths[0] = room - given;

@@ -71,7 +71,7 @@ private:
 int CountDirectorySymbols(const NVXZenbaroutInfo& record);
 
 // Widths for columns that need `least` (the title beside the sort arrow) and want `wanted` (their
-// widest entry) in `room` pixels. When all fit, the first column takes the rest; when not, the
-// first column's entries come before the other columns' (their titles stay whole), which
-// share what is left in proportion.
+// widest entry) in `room` pixels: every column but the first gets what it wants and the first
+// takes the rest; where the room is short, the other columns give up their entries' room in
+// proportion before any title is cut.
 std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& wanted, int room);
