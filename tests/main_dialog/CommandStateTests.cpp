@@ -301,4 +301,64 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
     EXPECT_EQ(std::vector<bool>(2, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
 }
 
+// Widths the user gave stay, also through the next start (the stored ones win over the list's
+// own sizing): the splitter then widens the directory column alone.
+TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirectoryColumn)
+{
+    WriteConfig("1000", "DEMO", {MakeAsciiDirectory("one", {1001}), MakeAsciiDirectory("two", {1002})}, {});
+    auto widthsOf = [](HWND list) {
+        std::vector<int> widths;
+        for (int i = 0; i < 4; ++i)
+            widths.push_back(listcolumns::ColumnWidth(list, i));
+        return widths;
+    };
+    auto moveSplitter = [](DialogDriver& d, HWND list, int by) {
+        RECT dirs;
+        GetWindowRect(list, &dirs);
+        MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&dirs), 2);
+        const int y = dirs.top + 50, x = dirs.right + 2;
+        SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + by, y));
+        SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x + by, y));
+        d.Pump();
+    };
+    std::vector<int> given, afterMove, atNextStart, afterNextMove;
+    {
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            HWND list = d.Item(IDC_MAIN_DIRLIST);
+            // As a drag of the header's divider leaves it.
+            SendMessageA(list, LVM_SETCOLUMNWIDTH, 1, MAKELPARAM(60, 0));
+            given = widthsOf(list);
+            moveSplitter(d, list, 80);
+            afterMove = widthsOf(list);
+            d.Command(ID_MAIN_EXIT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+    }
+    {
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            HWND list = d.Item(IDC_MAIN_DIRLIST);
+            atNextStart = widthsOf(list);
+            moveSplitter(d, list, 40);
+            afterNextMove = widthsOf(list);
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+    }
+    ASSERT_EQ(4u, given.size());
+    EXPECT_EQ(60, given[1]);
+    std::vector<int> expected = given;
+    expected[0] += 80;
+    EXPECT_EQ(expected, afterMove);
+    EXPECT_EQ(afterMove, atNextStart) << "the stored widths";
+    expected[0] += 40;
+    EXPECT_EQ(expected, afterNextMove);
+}
+
 }  // namespace
