@@ -10,6 +10,7 @@
 
 WL_BEGIN_MESSAGE_MAP(CExpDirListCtrl, CListCtrl)
     WL_ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
+    WL_ON_WM_SIZE(OnSize)
 WL_END_MESSAGE_MAP()
 
 namespace {
@@ -34,6 +35,19 @@ bool CountsAsNumber(const std::string& text, double value)
 int Sign(int value)
 {
     return value > 0 ? 1 : (value < 0 ? -1 : 0);
+}
+
+const char* const kColumnTitles[] = {"Directory", "Format", "No. Symbols", "linked catalog"};
+
+int TextWidth(const CListCtrl& list, const char* text)
+{
+    return static_cast<int>(::SendMessageA(list.m_hWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+// The header's margin unit.
+int MarginUnit(const CListCtrl& list)
+{
+    return 2 * TextWidth(list, " ");
 }
 }
 
@@ -64,67 +78,126 @@ void CExpDirListCtrl::PreSubclassWindow()
 
 void CExpDirListCtrl::InitColumns()
 {
-    // Each column is wide enough for its title with the header's sort arrow beside it and,
-    // where the list has the room, for a typical entry; together they fit the list's width at
-    // its first size, so that no column needs a horizontal scroll. Widths the user set are
-    // restored over these by the owner.
-    static const struct { const char* title; const char* typical; } columns[] = {
-        {"Directory", "C:\\Prices\\MetaStock\\"},
-        {"Format", "Ascii: Comma Delimited"},
-        {"No. Symbols", "10000"},
-        {"linked catalog", "Equities/Europe/Blue chips Germany"}};
-    const int count = static_cast<int>(sizeof columns / sizeof columns[0]);
-    const std::vector<int> widths = FitColumnWidths(*this, [&](int i) { return columns[i].title; },
-                                                    [&](int i) { return columns[i].typical; }, count);
-    for (int i = 0; i < count; ++i)
-        InsertColumn(m_nextColumn++, columns[i].title, LVCFMT_LEFT, widths[i]);
+    for (const char* title : kColumnTitles)
+        InsertColumn(m_nextColumn++, title, LVCFMT_LEFT, 0);
+    FitColumns();
+    m_nColumnRoom = ColumnRoom();
     SetExtendedStyle(GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
 }
 
-std::vector<int> FitColumnWidths(const CListCtrl& list, const std::function<const char*(int)>& title,
-                                 const std::function<const char*(int)>& typical, int count)
+int CExpDirListCtrl::ColumnRoom() const
 {
-    auto textWidth = [&list](const char* text) {
-        return static_cast<int>(::SendMessageA(list.m_hWnd, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(text)));
-    };
-    // The header's margin unit (CHeaderCtrlEx): one before the title, four after it in the
-    // sort column, where the arrow is drawn.
-    const int unit = 2 * textWidth(" ");
-    const int cellMargin = 2 * unit + 2;
-    std::vector<int> least(count), wanted(count);
-    int leastSum = 0, wantedSum = 0;
+    RECT client = {0, 0, 0, 0};
+    ::GetClientRect(m_hWnd, &client);
+    const bool scrollBar = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VSCROLL) != 0;
+    return client.right - client.left - (scrollBar ? 0 : ::GetSystemMetrics(SM_CXVSCROLL));
+}
+
+std::vector<int> CExpDirListCtrl::TitleWidths() const
+{
+    const HWND header = GetHeaderCtrl();
+    const int count = header ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    std::vector<int> least(static_cast<size_t>(std::max(count, 0)));
+    const int unit = MarginUnit(*this);
     for (int i = 0; i < count; ++i)
     {
-        least[i] = textWidth(title(i)) + 5 * unit;
-        wanted[i] = std::max(least[i], textWidth(typical(i)) + cellMargin);
-        leastSum += least[i];
-        wantedSum += wanted[i];
+        char title[64] = "";
+        HDITEMA item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = sizeof title;
+        ::SendMessageA(header, HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+        // The header's margins (CHeaderCtrlEx): one unit before the title, four after it in the
+        // sort column, where the arrow is drawn.
+        least[i] = TextWidth(*this, title) + 5 * unit;
     }
-    RECT client = {0, 0, 0, 0};
-    ::GetClientRect(list.m_hWnd, &client);
-    // Rows enough for a vertical scroll bar take its width.
-    const int room = client.right - client.left - ::GetSystemMetrics(SM_CXVSCROLL);
+    return least;
+}
+
+void CExpDirListCtrl::FitColumns()
+{
+    const std::vector<int> least = TitleWidths();
+    if (least.empty())
+        return;
+    // A cell's text has a unit of margin on either side.
+    const int cellMargin = 2 * MarginUnit(*this) + 2;
+    std::vector<int> wanted = least;
+    const int rows = GetItemCount();
+    for (size_t i = 1; i < wanted.size(); ++i)
+        for (int row = 0; row < rows; ++row)
+            wanted[i] = std::max(wanted[i], TextWidth(*this, GetItemText(row, static_cast<int>(i)).c_str()) + cellMargin);
+    m_fittedWidths = FitColumnWidths(least, wanted, ColumnRoom());
+    for (size_t i = 0; i < m_fittedWidths.size(); ++i)
+        SetColumnWidth(static_cast<int>(i), m_fittedWidths[i]);
+}
+
+bool CExpDirListCtrl::ColumnsAsFitted() const
+{
+    if (m_fittedWidths.empty())
+        return false;
+    for (size_t i = 0; i < m_fittedWidths.size(); ++i)
+        if (GetColumnWidth(static_cast<int>(i)) != m_fittedWidths[i])
+            return false;
+    return true;
+}
+
+void CExpDirListCtrl::RestoreColumnWidths(const std::vector<int>& widths)
+{
+    for (size_t i = 0; i < widths.size(); ++i)
+        SetColumnWidth(static_cast<int>(i), widths[i]);
+    m_fittedWidths.clear();
+}
+
+void CExpDirListCtrl::OnSize(UINT, int, int)
+{
+    Default();
+    const int room = ColumnRoom();
+    if (ColumnsAsFitted())
+    {
+        FitColumns();
+    }
+    else if (m_nColumnRoom >= 0 && room != m_nColumnRoom && GetHeaderCtrl())
+    {
+        // Widths the user or the layout chose stay; the directory column alone takes what the
+        // list gained or lost, down to its whole title.
+        const std::vector<int> least = TitleWidths();
+        if (!least.empty())
+            SetColumnWidth(0, std::max(least[0], GetColumnWidth(0) + room - m_nColumnRoom));
+    }
+    m_nColumnRoom = room;
+    // The header repaints by itself only where it grew: right of its last item it would keep
+    // the lines of the items it showed at the list's former size.
+    if (HWND header = GetHeaderCtrl())
+        ::InvalidateRect(header, nullptr, TRUE);
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& wanted, int room)
+{
     std::vector<int> widths = wanted;
-    if (wantedSum < room)
+    if (widths.empty())
+        return widths;
+    int othersLeast = 0, othersWanted = 0;
+    for (size_t i = 1; i < widths.size(); ++i)
     {
-        // The rest goes to the first and last columns, whose texts (folders, catalog paths)
-        // vary most in length.
-        const int rest = room - wantedSum;
-        widths.front() += rest / 2;
-        widths.back() += rest - rest / 2;
+        othersLeast += least[i];
+        othersWanted += wanted[i];
     }
-    else if (leastSum < room)
+    if (room - othersWanted >= least[0])
     {
-        // Each column gives up its room for the typical entry in proportion; no title is cut.
-        const int give = wantedSum - room;
+        // The folders vary most in length: the directory column takes all the rest.
+        widths[0] = room - othersWanted;
+    }
+    else if (room - othersLeast >= least[0])
+    {
+        // Each other column gives up its room for its entries in proportion; no title is cut.
+        const int allowed = room - least[0] - othersLeast;
         int given = 0;
-        for (int i = 0; i < count; ++i)
+        for (size_t i = 1; i < widths.size(); ++i)
         {
-            const int share = (wanted[i] - least[i]) * give / (wantedSum - leastSum);
-            widths[i] -= share;
-            given += share;
+            widths[i] = least[i] + (wanted[i] - least[i]) * allowed / (othersWanted - othersLeast);
+            given += widths[i];
         }
-        widths.front() -= give - given;
+        widths[0] = room - given;
     }
     else
     {
@@ -152,6 +225,8 @@ void CExpDirListCtrl::Fill(const std::vector<NVXZenbaroutInfo>& table, int forma
     }
     m_sortDirection = m_sortDirection ? 0 : 1;
     SortByColumn(m_sortColumn);
+    if (ColumnsAsFitted())
+        FitColumns();
 }
 
 void CExpDirListCtrl::Recount(const std::vector<NVXZenbaroutInfo>& table)
@@ -165,6 +240,8 @@ void CExpDirListCtrl::Recount(const std::vector<NVXZenbaroutInfo>& table)
         SetItemText(row, 2, std::to_string(CountDirectorySymbols(record)).c_str());
         SetItemText(row, 3, record.catalogName);
     }
+    if (ColumnsAsFitted())
+        FitColumns();
 }
 
 BOOL CExpDirListCtrl::ContainsDir(int tableIndex) const

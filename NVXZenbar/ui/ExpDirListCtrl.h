@@ -8,7 +8,6 @@
 #include "winlib/ListCtrl.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,13 @@ public:
     void PreSubclassWindow() override;
     // "Directory", "Format", "No. Symbols", "linked catalog"; grid lines and full-row selection.
     void InitColumns();
+    // Sizes the columns to the list's room (FitColumnWidths): the other columns as wide as
+    // their titles and entries need, the directory column the rest. The list does so itself
+    // while the columns are as it last sized them: when it is filled and when it is resized.
+    void FitColumns();
+    // The widths stored with the window layout; from then on the list no longer sizes the
+    // columns itself, and only the directory column follows the list's width.
+    void RestoreColumnWidths(const std::vector<int>& widths);
     // Shows the table's directories, only those of `formatFilter` unless it is -1, and sorts
     // them again by the current column in the current direction.
     void Fill(const std::vector<NVXZenbaroutInfo>& table, int formatFilter);
@@ -43,10 +49,20 @@ public:
     CHeaderCtrlEx m_header;
 
     void OnColumnClick(NMHDR* header, LRESULT* result);
+    void OnSize(UINT type, int cx, int cy);
 
     WL_DECLARE_MESSAGE_MAP()
 
 private:
+    // The width the columns share: the client width less a vertical scroll bar's, whether or
+    // not one is shown, so that rows coming and going do not move the columns.
+    int ColumnRoom() const;
+    // Each column's title with the sort arrow beside it.
+    std::vector<int> TitleWidths() const;
+    // Whether the columns still have the widths the last FitColumns gave them.
+    bool ColumnsAsFitted() const;
+    std::vector<int> m_fittedWidths;    // empty once the layout or the user set widths
+    int m_nColumnRoom = -1;             // the room at the last resize
     static int CALLBACK CompareCallback(LPARAM row1, LPARAM row2, LPARAM list);
     std::vector<std::string> m_sortTexts;   // the sort column's texts by row number, during a sort
 };
@@ -54,7 +70,8 @@ private:
 // The number of symbols in a directory's master (0 when it is missing or unreadable).
 int CountDirectorySymbols(const NVXZenbaroutInfo& record);
 
-// Widths for the list's `count` columns at the list's present size: each one holds its title
-// with the header's sort arrow, and its typical entry as far as the list's width allows.
-std::vector<int> FitColumnWidths(const CListCtrl& list, const std::function<const char*(int)>& title,
-                                 const std::function<const char*(int)>& typical, int count);
+// Widths for columns that need `least` (the title beside the sort arrow) and want `wanted` (their
+// widest entry) in `room` pixels: every column but the first gets what it wants and the first
+// takes the rest; where the room is short, the other columns give up their entries' room in
+// proportion before any title is cut.
+std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& wanted, int room);

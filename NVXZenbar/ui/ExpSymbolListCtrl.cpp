@@ -291,6 +291,7 @@ void CExpSymbolListCtrl::OnBeginDrag(NMHDR*, LRESULT* result)
 {
     m_dragging = 1;
     m_hoverRow = -1;
+    m_hoverList = nullptr;
     SetCapture(m_hWnd);
     SetDragCursor(true);
     *result = 0;
@@ -317,6 +318,7 @@ void CExpSymbolListCtrl::OnMouseMove(UINT, POINT point)
                     target->SetItemState(m_hoverRow, 0, LVIS_DROPHILITED);
                     changed = true;
                 }
+                m_hoverList = target;
                 if (::SendMessageA(GetParent(), m_checkMessage, static_cast<WPARAM>(row), 0) == 0) {
                     if (row >= 0) {
                         target->SetItemState(row, LVIS_DROPHILITED, LVIS_DROPHILITED);
@@ -344,17 +346,28 @@ void CExpSymbolListCtrl::OnLButtonDown(UINT, POINT)
 
 void CExpSymbolListCtrl::OnRButtonDown(UINT, POINT)
 {
-    if (m_dragging) {
-        ReleaseCapture();
-        m_dragging = 0;
-    }
+    if (m_dragging)
+        EndDrag();
     Default();
+}
+
+void CExpSymbolListCtrl::EndDrag()
+{
+    ReleaseCapture();
+    // A row left drawn as the drop target would stay so after the drag: the owner does not take
+    // a row in that state for a new selection.
+    if (m_hoverList && m_hoverRow >= 0) {
+        m_hoverList->SetItemState(m_hoverRow, 0, LVIS_DROPHILITED);
+        m_hoverList->RedrawItems(m_hoverRow, m_hoverRow);
+    }
+    m_hoverList = nullptr;
+    m_hoverRow = -1;
+    m_dragging = 0;
 }
 
 void CExpSymbolListCtrl::OnLButtonUp(UINT, POINT point)
 {
     if (m_dragging) {
-        ReleaseCapture();
         POINT screen = point;
         ClientToScreen(&screen);
         CListCtrl* target = ListUnder(screen);
@@ -366,7 +379,7 @@ void CExpSymbolListCtrl::OnLButtonUp(UINT, POINT point)
             RedrawItems(0, GetItemCount() - 1);
             UpdateWindow();
         }
-        m_dragging = 0;
+        EndDrag();
     }
     Default();
 }

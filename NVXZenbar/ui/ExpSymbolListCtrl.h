@@ -66,6 +66,7 @@ public:
     DWORD m_typedTime = 0;
     int32_t m_dragging = 0;
     int32_t m_hoverRow = -1;
+    CListCtrl* m_hoverList = nullptr;       // the list m_hoverRow belongs to, while dragging
     CHeaderCtrlEx m_header;
 
     WL_DECLARE_MESSAGE_MAP()
@@ -75,4 +76,6 @@ private:
     int CompareEntries(const ExportSymbolInfo& entry, const ExportSymbolInfo& pivot) const;
     CListCtrl* ListUnder(POINT screenPoint) const;
     void SetDragCursor(bool allowed) const;
+    // Ends the drag however it ends: the capture released, and no row left as the drop target.
+    void EndDrag();
 };

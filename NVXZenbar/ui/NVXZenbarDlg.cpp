@@ -342,8 +342,10 @@ void CNVXZenbarDlg::ApplyWindowLayout(const WindowLayout& layout)
     ::SetWindowPlacement(m_hWnd, &placement);
     if (layout.hasColumns)
     {
+        std::vector<int> widths;
         for (size_t i = 0; i < layout.columnWidths.size(); ++i)
-            m_DirList.SetColumnWidth((int)i, (int)(layout.columnWidths[i] & 0xFFFF));
+            widths.push_back((int)(layout.columnWidths[i] & 0xFFFF));
+        m_DirList.RestoreColumnWidths(widths);
     }
 }
 
@@ -475,7 +477,7 @@ void CNVXZenbarDlg::OnFormatComboSelChange()
     m_Settings.formatFilter = row <= 0 ? -1 : g_FormatSelectorCodes[row - 1];
     RefillDirList();
     if (!m_DirList.ContainsDir(m_nSelectedDir))
-        m_SymbolList.SetItemCountEx(0);
+        ClearSymbolList();
 }
 
 void CNVXZenbarDlg::OnListComboSelected()
@@ -563,8 +565,7 @@ void CNVXZenbarDlg::OnDirListItemChanged(NMHDR* header, LRESULT* result)
         EnableCommand(IDC_MAIN_REMOVE_DIR, FALSE);
         EnableCommand(IDC_MAIN_UPDATE_DIRS, FALSE);
         EnableCommand(IDC_MAIN_EDIT_DIR, FALSE);
-        m_SymbolList.SetItemCountEx(0);
-        m_SymbolList.EnableWindow(FALSE);
+        ClearSymbolList();
     }
 
     if (m_bFilling)
@@ -618,6 +619,16 @@ void CNVXZenbarDlg::OnSymbolListItemChanged(NMHDR* header, LRESULT* result)
     EnableCommand(IDC_MAIN_REMOVE_SYMBOL, TRUE);
     if (selected == 1)
         EnableCommand(IDC_MAIN_OPEN_SYMBOL, TRUE);
+}
+
+void CNVXZenbarDlg::ClearSymbolList()
+{
+    m_SymbolList.SetItemCountEx(0);
+    m_SymbolList.EnableWindow(FALSE);
+    // Emptied by its count, the owner-data list reports no change of its selection: the
+    // commands on selected symbols are disabled here, as there are none left.
+    EnableCommand(IDC_MAIN_REMOVE_SYMBOL, FALSE);
+    EnableCommand(IDC_MAIN_OPEN_SYMBOL, FALSE);
 }
 
 void CNVXZenbarDlg::RefreshSymbolList()

@@ -177,6 +177,9 @@ private:
     // Refills the directory list from the table with the format filter and applies the
     // active list, with the filling flag set.
     void RefillDirList();
+    // Empties and disables the symbol list when no single directory is shown, with the
+    // commands on its symbols.
+    void ClearSymbolList();
     // The update dialog for these table indexes, in order: account, directories, mode and
     // whether it starts by itself.
     std::unique_ptr<CDownloadProgressDlg> MakeUpdateDialog(const std::vector<int>& tableIndexes, int mode,

@@ -328,6 +328,10 @@ void CDownloadProgressDlg::OnBnClickedOk()
     m_bReplace = m_ReplaceCheck.GetCheck() == BST_CHECKED && !m_bNormal && !m_bNormalRealtime;
     m_bRunning = 1;
 
+    // The control that started the run is about to be disabled, which would leave no control
+    // with the focus and the keyboard without a way to stop the run: Cancel takes the focus
+    // first, so that Esc, Enter and Space ask the stop question.
+    GotoDlgCtrl(m_CancelButton.m_hWnd);
     m_DateRangeRadio.EnableWindow(FALSE);
     m_NormalRadio.EnableWindow(FALSE);
     m_NormalRealtimeRadio.EnableWindow(FALSE);

@@ -648,6 +648,87 @@ TEST_F(DownloadDialogTest, AnUpdateCutShortByTheServerKeepsItsBarWhereItGotAndCl
     EXPECT_EQ(IDOK, run.result) << "the caller takes up what the run wrote";
 }
 
+// The keyboard during a run that the server holds: however the run was started (OK, or Enter
+// in a field), the control that started it is disabled and Cancel has the focus, so Tab stays
+// there and Esc asks the stop question as a click on Cancel does.
+TEST_F(DownloadDialogTest, WhileARunGoesCancelHasTheFocusAndEscAsksTheStopQuestion)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DialogDriver&)> start;
+    };
+    const Case cases[] = {
+        {"OK clicked", [](DialogDriver& d) { EXPECT_TRUE(d.Click(IDOK)); }},
+        {"Enter on the kind", [](DialogDriver& d) {
+             d.Focus(IDC_DOWNLOAD_NORMAL);
+             d.PressKey(VK_RETURN);
+         }},
+        {"Enter in the start date", [](DialogDriver& d) {
+             EXPECT_TRUE(d.Click(IDC_DOWNLOAD_DATE_RANGE));
+             d.Type(IDC_DOWNLOAD_START_DATE, "01.01.2020");
+             d.PressKey(VK_RETURN);
+         }},
+    };
+    CDownloadProgressDlg::SetWorkerForTesting(nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The account check is held by the server until the test lets it go.
+        WaitableFlag held(false), release(false);
+        fake::FakeServer server;
+        synth::RegisterHistoryHandlers(server, std::make_shared<synth::HistoryScript>());
+        server.Handle(55, [&](fake::FakeSession& s) {
+            held = true;
+            WaitForSingleObject(release.Handle(), 60000);
+            fake::WireReader body;
+            if (s.SendStatus(1) && s.ReadBlock(body))
+                s.SendBlock(fake::WireWriter().Long(4711).Long(0));
+        });
+        ASSERT_TRUE(server.Start());
+        SetServerHost("127.0.0.1");
+        g_ServerPort = server.Port();
+        m_Questions.clear();
+        AnswerStopQuestion([] { return IDNO; });
+
+        CDownloadProgressDlg dlg(nullptr, Table({MakeDirectory("held", 0, 0)}));
+        dlg.AddDirectory(0);
+        dlg.m_strAccount = "4711";
+        dlg.m_strPassword = "secret";
+        int focusedWhileRunning = -1, focusedAfterTab = -1, focusedAfterQuestion = -1;
+        size_t questionsAfterEsc = 0;
+        bool endedByEsc = false;
+        std::string status;
+        ModalRun run = RunModalScript(dlg, [&](DialogDriver& d) {
+            c.start(d);
+            EXPECT_TRUE(d.PumpUntil([&] { return held.load(); }, 30000));
+            d.Pump();
+            focusedWhileRunning = d.FocusedId();
+            d.PressKey(VK_TAB);
+            focusedAfterTab = d.FocusedId();
+            d.PressKey(VK_ESCAPE);
+            questionsAfterEsc = m_Questions.size();
+            focusedAfterQuestion = d.FocusedId();
+            EXPECT_FALSE(dlg.IsModalEnded()) << "the question was declined: the run goes on";
+            release = true;
+            EXPECT_TRUE(d.PumpUntil([&] { return d.Text(IDCANCEL) == "Close"; }, 30000));
+            status = d.Text(IDC_DOWNLOAD_STATUS) + "|" + d.Text(IDC_DOWNLOAD_OUTCOME);
+            d.PressKey(VK_ESCAPE);
+            endedByEsc = dlg.IsModalEnded();
+        });
+        release = true;
+        server.Stop();
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(IDCANCEL, focusedWhileRunning);
+        EXPECT_EQ(IDCANCEL, focusedAfterTab) << "Cancel is the one control left to the keyboard";
+        ASSERT_EQ(1u, questionsAfterEsc);
+        EXPECT_EQ("Stop update process?", m_Questions[0]);
+        EXPECT_EQ(IDCANCEL, focusedAfterQuestion);
+        EXPECT_TRUE(endedByEsc);
+        EXPECT_EQ(IDCANCEL, run.result) << "a declined stop ends as \"Update finished\": " << status;
+    }
+}
+
 TEST_F(DownloadDialogTest, InAnAutomaticRunADeclinedStopStillEndsWithOk)
 {
     CDownloadProgressDlg dlg(nullptr, Table({}));
