@@ -26,6 +26,14 @@ using winlib::DialogDriver;
 using winlib::ModalRun;
 using winlib::RunModalScript;
 
+// The account check answered with account session 4711.
+void AnswerAccountCheck(fake::FakeSession& s)
+{
+    fake::WireReader body;
+    if (s.SendStatus(1) && s.ReadBlock(body))
+        s.SendBlock(fake::WireWriter().Long(4711).Long(0));
+}
+
 std::vector<NVXZenbaroutInfo> Table(std::initializer_list<NVXZenbaroutInfo> entries)
 {
     return std::vector<NVXZenbaroutInfo>(entries);
@@ -609,11 +617,7 @@ TEST_F(DownloadDialogTest, AnUpdateCutShortByTheServerKeepsItsBarWhereItGotAndCl
     auto history = std::make_shared<synth::HistoryScript>();
     history->dailyFaults.dropAfterSections = 1;
     synth::RegisterHistoryHandlers(server, history);
-    server.Handle(55, [](fake::FakeSession& s) {
-        fake::WireReader body;
-        if (s.SendStatus(1) && s.ReadBlock(body))
-            s.SendBlock(fake::WireWriter().Long(4711).Long(0));
-    });
+    server.Handle(55, AnswerAccountCheck);
     ASSERT_TRUE(server.Start());
     SetServerHost("127.0.0.1");
     g_ServerPort = server.Port();
@@ -681,9 +685,7 @@ TEST_F(DownloadDialogTest, WhileARunGoesCancelHasTheFocusAndEscAsksTheStopQuesti
         server.Handle(55, [&](fake::FakeSession& s) {
             held = true;
             WaitForSingleObject(release.Handle(), 60000);
-            fake::WireReader body;
-            if (s.SendStatus(1) && s.ReadBlock(body))
-                s.SendBlock(fake::WireWriter().Long(4711).Long(0));
+            AnswerAccountCheck(s);
         });
         ASSERT_TRUE(server.Start());
         SetServerHost("127.0.0.1");

@@ -153,6 +153,30 @@ protected:
         return dlg.DoModal();
     }
 
+    // Starts a run by OK, waits until the dialog shows its outcome, reads it and closes with
+    // "Close": what a run the user started leaves on the screen when it ends incomplete.
+    struct EndedRun
+    {
+        INT_PTR result = 0;
+        bool shown = false;
+        bool stillOpen = false;
+        std::string status, lines, close;
+    };
+    EndedRun RunUntilItsOutcomeIsShown(const std::vector<NVXZenbaroutInfo>& dirs)
+    {
+        EndedRun run;
+        run.result = RunDialog(dirs, false, [&](HWND d) {
+            SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
+            run.shown = events.outcomeShown.Wait();
+            run.stillOpen = !events.destroyed.Seen();
+            run.status = StatusText(d);
+            run.lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
+            run.close = ItemText(d, IDCANCEL);
+            PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        });
+        return run;
+    }
+
     void ExpectFiles(const NVXZenbaroutInfo& dir, int firstDay, int lastDay)
     {
         std::vector<int> ids = DirectoryIds(dir);
@@ -353,24 +377,14 @@ TEST_F(DownloadDialogRunTest, AnUpdateWithTheServerDownStaysOpenSayingWhatFailed
 {
     std::vector<NVXZenbaroutInfo> dirs = {MakeDirectory(tmp.Sub("down"), FORMAT_ASCII_COMMA, OleOf(today - 20), 0)};
     srv.server.Stop();
-    std::string status, lines, close;
-    bool shown = false, stillOpen = false;
-    INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
-        SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
-        shown = events.outcomeShown.Wait();
-        stillOpen = !events.destroyed.Seen();
-        status = StatusText(d);
-        lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
-        close = ItemText(d, IDCANCEL);
-        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ("Update incomplete: 1 connection failed", status);
-    EXPECT_EQ(0u, lines.find("The account check failed: Open Grund: Socketfehler: 10061 WSAECONNREFUSED")) << lines;
-    EXPECT_EQ(std::string::npos, lines.find("refused"));
-    EXPECT_EQ("Close", close);
-    EXPECT_EQ(IDOK, result);
+    EndedRun run = RunUntilItsOutcomeIsShown(dirs);
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(run.stillOpen);
+    EXPECT_EQ("Update incomplete: 1 connection failed", run.status);
+    EXPECT_EQ(0u, run.lines.find("The account check failed: Open Grund: Socketfehler: 10061 WSAECONNREFUSED")) << run.lines;
+    EXPECT_EQ(std::string::npos, run.lines.find("refused"));
+    EXPECT_EQ("Close", run.close);
+    EXPECT_EQ(IDOK, run.result);
     EXPECT_TRUE(DirectoryIds(dirs[0]).empty());
 }
 
@@ -393,26 +407,16 @@ TEST_F(DownloadDialogRunTest, SymbolsWithoutAServerIdKeepTheDialogOpen)
         ASSERT_EQ(1, d.Save());
     }
     dirs[0].catalogId = 0;
-    std::string status, lines, close;
-    bool shown = false, stillOpen = false;
-    INT_PTR result = RunDialog(dirs, false, [&](HWND d) {
-        SendDlgItemMessageA(d, IDOK, BM_CLICK, 0, 0);
-        shown = events.outcomeShown.Wait();
-        stillOpen = !events.destroyed.Seen();
-        status = StatusText(d);
-        lines = ItemText(d, IDC_DOWNLOAD_OUTCOME);
-        close = ItemText(d, IDCANCEL);
-        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    });
-    EXPECT_TRUE(shown);
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ("Update incomplete: 2 symbols skipped", status);
+    EndedRun run = RunUntilItsOutcomeIsShown(dirs);
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(run.stillOpen);
+    EXPECT_EQ("Update incomplete: 2 symbols skipped", run.status);
     EXPECT_EQ(std::string("The export directory ") + dirs[0].path +
                   " lists symbols without a server id; the directory was left without its update (its 2 symbols "
                   "have no server id).",
-              lines);
-    EXPECT_EQ("Close", close);
-    EXPECT_EQ(IDOK, result);
+              run.lines);
+    EXPECT_EQ("Close", run.close);
+    EXPECT_EQ(IDOK, run.result);
     EXPECT_TRUE(srv.script->lastDaily.empty());
 }
 
