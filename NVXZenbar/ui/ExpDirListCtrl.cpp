@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 WL_BEGIN_MESSAGE_MAP(CExpDirListCtrl, CListCtrl)
     WL_ON_NOTIFY_REFLECT(LVN_COLUMNCLICK, OnColumnClick)
@@ -95,22 +96,14 @@ int CExpDirListCtrl::ColumnRoom() const
 
 std::vector<int> CExpDirListCtrl::TitleWidths() const
 {
-    const HWND header = GetHeaderCtrl();
-    const int count = header ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
-    std::vector<int> least(static_cast<size_t>(std::max(count, 0)));
+    // Before InitColumns there are no columns to size.
+    const size_t count = std::min(static_cast<size_t>(std::max(m_nextColumn, 0)), std::size(kColumnTitles));
+    std::vector<int> least(count);
     const int unit = MarginUnit(*this);
-    for (int i = 0; i < count; ++i)
-    {
-        char title[64] = "";
-        HDITEMA item = {};
-        item.mask = HDI_TEXT;
-        item.pszText = title;
-        item.cchTextMax = sizeof title;
-        ::SendMessageA(header, HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
-        // The header's margins (CHeaderCtrlEx): one unit before the title, four after it in the
-        // sort column, where the arrow is drawn.
-        least[i] = TextWidth(*this, title) + 5 * unit;
-    }
+    // The header's margins (CHeaderCtrlEx): one unit before the title, four after it in the
+    // sort column, where the arrow is drawn.
+    for (size_t i = 0; i < count; ++i)
+        least[i] = TextWidth(*this, kColumnTitles[i]) + 5 * unit;
     return least;
 }
 
