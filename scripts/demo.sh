@@ -20,8 +20,8 @@
 # With --again step 3 keeps the configuration and the export folders of the run before (only
 # the server's port is set anew), and step 4 is an incremental update of the files that run
 # wrote: "zelk.exe -updateallrt", which asks for the bars up to today (-updateall stops at
-# yesterday, so on the same day it would find nothing new). The script then names every file
-# the update changed.
+# yesterday, so on the same day it would find nothing new). Step 5 then says which run of the
+# folders it was and names only the files that update wrote or removed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -45,7 +45,9 @@ fi
 
 if [ "$inside" = 0 ]; then
   echo "== building (build/demo)"
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # The toolchain file counts only on the first configure: later ones would warn that it is unused.
+  cmake -S . -B "$build" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
   targets="zelk zelkdemoserver zelkdemosetup"
   available=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*\).*/\1/p')
   for extra in zelkupd zelkupdrun; do
@@ -66,6 +68,8 @@ server_exe="$build/tests/demoserver/zelkdemoserver.exe"
 setup_exe="$build/tests/demoserver/zelkdemosetup.exe"
 data_dir="$WINEPREFIX/drive_c/ZelkDemo"
 server_log="$build/demoserver.log"
+# How many runs of zelk.exe the export folders have had since they were made anew.
+runs_file="$build/folder-runs.txt"
 
 if [ "$again" = 1 ] && [ ! -d "$data_dir" ]; then
   echo "--again updates the folders of an earlier run, and there are none: run scripts/demo.sh first" >&2
@@ -120,6 +124,18 @@ else
   wine "$setup_exe" "$port" 'C:\ZelkDemo' | tr -d '\r'
 fi
 
+# Folders made anew start their count at 1. Folders an older demo made have no count: theirs
+# stays unknown rather than guessed.
+run=1
+if [ "$again" = 1 ]; then
+  previous=$(cat "$runs_file" 2>/dev/null || true)
+  case "$previous" in
+    '' | *[!0-9]*) run="" ;;
+    *) run=$((previous + 1)) ;;
+  esac
+fi
+if [ -n "$run" ]; then echo "$run" >"$runs_file"; else rm -f "$runs_file"; fi
+
 if [ "$interactive" = 1 ]; then
   echo "== running: wine zelk.exe (close its window when done)"
   echo "   'Add new directory.' opens the Directory Editor: a folder below C:\\ZelkDemo, a format and"
@@ -140,11 +156,14 @@ else
   fi
 fi
 
-echo "== files written"
-(cd "$data_dir" && find . -type f -printf '%-28p %8s bytes\n' | sort)
-
-if [ "$again" = 1 ]; then
-  echo "== what the second update changed"
+if [ "$again" = 0 ]; then
+  if [ "$interactive" = 1 ]; then how="the session in the client's window"; else how="a first update: zelk.exe -updateall"; fi
+  echo "== files written by run 1 of the export folders ($how)"
+  (cd "$data_dir" && find . -type f -printf '%-28p %8s bytes\n' | sort)
+else
+  which="a later run"
+  [ -n "$run" ] && which="run $run"
+  echo "== files written by $which of the export folders (an incremental update: zelk.exe -updateallrt)"
   snapshot "$build/files-after.txt"
   python3 - "$build/files-before.txt" "$build/files-after.txt" <<'PY'
 import sys
@@ -157,7 +176,7 @@ def read(name):
     return files
 
 before, after = read(sys.argv[1]), read(sys.argv[2])
-same = 0
+untouched = 0
 for path in sorted(set(before) | set(after)):
     old, new = before.get(path), after.get(path)
     if old is None:
@@ -169,8 +188,10 @@ for path in sorted(set(before) | set(after)):
     elif old[1] != new[1]:
         print("  rewritten  %-24s %8d bytes, the same content" % (path, new[0]))
     else:
-        same += 1
-print("  %d file(s) untouched" % same)
+        untouched += 1
+if untouched == len(set(before) | set(after)):
+    print("  none: the update wrote no file")
+print("  %d file(s) untouched" % untouched)
 PY
 fi
 
