@@ -130,6 +130,18 @@ void CConfigStore::KeepAside(FileKind kind, const char* fileName, std::string me
     m_problems.push_back(message);
 }
 
+void CConfigStore::LostRecords(const std::string& what)
+{
+    m_leftUndone.push_back(what);
+}
+
+void CConfigStore::NotWritten(FileKind kind, const char* fileName)
+{
+    // The window layout is no work of the user's that a run could leave undone.
+    if (kind != WindowFile)
+        m_leftUndone.push_back(std::string(fileName) + " could not be written");
+}
+
 bool CConfigStore::MayReplace(FileKind kind, const char* fileName)
 {
     if (!m_keepAsIs[kind])
@@ -140,17 +152,22 @@ bool CConfigStore::MayReplace(FileKind kind, const char* fileName)
 
 void CConfigStore::Replace(FileKind kind, const char* fileName, const std::vector<unsigned char>& bytes)
 {
-    if (!MayReplace(kind, fileName))
+    if (!MayReplace(kind, fileName)) {
+        NotWritten(kind, fileName);
         return;
+    }
     std::string error;
-    if (!ReplaceFileWith(PathOf(fileName), bytes, error))
+    if (!ReplaceFileWith(PathOf(fileName), bytes, error)) {
         m_problems.push_back(error + "; the file keeps its previous content.");
+        NotWritten(kind, fileName);
+    }
 }
 
 void CConfigStore::Load(UserSettings& settings, bool& sortStateRead, std::vector<NVXZenbaroutInfo>& directories,
                         std::vector<CNVXDirListInfo*>& lists, WindowLayout& window)
 {
     m_problems.clear();
+    m_leftUndone.clear();
     sortStateRead = false;
     LoadUser(settings, sortStateRead);
     LoadDirectories(settings, directories);
@@ -224,8 +241,10 @@ void CConfigStore::LoadDirectories(const UserSettings& settings, std::vector<NVX
     ReadFileResult read = ReadWholeFile(PathOf(CONFIG_DIR_FILE), bytes);
     if (read == ReadFileResult::Missing)
         return;
+    const std::string noneLoaded = std::string("the directory records of ") + CONFIG_DIR_FILE + " were not loaded";
     if (read == ReadFileResult::Failed) {
         Refuse(DirFile, CONFIG_DIR_FILE, "it cannot be read");
+        LostRecords(noneLoaded);
         return;
     }
     // A fragment after the last whole record is no directory: the whole records are taken.
@@ -236,6 +255,7 @@ void CConfigStore::LoadDirectories(const UserSettings& settings, std::vector<NVX
     for (size_t i = 0; i < records.size(); ++i) {
         if (!DirectoryRecordIsSound(records[i])) {
             Refuse(DirFile, CONFIG_DIR_FILE, "directory record " + std::to_string(i + 1) + " has a text without end");
+            LostRecords(noneLoaded);
             return;
         }
         // A record converted from the older form starts again from the default interval.
@@ -243,10 +263,13 @@ void CConfigStore::LoadDirectories(const UserSettings& settings, std::vector<NVX
             records[i].interval = kConvertedInterval;
     }
     directories.insert(directories.end(), records.begin(), records.end());
-    if (fragment)
+    if (fragment) {
         ReadPartly(DirFile, CONFIG_DIR_FILE,
                    "its last " + Counted(fragment, "byte is", "bytes are") + " no whole directory record",
                    Counted(records.size(), "whole directory record", "whole directory records") + " loaded");
+        // The file has no count: a fragment is what is left of a record that was cut.
+        LostRecords(std::string("a directory record of ") + CONFIG_DIR_FILE + " was not loaded");
+    }
 }
 
 void CConfigStore::LoadLists(std::vector<CNVXDirListInfo*>& lists)
@@ -255,18 +278,23 @@ void CConfigStore::LoadLists(std::vector<CNVXDirListInfo*>& lists)
     ReadFileResult read = ReadWholeFile(PathOf(CONFIG_LIST_FILE), bytes);
     if (read == ReadFileResult::Missing || (read == ReadFileResult::Read && bytes.empty()))
         return;
+    // A file that is not empty was written with at least one list.
+    const std::string noneLoaded = std::string("the lists of ") + CONFIG_LIST_FILE + " were not loaded";
     if (read == ReadFileResult::Failed) {
         Refuse(ListFile, CONFIG_LIST_FILE, "it cannot be read");
+        LostRecords(noneLoaded);
         return;
     }
     ConfigReader file(bytes);
     int32_t count = 0;
     if (!file.ReadInt32(count)) {
         Refuse(ListFile, CONFIG_LIST_FILE, "its list count is cut short");
+        LostRecords(noneLoaded);
         return;
     }
     if (count < 0) {
         Refuse(ListFile, CONFIG_LIST_FILE, "it claims " + std::to_string(count) + " lists");
+        LostRecords(noneLoaded);
         return;
     }
     // The lists are read while they are whole: a file that ends inside a list keeps the lists
@@ -288,18 +316,26 @@ void CConfigStore::LoadLists(std::vector<CNVXDirListInfo*>& lists)
     if (!error.empty() && !cut) {
         FreeDirLists(loaded);
         Refuse(ListFile, CONFIG_LIST_FILE, error);
+        LostRecords(noneLoaded);
         return;
     }
     lists.insert(lists.end(), loaded.begin(), loaded.end());
     const std::string whole = Counted(loaded.size(), "whole list", "whole lists") + " loaded";
-    if (cut)
+    if (cut) {
         ReadPartly(ListFile, CONFIG_LIST_FILE,
                    "it ends inside list " + std::to_string(loaded.size() + 1) + " of the " + std::to_string(count) +
                        " it claims",
                    whole);
-    else if (!file.AtEnd())
+        // The count may be the damaged part: how many lists were lost is not known.
+        LostRecords(loaded.empty() ? noneLoaded
+                                   : std::string("the lists of ") + CONFIG_LIST_FILE + " after its first " +
+                                         (loaded.size() == 1 ? std::string("one") : std::to_string(loaded.size())) +
+                                         " were not loaded");
+    } else if (!file.AtEnd()) {
+        // Bytes after the lists the count promises lose no list.
         ReadPartly(ListFile, CONFIG_LIST_FILE,
                    Counted(file.Remaining(), "byte follows", "bytes follow") + " its last list", whole);
+    }
 }
 
 void CConfigStore::LoadWindow(WindowLayout& window)
@@ -328,6 +364,7 @@ void CConfigStore::StoreUserAndPassword(const UserSettings& settings)
     // that record's account with another password.
     if (!MayReplace(PasswordFile, PASSWORD_STORE_FILE) || !MayReplace(UserFile, CONFIG_USER_FILE)) {
         m_problems.push_back(std::string(CONFIG_USER_FILE) + " and the stored password keep their previous content.");
+        NotWritten(UserFile, CONFIG_USER_FILE);
         return;
     }
     const std::string account(settings.account, strnlen(settings.account, sizeof(settings.account)));
@@ -372,6 +409,7 @@ void CConfigStore::StoreUserAndPassword(const UserSettings& settings)
         if (!ReplaceFileWith(PathOf(CONFIG_USER_FILE), &record, sizeof(record), error)) {
             // The record names the old account, which still finds its own password.
             m_problems.push_back(error + "; the file keeps its previous content.");
+            NotWritten(UserFile, CONFIG_USER_FILE);
         } else if (bridged) {
             // The old account's password leaves the store; should this write fail, it stays
             // protected there until the next save.
@@ -380,6 +418,7 @@ void CConfigStore::StoreUserAndPassword(const UserSettings& settings)
         }
     } else {
         m_problems.push_back(error + "; " + CONFIG_USER_FILE + " and the stored password keep their previous content.");
+        NotWritten(UserFile, CONFIG_USER_FILE);
     }
     SecureZeroMemory(&next[0].password[0], next[0].password.size());
 }
@@ -388,6 +427,7 @@ void CConfigStore::Store(UserSettings& settings, const std::vector<NVXZenbaroutI
                          const std::vector<CNVXDirListInfo*>& lists, const WindowLayout& window)
 {
     m_problems.clear();
+    m_leftUndone.clear();
 
     std::vector<unsigned char> dirBytes(directories.size() * sizeof(NVXZenbaroutInfo));
     if (!dirBytes.empty())
@@ -404,6 +444,7 @@ void CConfigStore::Store(UserSettings& settings, const std::vector<NVXZenbaroutI
                 m_problems.push_back("The list \"" + std::string(list->name, strnlen(list->name, sizeof(list->name))) +
                                      "\" has a name or directory path too long to be stored; " + CONFIG_LIST_FILE +
                                      " keeps its previous content.");
+                NotWritten(ListFile, CONFIG_LIST_FILE);
                 break;
             }
         }

@@ -9,6 +9,11 @@
 // fragment after its last whole record, NVXLstDir.cfg ending inside a list or with bytes after
 // its last list) is read as far as its whole records go, kept aside the same way and reported
 // once; its records are never lost because of a tail.
+//
+// What a load or save left undone of the user's work is told apart from what it only names:
+// directory or list records that a damaged NVXExpDir.cfg or NVXLstDir.cfg lost, and each file
+// but the window layout that a save could not write, are LeftUndone(); damage to the window
+// layout and bytes after the last list that NVXLstDir.cfg counts lose nothing the user defined.
 #pragma once
 
 #include "NVXZenbar/store/NVXZenbaroutInfo.h"
@@ -75,11 +80,17 @@ public:
 
     // Messages of the last Load or Store: refused files and files that could not be written.
     const std::vector<std::string>& Problems() const { return m_problems; }
+    // Of those, what was left undone, one short text each: directory or list records the load
+    // lost ("a directory record of NVXExpDir.cfg was not loaded") and files the save could not
+    // write ("NVXLstDir.cfg could not be written"), the window layout apart.
+    const std::vector<std::string>& LeftUndone() const { return m_leftUndone; }
 
 private:
     enum FileKind { UserFile, DirFile, ListFile, WindowFile, PasswordFile, FileKindCount };
 
     void Refuse(FileKind kind, const char* fileName, const std::string& reason);
+    void LostRecords(const std::string& what);
+    void NotWritten(FileKind kind, const char* fileName);
     void ReadPartly(FileKind kind, const char* fileName, const std::string& reason, const std::string& whatWasRead);
     void KeepAside(FileKind kind, const char* fileName, std::string message);
     bool MayReplace(FileKind kind, const char* fileName);
@@ -95,4 +106,5 @@ private:
     std::string m_folder;                 // ends with a backslash
     bool m_keepAsIs[FileKindCount];       // refused and no copy could be kept: never replaced
     std::vector<std::string> m_problems;
+    std::vector<std::string> m_leftUndone;
 };

@@ -2,19 +2,42 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 int g_exitCode = ZELK_EXIT_OK;
 std::string g_status;
+std::vector<std::string> g_leftUndone;
+
+std::string LeftUndoneText()
+{
+    std::string text = "The update is incomplete: ";
+    for (size_t i = 0; i < g_leftUndone.size(); ++i)
+        text += (i ? "; " : "") + g_leftUndone[i];
+    return text + ".";
+}
 
 }  // namespace
 
 void SetCommandLineResult(int exitCode, const std::string& status)
 {
-    g_exitCode = exitCode;
-    g_status = status;
-    if (!status.empty())
-        ReportStatusText(status);
+    // Exit 0 says that nothing was left undone.
+    const bool undone = exitCode == ZELK_EXIT_OK && !g_leftUndone.empty();
+    g_exitCode = undone ? ZELK_EXIT_UPDATE_INCOMPLETE : exitCode;
+    g_status = undone ? LeftUndoneText() : status;
+    if (!g_status.empty())
+        ReportStatusText(g_status);
+}
+
+void NoteLeftUndone(const std::string& item)
+{
+    if (std::find(g_leftUndone.begin(), g_leftUndone.end(), item) != g_leftUndone.end())
+        return;
+    g_leftUndone.push_back(item);
+    if (g_exitCode == ZELK_EXIT_OK)
+        SetCommandLineResult(ZELK_EXIT_OK, "");
 }
 
 int GetCommandLineExitCode()
@@ -31,6 +54,7 @@ void ResetCommandLineResult()
 {
     g_exitCode = ZELK_EXIT_OK;
     g_status.clear();
+    g_leftUndone.clear();
 }
 
 void ReportStatusText(const std::string& text)

@@ -15,13 +15,20 @@ enum CommandLineExitCode
     ZELK_EXIT_ARGUMENT_REFUSED = 4,      // a path that does not fit its field
     ZELK_EXIT_UPDATE_CANCELLED = 5,      // the update dialog did not end with OK
     ZELK_EXIT_ACCOUNT_REFUSED = 6,       // the update's account check gave no session
-    ZELK_EXIT_UPDATE_INCOMPLETE = 7,     // the update ran into connection errors
+    ZELK_EXIT_UPDATE_INCOMPLETE = 7,     // something asked for was left undone; the lines name it
     ZELK_EXIT_DEFINITION_FILE_FAILED = 8,
     ZELK_EXIT_STARTUP_FAILED = 9,        // Windows Sockets, or the main window could not be created
 };
 
-// Records the outcome and reports the text (when not empty). A later call replaces it.
+// Records the outcome and reports the text (when not empty). A later call replaces it; a result
+// of 0 after NoteLeftUndone is ZELK_EXIT_UPDATE_INCOMPLETE (see there).
 void SetCommandLineResult(int exitCode, const std::string& status);
+// Notes something the run left undone that its own result does not name (a configuration file
+// that lost directory or list records, or that could not be written), whose problem has been
+// reported already. Exit 0 then no longer holds: a result of 0, set before or after, becomes
+// ZELK_EXIT_UPDATE_INCOMPLETE with a text naming each item; any other code stays, since it names
+// a failure already.
+void NoteLeftUndone(const std::string& item);
 int GetCommandLineExitCode();
 const std::string& GetCommandLineStatus();
 // Forgets the outcome (tests run several in one process).

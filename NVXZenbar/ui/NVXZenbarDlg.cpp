@@ -408,6 +408,11 @@ void CNVXZenbarDlg::StoreConfig()
 
 void CNVXZenbarDlg::ShowConfigProblems(const CConfigStore& store)
 {
+    // A directory or list the configuration lost, or a file the save could not write, is work
+    // left undone: a run started with a switch cannot end with 0 then.
+    if (!command.empty())
+        for (const std::string& item : store.LeftUndone())
+            NoteLeftUndone(item);
     if (store.Problems().empty())
         return;
     if (IsUnattended())

@@ -100,6 +100,10 @@ void CNVXZenbarDlg::RunCommandLine()
                                  "; not every directory is up to date.");
     }
     else
+    {
+        // Still 7 when the configuration lost a directory or list or could not be written
+        // (NoteLeftUndone), also by the save that follows.
         SetCommandLineResult(ZELK_EXIT_OK, "");
+    }
     OnCancel();
 }

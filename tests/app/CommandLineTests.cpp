@@ -1,6 +1,7 @@
-// The command line as tables: how the arguments are read, and which export directories each
-// update switch stands for.
+// The command line as tables: how the arguments are read, which export directories each
+// update switch stands for, and which exit code a run ends with.
 #include "NVXZenbar/ui/CommandLine.h"
+#include "NVXZenbar/ui/CommandLineResult.h"
 
 #include "NVXZenbar/update/UpdateDirSymbolInfo.h"
 
@@ -164,6 +165,67 @@ TEST_F(ChooseDirectoriesTest, TrailingBackslashMakesNoDifference)
     EXPECT_EQ(ChooseDirectories("-listupdate", "Imported", table, lists).directories, (std::vector<int>{1, 4}));
     EXPECT_EQ(ChooseDirectories("-dirupdate", "E:\\Imported\\", table, lists).directories, std::vector<int>{4});
     EXPECT_EQ(ChooseDirectories("-dirupdate", "E:\\Imported", table, lists).directories, std::vector<int>{4});
+}
+
+// Work left undone beside the run's own result (a configuration that lost a directory or could
+// not be written) makes a 0 a 7, whether it is noted before the result or after it; a code that
+// names another failure stays.
+TEST(CommandLineResult, WorkLeftUndoneTurnsOnlyASuccessIntoIncomplete)
+{
+    struct Step
+    {
+        int code;            // -1: NoteLeftUndone(item) instead of a result
+        const char* item;
+    };
+    struct ResultCase
+    {
+        const char* name;
+        std::vector<Step> steps;
+        int exitCode;
+        const char* status;
+    };
+    const char* const lost = "a directory record of NVXExpDir.cfg was not loaded";
+    const char* const unwritten = "NVXExpDir.cfg could not be written";
+    const ResultCase cases[] = {
+        {"nothing undone", {{ZELK_EXIT_NOT_RUN, ""}, {ZELK_EXIT_OK, ""}}, ZELK_EXIT_OK, ""},
+        {"noted while the run had not ended", {{ZELK_EXIT_NOT_RUN, ""}, {-1, lost}, {ZELK_EXIT_OK, ""}},
+         ZELK_EXIT_UPDATE_INCOMPLETE, "The update is incomplete: a directory record of NVXExpDir.cfg was not loaded."},
+        {"noted after the success", {{ZELK_EXIT_NOT_RUN, ""}, {ZELK_EXIT_OK, ""}, {-1, unwritten}},
+         ZELK_EXIT_UPDATE_INCOMPLETE, "The update is incomplete: NVXExpDir.cfg could not be written."},
+        {"each item once, in order",
+         {{ZELK_EXIT_NOT_RUN, ""}, {-1, lost}, {-1, unwritten}, {-1, lost}, {ZELK_EXIT_OK, ""}},
+         ZELK_EXIT_UPDATE_INCOMPLETE,
+         "The update is incomplete: a directory record of NVXExpDir.cfg was not loaded; NVXExpDir.cfg could not be "
+         "written."},
+        {"the run's own 7 keeps its text", {{-1, lost}, {ZELK_EXIT_UPDATE_INCOMPLETE, "1 symbol skipped"}, {-1, unwritten}},
+         ZELK_EXIT_UPDATE_INCOMPLETE, "1 symbol skipped"},
+        {"not run", {{ZELK_EXIT_NOT_RUN, ""}, {-1, lost}, {ZELK_EXIT_NOT_RUN, "no account"}, {-1, unwritten}},
+         ZELK_EXIT_NOT_RUN, "no account"},
+        {"log-on failed", {{-1, lost}, {ZELK_EXIT_LOGON_FAILED, "log-on"}, {-1, unwritten}}, ZELK_EXIT_LOGON_FAILED,
+         "log-on"},
+        {"nothing to update", {{-1, lost}, {ZELK_EXIT_NOTHING_TO_UPDATE, "none"}}, ZELK_EXIT_NOTHING_TO_UPDATE, "none"},
+        {"cancelled", {{ZELK_EXIT_UPDATE_CANCELLED, "cancelled"}, {-1, unwritten}}, ZELK_EXIT_UPDATE_CANCELLED,
+         "cancelled"},
+        {"account refused", {{-1, lost}, {ZELK_EXIT_ACCOUNT_REFUSED, "refused"}, {-1, unwritten}},
+         ZELK_EXIT_ACCOUNT_REFUSED, "refused"},
+        {"start-up failed", {{ZELK_EXIT_OK, ""}, {-1, lost}, {ZELK_EXIT_STARTUP_FAILED, "store"}}, ZELK_EXIT_STARTUP_FAILED,
+         "store"},
+    };
+    for (const ResultCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetCommandLineResult();
+        for (const Step& step : c.steps)
+        {
+            if (step.code < 0)
+                NoteLeftUndone(step.item);
+            else
+                SetCommandLineResult(step.code, step.item);
+        }
+        EXPECT_EQ(c.exitCode, GetCommandLineExitCode());
+        EXPECT_EQ(c.status, GetCommandLineStatus());
+    }
+    ResetCommandLineResult();
 }
 
 }  // namespace

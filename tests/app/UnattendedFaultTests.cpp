@@ -14,6 +14,7 @@
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/ui/CommandLineResult.h"
 #include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 #include "NVXZenbar/update/UpdateProgress.h"
 #include "NVXZenbar/update/UpdateRun.h"
 #include "fakeserver/handlers/ConnectionFaults.h"
@@ -85,7 +86,7 @@ class UnattendedRun;
 struct FaultCase
 {
     const char* name;
-    std::string arguments;
+    std::string arguments;   // "%ascii%" stands for the ASCII directory's folder
     std::function<void(UnattendedRun&)> arrange;   // damages files or arms the server
     DWORD exitCode;
     std::function<std::vector<std::string>(const UnattendedRun&)> errorLines;   // each must appear
@@ -226,6 +227,20 @@ public:
             keptCopies[path + ".damaged"] = bytes;
         configDamaged = true;
     }
+    // Configuration files held open by another program while the run goes, so that every save
+    // fails on them as on a full disk; the window layout is written first, as an earlier run
+    // of the window leaves it.
+    void HoldConfig(const std::vector<const char*>& names)
+    {
+        ConfigWriter layout;
+        WindowLayout().Serialize(layout);
+        WriteFileBytes(ConfigFile(CONFIG_WINDOW_FILE), std::string(layout.Bytes().begin(), layout.Bytes().end()));
+        std::vector<std::string> paths;
+        for (const char* name : names)
+            paths.push_back(ConfigFile(name));
+        held.reset(new HeldFiles(paths));
+        ASSERT_TRUE(held->AllHeld());
+    }
 
     TestFolder folder{"zelk-fault-"};
     AppServer server;
@@ -246,8 +261,12 @@ TEST_P(UnattendedRun, EndsWithItsCodeAndLeavesFilesWhole)
     std::map<std::string, std::string> before;
     Snapshot(folder.Path(), before);
 
+    std::string arguments = c.arguments;
+    const size_t folderAt = arguments.find("%ascii%");
+    if (folderAt != std::string::npos)
+        arguments.replace(folderAt, 7, "\"" + std::string(ascii.path, strlen(ascii.path) - 1) + "\"");
     bool boxSeen = false;
-    ProgramRun run = RunZelk(c.arguments, c.timeoutMs, [&](DWORD pid) {
+    ProgramRun run = RunZelk(arguments, c.timeoutMs, [&](DWORD pid) {
         // A message box of the client has the program's name as its caption.
         boxSeen = boxSeen || FindProcessWindow(pid, "zelk") != nullptr;
     });
@@ -348,6 +367,7 @@ std::string SymbolSkipped(int id, const NVXZenbaroutInfo& info, const char* why)
 }
 
 const char* const kIncomplete = "The update is incomplete";
+const char* const kDirectoryRecordLost = "The update is incomplete: a directory record of NVXExpDir.cfg was not loaded.";
 
 std::string MasterDamaged(const NVXZenbaroutInfo& info, const char* file)
 {
@@ -456,23 +476,49 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
                                                   kIncomplete, "2 symbols skipped"};
               },
               AllBut({10003, 10004})},
-    FaultCase{"DirectoryConfigWithATail", "-updateall",
+    // A directory record the configuration lost was not updated: the rest is, and the run ends
+    // with 7, with every switch; a fragment after the last whole record may be all that is left
+    // of one.
+    FaultCase{"DirectoryConfigWithATail", "-updateallrt",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b += std::string(100, 'x'); }); },
-              ZELK_EXIT_OK,
+              ZELK_EXIT_UPDATE_INCOMPLETE,
               [](const UnattendedRun& t) {
-                  return std::vector<std::string>{t.ConfigFile(CONFIG_DIR_FILE) + " is damaged", "4 whole directory records loaded"};
+                  return std::vector<std::string>{t.ConfigFile(CONFIG_DIR_FILE) + " is damaged", "4 whole directory records loaded",
+                                                  kDirectoryRecordLost};
               },
               kAll},
     FaultCase{"DirectoryConfigCutInItsLastRecord", "-updateall",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b.resize(3 * 544 + 200); }); },
-              ZELK_EXIT_OK,
-              [](const UnattendedRun& t) { return std::vector<std::string>{"3 whole directory records loaded"}; },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{t.ConfigFile(CONFIG_DIR_FILE) + " is damaged (its last 200 bytes are no "
+                                                                                  "whole directory record): 3 whole "
+                                                                                  "directory records loaded",
+                                                  kDirectoryRecordLost};
+              },
               AllBut({10007})},
+    FaultCase{"DirectoryConfigCutOnADirUpdate", "-dirupdate %ascii%",
+              [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b.resize(3 * 544 + 200); }); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun&) { return std::vector<std::string>{kDirectoryRecordLost}; },
+              {10003, 10004}},
+    // A failure the run names with a code of its own keeps it.
+    FaultCase{"DirectoryConfigCutAndTheAccountRefused", "-updateall",
+              [](UnattendedRun& t) {
+                  t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { b.resize(3 * 544 + 200); });
+                  t.server.account->result = -19;
+              },
+              ZELK_EXIT_ACCOUNT_REFUSED,
+              [](const UnattendedRun&) {
+                  return std::vector<std::string>{"3 whole directory records loaded", "The data server refused the account"};
+              },
+              {}},
     FaultCase{"DirectoryConfigGarbage", "-updateall",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_DIR_FILE, [](std::string& b) { memset(&b[544], 'p', 260); }); },
               ZELK_EXIT_NOTHING_TO_UPDATE,
               [](const UnattendedRun& t) { return std::vector<std::string>{"was not loaded", "Nothing was updated"}; },
               {}},
+    // Bytes after the lists the count promises lose no list: they are named, and change no code.
     FaultCase{"ListConfigWithATail", "-listupdate second",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_LIST_FILE, [](std::string& b) { b += "tail"; }); },
               ZELK_EXIT_OK,
@@ -483,6 +529,24 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
               ZELK_EXIT_NOTHING_TO_UPDATE,
               [](const UnattendedRun& t) { return std::vector<std::string>{"inside list 2", "1 whole list loaded"}; },
               {}},
+    // A list the configuration lost ends the run with 7 also when the lists asked for were there.
+    FaultCase{"ListConfigCutWhileTheFirstListIsUpdated", "-listupdate first",
+              [](UnattendedRun& t) { t.DamageConfig(CONFIG_LIST_FILE, [](std::string& b) { b.resize(b.size() - 100); }); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun&) {
+                  return std::vector<std::string>{
+                      "1 whole list loaded",
+                      "The update is incomplete: the lists of NVXLstDir.cfg after its first one were not loaded."};
+              },
+              {10001, 10002}},
+    FaultCase{"ListConfigGarbageWhileAllAreUpdated", "-updateall",
+              [](UnattendedRun& t) { t.DamageConfig(CONFIG_LIST_FILE, [](std::string& b) { memset(&b[4], 'n', 260); }); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{t.ConfigFile(CONFIG_LIST_FILE) + " is damaged",
+                                                  "The update is incomplete: the lists of NVXLstDir.cfg were not loaded."};
+              },
+              kAll},
     FaultCase{"UserConfigCut", "-updateall",
               [](UnattendedRun& t) { t.DamageConfig(CONFIG_USER_FILE, [](std::string& b) { b.resize(3); }, false); },
               ZELK_EXIT_NOT_RUN,
@@ -500,6 +564,38 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
               },
               ZELK_EXIT_OK,
               [](const UnattendedRun& t) { return std::vector<std::string>{t.ConfigFile(CONFIG_WINDOW_FILE) + " is damaged"}; },
+              kAll},
+    // As on a full disk: every price file is updated, each configuration file the saves could
+    // not write is named, and the run ends with 7.
+    FaultCase{"ConfigurationCannotBeWritten", "-updateall",
+              [](UnattendedRun& t) {
+                  t.HoldConfig({CONFIG_DIR_FILE, CONFIG_LIST_FILE, CONFIG_USER_FILE, CONFIG_WINDOW_FILE, PASSWORD_STORE_FILE});
+              },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  std::vector<std::string> lines;
+                  for (const char* name : {CONFIG_DIR_FILE, CONFIG_LIST_FILE, CONFIG_USER_FILE, CONFIG_WINDOW_FILE})
+                      lines.push_back(t.ConfigFile(name));
+                  lines.push_back("The update is incomplete: NVXExpDir.cfg could not be written; NVXLstDir.cfg could not "
+                                  "be written; NVXExpUsr.cfg could not be written.");
+                  return lines;
+              },
+              kAll},
+    FaultCase{"DirectoryConfigCannotBeWrittenOnADirUpdate", "-dirupdate %ascii%",
+              [](UnattendedRun& t) { t.HoldConfig({CONFIG_DIR_FILE}); },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{t.ConfigFile(CONFIG_DIR_FILE),
+                                                  "The update is incomplete: NVXExpDir.cfg could not be written."};
+              },
+              {10003, 10004}},
+    // The window layout alone is no work a run leaves undone: it is named and changes no code.
+    FaultCase{"WindowConfigCannotBeWritten", "-updateall",
+              [](UnattendedRun& t) { t.HoldConfig({CONFIG_WINDOW_FILE}); },
+              ZELK_EXIT_OK,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{t.ConfigFile(CONFIG_WINDOW_FILE), "the file keeps its previous content"};
+              },
               kAll}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 

@@ -3,7 +3,9 @@
 #include "ConfigTestFolder.h"
 
 #include "NVXZenbar/config/ConfigStore.h"
+#include "NVXZenbar/config/PasswordStore.h"
 #include "filelib/FileReplace.h"
+#include "support/HeldFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +96,19 @@ TEST_P(DamagedFile, IsRefusedKeptAsideAndNotOverwrittenByLess)
     if (file == CONFIG_WINDOW_FILE) {
         EXPECT_FALSE(loaded.window.hasPlacement);
     }
+    // A refused directory or list file lost what the user defined; the others lost no directory
+    // or list.
+    const bool lost = file == CONFIG_DIR_FILE || file == CONFIG_LIST_FILE;
+    ASSERT_EQ(lost ? 1u : 0u, loaded.config.LeftUndone().size());
+    if (lost) {
+        EXPECT_EQ(std::string("the ") + (file == CONFIG_DIR_FILE ? "directory records" : "lists") + " of " + file +
+                      " were not loaded",
+                  loaded.config.LeftUndone()[0]);
+    }
 
     loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
     EXPECT_EQ(bytes, FileBytes(path + ".damaged"));
+    EXPECT_TRUE(loaded.config.LeftUndone().empty()) << loaded.config.LeftUndone()[0];
     FreeDirLists(loaded.lists);
 }
 
@@ -130,6 +142,7 @@ struct TailCase
     size_t directories;   // read back
     size_t lists;
     const char* reason;   // in the message
+    const char* lost;     // what the load left undone; null: no directory or list was lost
 };
 
 class FileDamagedAtItsEnd : public ::testing::TestWithParam<TailCase> {};
@@ -159,6 +172,11 @@ TEST_P(FileDamagedAtItsEnd, KeepsItsWholeRecords)
         EXPECT_STREQ("DAX", loaded.lists[0]->name);
         EXPECT_EQ(std::vector<std::string>{"C:\\A\\"}, loaded.lists[0]->paths);
     }
+    if (GetParam().lost) {
+        EXPECT_EQ(std::vector<std::string>{GetParam().lost}, loaded.config.LeftUndone());
+    } else {
+        EXPECT_TRUE(loaded.config.LeftUndone().empty()) << loaded.config.LeftUndone()[0];
+    }
 
     // The save writes the whole records alone; the next load has nothing to report.
     loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
@@ -177,18 +195,28 @@ TEST_P(FileDamagedAtItsEnd, KeepsItsWholeRecords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FileDamagedAtItsEnd, ::testing::Values(
+    // NVXExpDir.cfg has no count: a fragment is what is left of a record that was cut.
     TailCase{"DirFragmentAfterTheLastRecord", CONFIG_DIR_FILE,
-             [](std::vector<unsigned char>& b) { b.resize(b.size() + 17, 0x5A); }, 2, 2, "17 bytes"},
+             [](std::vector<unsigned char>& b) { b.resize(b.size() + 17, 0x5A); }, 2, 2, "17 bytes",
+             "a directory record of NVXExpDir.cfg was not loaded"},
     TailCase{"DirCutInTheSecondRecord", CONFIG_DIR_FILE,
-             [](std::vector<unsigned char>& b) { b.resize(544 + 100); }, 1, 2, "100 bytes"},
+             [](std::vector<unsigned char>& b) { b.resize(544 + 100); }, 1, 2, "100 bytes",
+             "a directory record of NVXExpDir.cfg was not loaded"},
+    // Every list the count promises was read.
     TailCase{"ListBytesAfterTheLast", CONFIG_LIST_FILE,
-             [](std::vector<unsigned char>& b) { b.push_back(7); }, 2, 2, "1 byte follows its last list"},
+             [](std::vector<unsigned char>& b) { b.push_back(7); }, 2, 2, "1 byte follows its last list", nullptr},
     TailCase{"ListCutInAPath", CONFIG_LIST_FILE,
-             [](std::vector<unsigned char>& b) { b.resize(b.size() - 100); }, 2, 1, "inside list 2 of the 2"},
+             [](std::vector<unsigned char>& b) { b.resize(b.size() - 100); }, 2, 1, "inside list 2 of the 2",
+             "the lists of NVXLstDir.cfg after its first one were not loaded"},
     TailCase{"ListCutInAListHead", CONFIG_LIST_FILE,
-             [](std::vector<unsigned char>& b) { b.resize(4 + 268 + 260 + 30); }, 2, 1, "inside list 2"},
+             [](std::vector<unsigned char>& b) { b.resize(4 + 268 + 260 + 30); }, 2, 1, "inside list 2",
+             "the lists of NVXLstDir.cfg after its first one were not loaded"},
+    TailCase{"ListCutInTheFirstList", CONFIG_LIST_FILE,
+             [](std::vector<unsigned char>& b) { b.resize(4 + 200); }, 2, 0, "inside list 1 of the 2",
+             "the lists of NVXLstDir.cfg were not loaded"},
     TailCase{"ListCountAboveTheLists", CONFIG_LIST_FILE,
-             [](std::vector<unsigned char>& b) { Put32(b, 0, 1000000); }, 2, 2, "inside list 3 of the 1000000"}),
+             [](std::vector<unsigned char>& b) { Put32(b, 0, 1000000); }, 2, 2, "inside list 3 of the 1000000",
+             "the lists of NVXLstDir.cfg after its first 2 were not loaded"}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigDamage, SecondRefusalKeepsTheFirstCopy)
@@ -253,8 +281,65 @@ TEST(ConfigDamage, OverlongListPathIsNotCutButKeepsTheOldFile)
     ASSERT_EQ(1u, config.Problems().size());
     EXPECT_NE(std::string::npos, config.Problems()[0].find("Long"));
     EXPECT_EQ(before, FileBytes(folder.File(CONFIG_LIST_FILE)));
+    EXPECT_EQ(std::vector<std::string>{"NVXLstDir.cfg could not be written"}, config.LeftUndone());
     FreeDirLists(lists);
 }
+
+// A file the save cannot write keeps its old content and is named; each but the window layout
+// is work left undone. The password store is written only when it changes, and a store that
+// cannot be written keeps NVXExpUsr.cfg as it was.
+struct UnwritableCase
+{
+    const char* name;
+    const char* held;            // the file another program holds open while the save runs
+    bool newPassword;            // the save has a password the store does not hold
+    const char* leftUndone;      // null: nothing left undone
+};
+
+class UnwritableFile : public ::testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableFile, IsNamedAndLeftUndoneUnlessItIsTheWindowLayout)
+{
+    ConfigTestFolder folder;
+    StoreSample(folder);
+    const std::string path = folder.File(GetParam().held);
+    const std::vector<unsigned char> before = FileBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    LoadedConfig loaded;
+    ASSERT_TRUE(loaded.config.SetFolder(folder.Path()));
+    loaded.Load();
+    ASSERT_TRUE(loaded.config.Problems().empty()) << loaded.config.Problems()[0];
+    if (GetParam().newPassword)
+        std::strcpy(loaded.settings.password, "changed");
+    {
+        HeldFiles held({path});
+        ASSERT_TRUE(held.AllHeld());
+        loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
+    }
+    EXPECT_EQ(before, FileBytes(path));
+    ASSERT_FALSE(loaded.config.Problems().empty());
+    EXPECT_NE(std::string::npos, loaded.config.Problems()[0].find(GetParam().held)) << loaded.config.Problems()[0];
+    if (GetParam().leftUndone) {
+        EXPECT_EQ(std::vector<std::string>{GetParam().leftUndone}, loaded.config.LeftUndone());
+    } else {
+        EXPECT_TRUE(loaded.config.LeftUndone().empty()) << loaded.config.LeftUndone()[0];
+    }
+
+    // Once the file can be written again, the save leaves nothing undone.
+    loaded.config.Store(loaded.settings, loaded.dirs, loaded.lists, loaded.window);
+    EXPECT_TRUE(loaded.config.Problems().empty()) << loaded.config.Problems()[0];
+    EXPECT_TRUE(loaded.config.LeftUndone().empty());
+    FreeDirLists(loaded.lists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnwritableFile, ::testing::Values(
+    UnwritableCase{"Directories", CONFIG_DIR_FILE, false, "NVXExpDir.cfg could not be written"},
+    UnwritableCase{"Lists", CONFIG_LIST_FILE, false, "NVXLstDir.cfg could not be written"},
+    UnwritableCase{"UserRecord", CONFIG_USER_FILE, false, "NVXExpUsr.cfg could not be written"},
+    UnwritableCase{"PasswordStore", PASSWORD_STORE_FILE, true, "NVXExpUsr.cfg could not be written"},
+    UnwritableCase{"WindowLayout", CONFIG_WINDOW_FILE, false, nullptr}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigDamage, ListReadEmptiesPathsAndTakesEachUpToItsNul)
 {
