@@ -1256,6 +1256,64 @@ TEST_F(UpdateRunTest, TheDailyEntryOfAnIdTakesTheBarsBeforeAWeeklyOne)
     ExpectDatesMatch(after[1], daily.m_bars);
 }
 
+// A linked ASCII folder that lists a daily and a weekly entry of one symbol, which name one data
+// file, when the catalog no longer lists the symbol: the daily entry goes, but the file stays for
+// the weekly entry, and a line names the removal (the run is incomplete). Two daily entries of
+// the symbol both go, and so does their file.
+TEST_F(UpdateRunTest, ARemovedEntryLeavesTheDataFileAnotherEntryStillNames)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> periods;   // of the entries of Z2421, in master order
+    } cases[] = {
+        {"daily before weekly", {PERIOD_DAILY, PERIOD_WEEKLY}},
+        {"weekly before daily", {PERIOD_WEEKLY, PERIOD_DAILY}},
+        {"two daily entries", {PERIOD_DAILY, PERIOD_DAILY}},
+    };
+    srv.script->catalogs[28] = {synth::InstrumentFor(2422)};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double start = OleOf(today - 40);
+        std::vector<ExportSymbolInfo> entries;
+        for (int32_t period : c.periods)
+            entries.push_back(AsciiEntry("Z2421", 2421, period, start));
+        entries.push_back(AsciiEntry("Z2422", 2422, PERIOD_DAILY, start));
+        const NVXZenbaroutInfo dir = MakeAsciiFolderOfEntries(tmp.Sub("kept" + std::to_string(++n)), start, 28, entries);
+        const std::string shared = DataFileOfEntry(dir, entries[0]);
+        const std::string bytes = "230102,10.000,11.000,9.000,10.500,100\r\n";
+        WriteFileBytes(shared, bytes);
+        const bool weekly = std::count(c.periods.begin(), c.periods.end(), static_cast<int32_t>(PERIOD_WEEKLY)) > 0;
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        std::vector<int32_t> left;
+        for (const ExportSymbolInfo& e : EntriesOf(dir))
+            left.push_back(e.id == 2421 ? e.period : -1);
+        if (weekly)
+        {
+            EXPECT_EQ((std::vector<int32_t>{PERIOD_WEEKLY, -1}), left);
+            EXPECT_EQ(1, report.symbolsRemoved);
+            EXPECT_EQ(bytes, ReadFileBytes(shared));
+            EXPECT_TRUE(report.outcome.Incomplete());
+            ASSERT_EQ(1u, report.outcome.lines.size()) << Lines(report.outcome);
+            EXPECT_EQ("The symbol Z2421 of " + std::string(dir.path) +
+                          " was removed, as its catalog no longer lists it; its data file " + shared +
+                          " was kept, as the weekly entry of Z2421 still names it.",
+                      report.outcome.lines[0]);
+        }
+        else
+        {
+            EXPECT_EQ((std::vector<int32_t>{-1}), left);
+            EXPECT_EQ(2, report.symbolsRemoved);
+            EXPECT_FALSE(PathExists(shared));
+            EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        }
+        EXPECT_EQ(1, report.dailyWrite.written);
+    }
+}
+
 // A master save that fails after the catalog list removed entries puts the table back as the
 // master on disk lists it: each removed entry in its own place, also the daily one of a symbol
 // whose weekly history has the same id, and the new entries gone. No data file is deleted.
