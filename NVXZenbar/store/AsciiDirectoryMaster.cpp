@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -51,15 +52,24 @@ AsciiMasterHeader MasterHeader(int32_t format, double startDate, size_t count)
     return header;
 }
 
-// Whether the master holds exactly this header and these entries.
-bool MasterHolds(const char* path, const AsciiMasterHeader& header, const std::vector<ExportSymbolInfo>& symbols)
+// The size of the pieces in which a master is compared with the table.
+constexpr size_t kComparePiece = 64 * 1024;
+
+// Whether the rest of the open file, from its read position on, holds exactly these bytes. It
+// is compared piece by piece: a second whole copy of a master of 10,000 symbols is 7 MB.
+bool RestHolds(HANDLE file, const void* bytes, size_t size)
 {
-    std::string contents, error;
-    if (!ReadWholeFile(path, contents, &error))
-        return false;
-    const size_t entries = symbols.size() * sizeof(ExportSymbolInfo);
-    return contents.size() == sizeof(header) + entries && std::memcmp(contents.data(), &header, sizeof(header)) == 0 &&
-           (entries == 0 || std::memcmp(contents.data() + sizeof(header), symbols.data(), entries) == 0);
+    const char* expected = static_cast<const char*>(bytes);
+    std::vector<char> piece(size < kComparePiece ? size : kComparePiece);
+    for (size_t done = 0; done < size;) {
+        const DWORD want = (DWORD)(size - done < piece.size() ? size - done : piece.size());
+        DWORD read = 0;
+        if (!ReadFile(file, piece.data(), want, &read, nullptr) || read != want ||
+            std::memcmp(piece.data(), expected + done, want) != 0)
+            return false;
+        done += want;
+    }
+    return true;
 }
 
 bool WriteMaster(const char* path, int32_t format, double startDate, const std::vector<ExportSymbolInfo>& symbols,
@@ -153,17 +163,21 @@ int CExportDirectory::SaveAsciiMaster()
     LARGE_INTEGER size;
     const bool headerRead = ReadFile(file, &header, sizeof(header), &read, nullptr) && read == sizeof(header);
     const bool sized = GetFileSizeEx(file, &size) != 0;
-    CloseHandle(file);
     const bool tail =
         headerRead && sized && header.count >= 0 && (unsigned long long)size.QuadPart > CountedSize(header);
+    // A master that holds what the save would write is left alone, its time included.
+    const AsciiMasterHeader written = MasterHeader(m_format, m_startDate, m_symbols.size());
+    const bool unchanged = headerRead && sized && std::memcmp(&header, &written, sizeof(header)) == 0 &&
+                           (unsigned long long)size.QuadPart == CountedSize(written) &&
+                           RestHolds(file, m_symbols.data(), m_symbols.size() * sizeof(ExportSymbolInfo));
+    CloseHandle(file);
+    if (unchanged)
+        return 1;
     if (tail && filelib::KeepDamagedFileCopy(m_masterPath).empty()) {
         m_lastError = std::string("No copy of the damaged symbol list \"") + m_masterPath +
                       "\" could be kept; it was not written";
         return 0;
     }
-    // A master that holds what the save would write is left alone, its time included.
-    if (!tail && MasterHolds(m_masterPath, MasterHeader(m_format, m_startDate, m_symbols.size()), m_symbols))
-        return 1;
     if (!WriteMaster(m_masterPath, m_format, m_startDate, m_symbols, &m_lastError))
         return 0;
     return 1;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateProgress.h"
+#include "filelib/PathCase.h"
 #include "filelib/PlainFile.h"
 #include "filelib/SafeFileTitle.h"
 
@@ -116,6 +118,50 @@ std::string RecordRefusal(const CExportDirectory& directory, int format, int32_t
     if (FileNamedBySymbol(format) && FileNameTaken(directory, symbol.c_str()))
         return "its data file would be that of another symbol of the directory";
     return std::string();
+}
+
+// How an entry that still names a data file is named: "the weekly entry of ABC".
+std::string EntryDescription(const ExportSymbolInfo& entry)
+{
+    const char* period = "daily";
+    switch (entry.period)
+    {
+    case PERIOD_WEEKLY: period = "weekly"; break;
+    case PERIOD_MONTHLY: period = "monthly"; break;
+    case PERIOD_INTRADAY: period = "intraday"; break;
+    default: break;
+    }
+    return std::string("the ") + period + " entry of " +
+           std::string(entry.symbol, strnlen(entry.symbol, sizeof entry.symbol));
+}
+
+// Deletes the data files of the removed entries, but none that an entry still in the directory
+// names: in an ASCII folder the daily and the weekly entry of one symbol name one file.
+void DeleteDataFilesOfRemoved(const CExportDirectory& directory, int format, const std::vector<ExportSymbolInfo>& removed,
+                              CatalogSyncStats& stats)
+{
+    // File names do not tell "ab" from "AB": the files are compared in one case.
+    std::unordered_map<std::string, size_t> named;
+    for (size_t i = 0; i < directory.m_symbols.size(); ++i)
+    {
+        CExportDataFile file;
+        if (file.MakeFileName(directory.m_directory, &directory.m_symbols[i], format))
+            named.emplace(filelib::PathInOneCase(file.m_fileName), i);
+    }
+    for (const ExportSymbolInfo& e : removed)
+    {
+        CExportDataFile file;
+        if (!file.MakeFileName(directory.m_directory, &e, format))
+            continue;
+        const auto holder = named.find(filelib::PathInOneCase(file.m_fileName));
+        if (holder == named.end())
+        {
+            file.DeleteDataFile();
+            continue;
+        }
+        stats.keptFiles.push_back(KeptDataFile{std::string(e.symbol, strnlen(e.symbol, sizeof e.symbol)),
+                                               file.m_fileName, EntryDescription(directory.m_symbols[holder->second])});
+    }
 }
 
 }  // namespace
@@ -240,14 +286,7 @@ void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,
         return;
     }
     if (!removed.empty())
-    {
-        for (const ExportSymbolInfo& e : removed)
-        {
-            CExportDataFile file;
-            if (file.MakeFileName(directory.m_directory, &e, format))
-                file.DeleteDataFile();
-        }
-    }
+        DeleteDataFilesOfRemoved(directory, format, removed, stats);
     if (directory.m_modified == 0)
         stats.removed += static_cast<int>(removed.size());
     stats.applied = true;

@@ -39,10 +39,20 @@ struct RefusedRecord
     std::string why;
 };
 
+// An entry the catalog no longer lists, removed, whose data file stays because another entry
+// of the directory still names that file (a daily and a weekly entry of one ASCII symbol).
+struct KeptDataFile
+{
+    std::string symbol;   // of the removed entry
+    std::string file;     // the data file kept
+    std::string holder;   // the entry that still names it: "the weekly entry of ABC"
+};
+
 struct CatalogSyncStats
 {
     int added = 0;
     int removed = 0;
+    std::vector<KeptDataFile> keptFiles;   // of the removed entries, in the order removed
     std::vector<RefusedRecord> refused;   // catalog records not taken over, in the order received
     int leftAsIs = 0;        // entries not queued: a daily update leaves them alone
     bool applied = false;    // the catalog list was complete and applied
@@ -77,7 +87,8 @@ std::string ReceivedSymbolText(const char* symbol);
 // the others' empty data files noted in stats.emptyFiles), notes in stats.refused the records
 // that cannot become a symbol, and removes the entries whose server id the list does not hold
 // (entries without a server id stay). Writes the master; the data files of removed entries
-// are deleted only once the master no longer lists them. When the master cannot be written,
+// are deleted only once the master no longer lists them, and only when no entry left in the
+// directory names the same file (stats.keptFiles). When the master cannot be written,
 // the table is put back as it was before the list (stats.masterNotWritten, stats.masterError),
 // so that nothing is queued or counted that the master on disk does not list.
 void ApplyCatalogList(CExportDirectory& directory, const NVXZenbaroutInfo& info,

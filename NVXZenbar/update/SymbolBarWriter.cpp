@@ -59,12 +59,14 @@ void CSymbolBarWriter::SwitchDirectory(int index)
     SaveOpenDirectory();
     m_pDirectory.reset(new CExportDirectory());
     m_pDirectory->Init(FORMAT_ASCII_COMMA);
+    m_Taken.clear();
     m_nCurrent = index;
     m_bDirectoryOpen = false;
     if (index < 0 || index >= static_cast<int>(m_Directories.size()))
         return;
     const NVXZenbaroutInfo& info = m_Directories[index];
     m_bDirectoryOpen = m_pDirectory->Open(info.path, info.format, info.interval) != 0;
+    m_Taken.assign(m_pDirectory->m_symbols.size(), 0);
     m_Listing.List(m_bDirectoryOpen ? std::string(m_pDirectory->m_directory) : std::string());
     if (!m_bDirectoryOpen)
     {
@@ -102,38 +104,55 @@ void CSymbolBarWriter::SkipInOrder(const UpdateDirSymbolInfo& queued, const std:
     Skip(queued, reason);
 }
 
+namespace {
+
+// How well an entry of the directory stands for a queued symbol, 0 when it does not: by the
+// server id (an id of 0 names no instrument) above by the symbol text alone, which a MetaStock
+// master, keeping no ids, leaves as the only match, and where an entry's own id must not name
+// another instrument; at each of the two, an entry that daily bars may go into above one that
+// the update leaves alone (a weekly or monthly history of the same instrument has its id and
+// its text). An entry kept as it is stands for nothing: its text is cut short.
+enum EntryMatch
+{
+    NO_MATCH = 0,
+    BY_TEXT_LEFT_ALONE,
+    BY_TEXT,
+    BY_ID_LEFT_ALONE,
+    BY_ID,
+};
+
+EntryMatch MatchOf(const ExportSymbolInfo& entry, const ExportSymbolInfo& queued, int format)
+{
+    if (IsKeptAsIs(entry))
+        return NO_MATCH;
+    const bool leftAlone = DailyUpdateLeavesEntry(entry, format);
+    if (queued.id != 0 && entry.id == queued.id)
+        return leftAlone ? BY_ID_LEFT_ALONE : BY_ID;
+    if ((queued.id == 0 || entry.id == 0) && std::strncmp(entry.symbol, queued.symbol, sizeof entry.symbol) == 0)
+        return leftAlone ? BY_TEXT_LEFT_ALONE : BY_TEXT;
+    return NO_MATCH;
+}
+
+}  // namespace
+
 int CSymbolBarWriter::FindEntry(const ExportSymbolInfo& queued, int format) const
 {
+    // The first entry of the best match (MatchOf) that no earlier queued symbol of this run
+    // took: a symbol that the directory lists twice is queued twice, and each of its entries
+    // takes the bars of one of its queued copies, in order, into its own file and dates.
     const std::vector<ExportSymbolInfo>& symbols = m_pDirectory->m_symbols;
-    // Of the entries that stand for the symbol, the first that daily bars may go into: a weekly
-    // or monthly history of the same instrument has its id and, in a MetaStock master (which
-    // keeps no ids), its text. Without such an entry, the first one at all, which the caller
-    // leaves alone.
-    int first = -1;
-    const auto takesBars = [&](int i) {
-        if (first < 0)
-            first = i;
-        return !DailyUpdateLeavesEntry(symbols[static_cast<size_t>(i)], format);
-    };
-    // By server id; an id of 0 names no instrument, so it would match any other symbol
-    // without an id.
-    if (queued.id != 0)
+    int found = -1;
+    EntryMatch best = NO_MATCH;
+    for (size_t i = 0; i < symbols.size() && best != BY_ID; ++i)
     {
-        for (size_t i = 0; i < symbols.size(); ++i)
-            if (symbols[i].id == queued.id && !IsKeptAsIs(symbols[i]) && takesBars(static_cast<int>(i)))
-                return static_cast<int>(i);
-        if (first >= 0)
-            return first;
+        const EntryMatch match = m_Taken[i] ? NO_MATCH : MatchOf(symbols[i], queued, format);
+        if (match > best)
+        {
+            best = match;
+            found = static_cast<int>(i);
+        }
     }
-    for (int i = m_pDirectory->FindSymbol(queued.symbol); i >= 0; i = m_pDirectory->FindSymbol(queued.symbol, i + 1))
-    {
-        const int32_t id = symbols[static_cast<size_t>(i)].id;
-        if (queued.id != 0 && id != 0 && id != queued.id)
-            continue;   // the same text now names another instrument
-        if (takesBars(i))
-            return i;
-    }
-    return first;
+    return found;
 }
 
 bool CSymbolBarWriter::ReceivedBarsFit(const UpdateDirSymbolInfo& queued, const PeriodeArray& bars)
@@ -177,7 +196,7 @@ void CSymbolBarWriter::WriteEditorSymbol(PeriodeArray& bars)
     ++m_Stats.written;
 }
 
-void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, PeriodeArray& bars)
+void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, int index, PeriodeArray& bars)
 {
     if (!m_bDirectoryOpen)
     {
@@ -185,7 +204,6 @@ void CSymbolBarWriter::WriteSymbol(const UpdateDirSymbolInfo& queued, size_t que
         return;
     }
     const int format = m_Directories[queued.directoryIndex].format;
-    int index = FindEntry(queued.symbol, format);
     if (index < 0)
     {
         ++m_Stats.missingEntry;
@@ -305,6 +323,15 @@ bool CSymbolBarWriter::WriteNext(CBarSpool* spool, PeriodeArray* arrived)
     const UpdateDirSymbolInfo& queued = (*m_pQueue)[i];
     if (queued.directoryIndex != m_nCurrent && queued.directoryIndex != -1)
         SwitchDirectory(queued.directoryIndex);
+    // Each queued symbol takes its entry, also one whose bars are not written: the entries of
+    // a symbol listed twice then go to its queued copies in order.
+    int entry = -1;
+    if (queued.directoryIndex >= 0 && m_bDirectoryOpen)
+    {
+        entry = FindEntry(queued.symbol, m_Directories[queued.directoryIndex].format);
+        if (entry >= 0)
+            m_Taken[static_cast<size_t>(entry)] = 1;
+    }
 
     JAHRESCHARTARRAY& chart = (*m_pCharts)[i];
     if (!chart.received)
@@ -330,7 +357,7 @@ bool CSymbolBarWriter::WriteNext(CBarSpool* spool, PeriodeArray* arrived)
     if (queued.directoryIndex == -1)
         WriteEditorSymbol(bars);
     else
-        WriteSymbol(queued, i, bars);
+        WriteSymbol(queued, i, entry, bars);
     chart.written = 1;
     bars.clear();
     return true;

@@ -77,15 +77,16 @@ private:
     // whose bars may not is skipped and named.
     bool ReceivedBarsFit(const UpdateDirSymbolInfo& queued, const PeriodeArray& bars);
     void WriteEditorSymbol(PeriodeArray& bars);
-    // Hands the symbol's file work to the jobs (its bars are taken); the result is applied to
-    // the directory in queue order by FinishJob.
-    void WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, PeriodeArray& bars);
+    // Hands the symbol's file work for its entry `index` (FindEntry; -1 for none) to the jobs
+    // (its bars are taken); the result is applied to the directory in queue order by FinishJob.
+    void WriteSymbol(const UpdateDirSymbolInfo& queued, size_t queueIndex, int index, PeriodeArray& bars);
     void FinishJob(std::unique_ptr<SymbolFileJob> job);
     // Applies every job handed out; before the master is saved and before a skip is noted.
     void FinishJobs();
     void Skip(const UpdateDirSymbolInfo& queued, const std::string& reason);
     void SkipInOrder(const UpdateDirSymbolInfo& queued, const std::string& reason);
-    // The directory's entry of a queued symbol, or -1.
+    // The open directory's entry that a queued symbol's bars go into, or -1: one that no
+    // earlier queued symbol took (m_Taken).
     int FindEntry(const ExportSymbolInfo& queued, int format) const;
     // The next symbol of the queue, its bars `arrived` or read back from the spool; false
     // (and nothing done) once the run is stopped. Moves on to the next symbol either way.
@@ -102,6 +103,7 @@ private:
     // The open directory's folder as listed when it was opened: the new files of a full update
     // need no lookup of their own.
     filelib::FolderListing m_Listing;
+    std::vector<char> m_Taken;   // by entry of the open directory: given to a queued symbol
     BarWriteStats m_Stats;
     CSymbolFileJobs m_Jobs;
     const std::vector<UpdateDirSymbolInfo>* m_pQueue;   // the queue WriteQueue works on

@@ -148,6 +148,10 @@ void CUpdateRun::SyncCatalogs()
         m_EmptyFiles.insert(m_EmptyFiles.end(), std::make_move_iterator(stats.emptyFiles.begin()),
                             std::make_move_iterator(stats.emptyFiles.end()));
         m_Report.symbolsRemoved += stats.removed;
+        for (const KeptDataFile& kept : stats.keptFiles)
+            m_Report.outcome.DataFileKept("The symbol " + kept.symbol + " of " + info.path +
+                                          " was removed, as its catalog no longer lists it; its data file " + kept.file +
+                                          " was kept, as " + kept.holder + " still names it.");
         // Quoted: a text of blanks, or one that ends in them, is seen as it came.
         for (const RefusedRecord& refused : stats.refused)
             m_Report.outcome.SkipSymbol("\"" + refused.symbol + "\"", info.path, refused.why);

@@ -64,6 +64,12 @@ void UpdateRunOutcome::AccountRefused(const std::string& line)
     lines.push_back(line);
 }
 
+void UpdateRunOutcome::DataFileKept(const std::string& line)
+{
+    ++keptDataFiles;
+    lines.push_back(line);
+}
+
 void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
 {
     skippedSymbols += other.skippedSymbols;
@@ -71,6 +77,7 @@ void UpdateRunOutcome::Add(const UpdateRunOutcome& other)
     failedConnections += other.failedConnections;
     unwrittenMasters += other.unwrittenMasters;
     refusedAccounts += other.refusedAccounts;
+    keptDataFiles += other.keptDataFiles;
     for (int index : other.m_skippedIndexes)
         if (m_skippedIndexes.insert(index).second)
             ++skippedDirectories;
@@ -107,6 +114,9 @@ std::string UpdateRunOutcome::Summary() const
         text += (text.empty() ? "" : ", ") + Counted(repairedMasters, "damaged master", "damaged masters") + " kept aside";
     if (unwrittenMasters > 0)
         text += (text.empty() ? "" : ", ") + Counted(unwrittenMasters, "master", "masters") + " not written";
+    if (keptDataFiles > 0)
+        text += (text.empty() ? "" : ", ") +
+                Counted(keptDataFiles, "data file of a removed symbol", "data files of removed symbols") + " kept";
     if (refusedAccounts > 0)
         text += (text.empty() ? "" : ", ") + std::string("the account was refused");
     return text;

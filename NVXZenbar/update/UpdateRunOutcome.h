@@ -1,6 +1,7 @@
 // What an update run left undone, by name: the directories and symbols it skipped, the lists
 // the server ended with an error status, the requests that failed on their connection, the
-// masters it found damaged in part and kept aside, and the masters it could not write. The
+// masters it found damaged in part and kept aside, the masters it could not write, and the data
+// files of removed symbols that it kept because another entry still names them. The
 // update dialog collects it (the directories it could not add, then what its worker met), shows
 // a summary as its last status, and an unattended run reports each line on the standard error
 // output and ends with "update incomplete".
@@ -19,6 +20,7 @@ struct UpdateRunOutcome
     int repairedMasters = 0;      // masters found damaged in part, kept aside and written anew
     int unwrittenMasters = 0;     // masters that could not be written: they are as they were
     int refusedAccounts = 0;      // the account check gave no session: nothing was updated
+    int keptDataFiles = 0;        // data files of removed symbols not deleted: another entry names them
     std::vector<std::string> lines;   // one per item, naming the directory or symbol
 
     // A directory (table index, folder) none of whose symbols was updated; counted once per index.
@@ -38,13 +40,15 @@ struct UpdateRunOutcome
     void MasterNotWritten(const std::string& folder, const std::string& why, const std::string& consequence);
     // The data server refused the account; the line says with which answer.
     void AccountRefused(const std::string& line);
+    // A symbol was removed, but its data file was not deleted, as another entry still names it.
+    void DataFileKept(const std::string& line);
     // Appends another outcome (the worker's to the dialog's).
     void Add(const UpdateRunOutcome& other);
 
     bool Incomplete() const
     {
         return skippedDirectories > 0 || skippedSymbols > 0 || failedLists > 0 || failedConnections > 0 ||
-               repairedMasters > 0 || unwrittenMasters > 0 || refusedAccounts > 0;
+               repairedMasters > 0 || unwrittenMasters > 0 || refusedAccounts > 0 || keptDataFiles > 0;
     }
     // "1 directory and 2 symbols skipped, 1 list failed", "the account was refused", ...;
     // empty when nothing was left undone.

@@ -65,6 +65,17 @@ const RoundTripCase kRoundTrips[] = {
 class DataFileTest : public ::testing::Test
 {
 protected:
+    // Writes the file of `e` with two bars by a forced save; its bytes (none when it failed).
+    std::string SaveTwoBars(const ExportSymbolInfo& e, int format)
+    {
+        CExportDataFile file;
+        EXPECT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, format));
+        file.m_symbolInfo = e;
+        file.m_bars = {Bar(Day(2005, 1, 3), 10, 11, 9, 10.5f, 100), Bar(Day(2005, 1, 4), 10, 11, 9, 10.25f, 100)};
+        EXPECT_EQ(1, file.SaveBars(1));
+        return ReadFileBytes(file.m_fileName);
+    }
+
     TempFolder folder;
 };
 
@@ -324,14 +335,8 @@ TEST_F(DataFileTest, AnUnforcedSaveDoesNotWriteTheBytesTheFileHolds)
         SCOPED_TRACE(std::to_string(c.format) + " with " + std::to_string(c.fields) + " fields");
         const ExportSymbolInfo e = Symbol("ABC", 17, c.fields);
         const std::string path = folder.File(c.fileName);
-        {
-            CExportDataFile file;
-            ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &e, c.format));
-            file.m_symbolInfo = e;
-            file.m_bars = {Bar(Day(2005, 1, 3), 10, 11, 9, 10.5f, 100), Bar(Day(2005, 1, 4), 10, 11, 9, 10.25f, 100)};
-            ASSERT_EQ(1, file.SaveBars(1));
-        }
-        const std::string stored = ReadFileBytes(path);
+        const std::string stored = SaveTwoBars(e, c.format);
+        ASSERT_FALSE(stored.empty());
         CExportDataFile file;
         ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, c.format));
         WriteFileBytes(path, "marker");
@@ -350,6 +355,32 @@ TEST_F(DataFileTest, AnUnforcedSaveDoesNotWriteTheBytesTheFileHolds)
         EXPECT_EQ(1, file.SaveBars(0));
         EXPECT_EQ(stored, ReadFileBytes(path));
         DeleteFileA(path.c_str());
+    }
+}
+
+// The bytes a file was loaded with say nothing of a file under another name: an unforced save
+// after the name changed writes the file it now names, in every format, also when it would get
+// the very bytes of the loaded one; the loaded file stays as it is.
+TEST_F(DataFileTest, AnUnforcedSaveUnderAnotherNameWritesThatFile)
+{
+    for (const RoundTripCase& c : kRoundTrips) {
+        SCOPED_TRACE(std::to_string(c.format) + " with " + std::to_string(c.fields) + " fields");
+        const ExportSymbolInfo e = Symbol("ABC", 17, c.fields);
+        const ExportSymbolInfo other = Symbol("DEF", 18, c.fields);
+        const std::string path = folder.File(c.fileName);
+        const std::string stored = SaveTwoBars(e, c.format);
+        ASSERT_FALSE(stored.empty());
+        CExportDataFile file;
+        ASSERT_TRUE(file.LoadBars(folder.Path().c_str(), &e, c.format));
+        ASSERT_TRUE(file.MakeFileName(folder.Path().c_str(), &other, c.format));
+        const std::string otherPath = file.m_fileName;
+        ASSERT_NE(path, otherPath);
+        file.m_bars.back().changed = 1;   // a MetaStock file is saved only for a changed bar
+        EXPECT_EQ(1, file.SaveBars(0));
+        EXPECT_EQ(stored, ReadFileBytes(otherPath));
+        EXPECT_EQ(stored, ReadFileBytes(path));
+        DeleteFileA(path.c_str());
+        DeleteFileA(otherPath.c_str());
     }
 }
 

@@ -1,6 +1,7 @@
 // nvxexp.mas: create, load, save round trips and damaged files.
 #include "NVXZenbar/store/ExportDirectory.h"
 
+#include "LargestAllocation.h"
 #include "StoreTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,56 @@ TEST_F(AsciiMaster, SaveAndLoadRoundTrip)
     // Saved again unchanged, the file stays the same byte for byte.
     ASSERT_EQ(1, dir.Save());
     EXPECT_TRUE(bytes == ReadFileBytes(MasterPath()));
+}
+
+// A save compares the master with the table without reading a second whole copy of it (a
+// master of 1,000 symbols is 728 KB; of 10,000, 7 MB): an unchanged master keeps its bytes and
+// its time, and a change in its first or its last entry is written.
+TEST_F(AsciiMaster, ASaveComparesTheMasterWithoutASecondCopyOfIt)
+{
+    const int count = 1000;
+    {
+        CExportDirectory dir;
+        dir.Init(FORMAT_ASCII_COMMA);
+        ASSERT_EQ(1, dir.Create(folder.Path().c_str(), 38000.0, FORMAT_ASCII_COMMA));
+        for (int i = 0; i < count; ++i) {
+            ExportSymbolInfo e = Entry(("S" + std::to_string(i)).c_str(), 1000 + i, 38100.0 + i);
+            dir.m_symbols.push_back(e);
+        }
+        dir.m_modified = 1;
+        ASSERT_EQ(1, dir.Save());
+    }
+    const size_t masterSize = 80 + 728 * (size_t)count;
+    const struct {
+        const char* name;
+        int changed;   // the entry whose last date changes, or -1
+    } cases[] = {{"unchanged", -1}, {"the first entry changed", 0}, {"the last entry changed", count - 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CExportDirectory dir;
+        dir.Init(FORMAT_ASCII_COMMA);
+        ASSERT_EQ(1, dir.Open(folder.Path().c_str(), FORMAT_ASCII_COMMA, 10));
+        ASSERT_EQ(count, dir.GetSymbolCount());
+        if (c.changed >= 0)
+            dir.m_symbols[(size_t)c.changed].lastDate += 1.0;
+        ASSERT_TRUE(AgeFilesOfFolder(folder.Path()));
+        const std::string before = ReadFileBytes(MasterPath());
+        const FolderWriteTimes times = WriteTimesOfFolder(folder.Path());
+        ASSERT_EQ(masterSize, before.size());
+
+        ResetLargestAllocation();
+        ASSERT_EQ(1, dir.Save()) << dir.LastError();
+        if (c.changed < 0) {
+            EXPECT_LT(LargestAllocation(), masterSize / 4);
+            EXPECT_TRUE(before == ReadFileBytes(MasterPath()));
+            EXPECT_EQ(times, WriteTimesOfFolder(folder.Path()));
+        } else {
+            const std::string after = ReadFileBytes(MasterPath());
+            ASSERT_EQ(masterSize, after.size());
+            EXPECT_EQ(0, std::memcmp(after.data() + 80, dir.m_symbols.data(), masterSize - 80));
+            EXPECT_NE(times, WriteTimesOfFolder(folder.Path()));
+        }
+    }
 }
 
 TEST_F(AsciiMaster, SaveAfterRemovingShortensFile)

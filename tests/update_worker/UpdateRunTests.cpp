@@ -1131,6 +1131,189 @@ TEST_F(UpdateRunTest, ADailyAndAWeeklyEntryOfOneSymbolAreToldApartByTheSyncAndTh
     }
 }
 
+// An ASCII entry with its own symbol text, server id and period.
+ExportSymbolInfo AsciiEntry(const char* symbol, int32_t id, int32_t period, double date)
+{
+    ExportSymbolInfo e;
+    e.Clear();
+    std::strcpy(e.symbol, symbol);
+    e.id = id;
+    e.firstDate = e.lastDate = date;
+    e.period = period;
+    return e;
+}
+
+// An ASCII folder whose master lists these entries as they are, also two with one id (which
+// AddSymbol would refuse, but other programs' masters hold); each entry's data file is made
+// empty when it is missing.
+NVXZenbaroutInfo MakeAsciiFolderOfEntries(const std::string& folder, double startDate, int catalogId,
+                                          const std::vector<ExportSymbolInfo>& entries)
+{
+    NVXZenbaroutInfo info = MakeDirectory(folder, FORMAT_ASCII_COMMA, startDate, catalogId);
+    CExportDirectory d;
+    d.Init(FORMAT_ASCII_COMMA);
+    EXPECT_TRUE(d.Open(info.path, info.format, info.interval));
+    d.m_symbols = entries;
+    d.m_modified = 1;
+    EXPECT_TRUE(d.Save()) << d.LastError();
+    for (const ExportSymbolInfo& e : entries)
+        if (!PathExists(DataFileOfEntry(info, e)))
+            WriteFileBytes(DataFileOfEntry(info, e), std::string());
+    return info;
+}
+
+// A folder that lists one symbol twice: a MetaStock folder of another program with "Z2501" and
+// "Z2501 " (the blank is read away, so both stand for one symbol, and the lookup gives both one
+// id), or with the same symbol twice, and an ASCII master with an exact duplicate entry. The
+// symbol is asked for twice, and each entry gets the bars in its own file (the shared file of
+// the ASCII entries) and its own dates; the MASTER keeps the second symbol as it was spelt.
+TEST_F(UpdateRunTest, EachEntryOfASymbolListedTwiceGetsItsBarsAndDates)
+{
+    const struct
+    {
+        const char* name;
+        int format;
+        bool blank;   // the second MetaStock symbol ends in a blank
+    } cases[] = {
+        {"MetaStock, the second one with a trailing blank", FORMAT_METASTOCK, true},
+        {"MetaStock, the same symbol twice", FORMAT_METASTOCK, false},
+        {"ASCII, an exact duplicate", FORMAT_ASCII_COMMA, false},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string folder = tmp.Sub("twice" + std::to_string(++n));
+        const double start = OleOf(today - 40);
+        NVXZenbaroutInfo dir;
+        std::string secondSymbolField;
+        if (c.format == FORMAT_METASTOCK)
+        {
+            dir = MakeFolderWithPeriods(folder, FORMAT_METASTOCK, start,
+                                        {{2501, PERIOD_DAILY}, {2501, PERIOD_DAILY}, {2502, PERIOD_DAILY}});
+            if (c.blank)
+            {
+                // The symbol fields of the second records: MASTER byte 36, EMASTER byte 11.
+                std::string master = ReadFileBytes(folder + "MASTER");
+                std::string emaster = ReadFileBytes(folder + "EMASTER");
+                master[53 + 53 + 36 + 5] = ' ';
+                emaster[192 + 192 + 11 + 5] = ' ';
+                WriteFileBytes(folder + "MASTER", master);
+                WriteFileBytes(folder + "EMASTER", emaster);
+            }
+            secondSymbolField = ReadFileBytes(folder + "MASTER").substr(53 + 53 + 36, 8);
+        }
+        else
+        {
+            const ExportSymbolInfo twin = AsciiEntry("Z2501", 2501, PERIOD_DAILY, start);
+            dir = MakeAsciiFolderOfEntries(folder, start, 0, {twin, twin, AsciiEntry("Z2502", 2502, PERIOD_DAILY, start)});
+        }
+        ASSERT_EQ(3u, EntriesOf(dir).size());
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        EXPECT_EQ(3, report.dailyWrite.written);
+        const std::vector<ExportSymbolInfo> after = EntriesOf(dir);
+        ASSERT_EQ(3u, after.size());
+        for (const ExportSymbolInfo& e : after)
+        {
+            SCOPED_TRACE(DataFileOfEntry(dir, e));
+            CExportDataFile file;
+            file.LoadBars(dir.path, &e, dir.format);
+            EXPECT_TRUE(SameBars(ExpectedDaily(IdOf(e), today - 40, today - 1), file.m_bars));
+            ExpectDatesMatch(e, file.m_bars);
+        }
+        if (c.format == FORMAT_METASTOCK)
+        {
+            EXPECT_EQ(secondSymbolField, ReadFileBytes(folder + "MASTER").substr(53 + 53 + 36, 8));
+        }
+    }
+}
+
+// In an ASCII master, which keeps server ids, the daily entry of an id takes the daily bars, also
+// when a weekly entry of that id with a text of its own comes first; the weekly file stays.
+TEST_F(UpdateRunTest, TheDailyEntryOfAnIdTakesTheBarsBeforeAWeeklyOne)
+{
+    const double start = OleOf(today - 40);
+    const NVXZenbaroutInfo dir =
+        MakeAsciiFolderOfEntries(tmp.Sub("byid"), start, 0,
+                                 {AsciiEntry("Z2431W", 2431, PERIOD_WEEKLY, start), AsciiEntry("Z2431", 2431, PERIOD_DAILY, start)});
+    const std::vector<ExportSymbolInfo> before = EntriesOf(dir);
+    const std::string weeklyFile = DataFileOfEntry(dir, before[0]);
+    const std::string weeklyBytes = "230102,10.000,11.000,9.000,10.500,100\r\n";
+    WriteFileBytes(weeklyFile, weeklyBytes);
+
+    ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+    EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+    EXPECT_EQ(1, report.dailyWrite.written);
+    EXPECT_EQ(weeklyBytes, ReadFileBytes(weeklyFile));
+    const std::vector<ExportSymbolInfo> after = EntriesOf(dir);
+    ASSERT_EQ(2u, after.size());
+    EXPECT_EQ(before[0].lastDate, after[0].lastDate);
+    CExportDataFile daily;
+    daily.LoadBars(dir.path, &after[1], dir.format);
+    EXPECT_TRUE(SameBars(ExpectedDaily(2431, today - 40, today - 1), daily.m_bars));
+    ExpectDatesMatch(after[1], daily.m_bars);
+}
+
+// A linked ASCII folder that lists a daily and a weekly entry of one symbol, which name one data
+// file, when the catalog no longer lists the symbol: the daily entry goes, but the file stays for
+// the weekly entry, and a line names the removal (the run is incomplete). Two daily entries of
+// the symbol both go, and so does their file.
+TEST_F(UpdateRunTest, ARemovedEntryLeavesTheDataFileAnotherEntryStillNames)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> periods;   // of the entries of Z2421, in master order
+    } cases[] = {
+        {"daily before weekly", {PERIOD_DAILY, PERIOD_WEEKLY}},
+        {"weekly before daily", {PERIOD_WEEKLY, PERIOD_DAILY}},
+        {"two daily entries", {PERIOD_DAILY, PERIOD_DAILY}},
+    };
+    srv.script->catalogs[28] = {synth::InstrumentFor(2422)};
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const double start = OleOf(today - 40);
+        std::vector<ExportSymbolInfo> entries;
+        for (int32_t period : c.periods)
+            entries.push_back(AsciiEntry("Z2421", 2421, period, start));
+        entries.push_back(AsciiEntry("Z2422", 2422, PERIOD_DAILY, start));
+        const NVXZenbaroutInfo dir = MakeAsciiFolderOfEntries(tmp.Sub("kept" + std::to_string(++n)), start, 28, entries);
+        const std::string shared = DataFileOfEntry(dir, entries[0]);
+        const std::string bytes = "230102,10.000,11.000,9.000,10.500,100\r\n";
+        WriteFileBytes(shared, bytes);
+        const bool weekly = std::count(c.periods.begin(), c.periods.end(), static_cast<int32_t>(PERIOD_WEEKLY)) > 0;
+
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run({dir}, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+        std::vector<int32_t> left;
+        for (const ExportSymbolInfo& e : EntriesOf(dir))
+            left.push_back(e.id == 2421 ? e.period : -1);
+        if (weekly)
+        {
+            EXPECT_EQ((std::vector<int32_t>{PERIOD_WEEKLY, -1}), left);
+            EXPECT_EQ(1, report.symbolsRemoved);
+            EXPECT_EQ(bytes, ReadFileBytes(shared));
+            EXPECT_TRUE(report.outcome.Incomplete());
+            ASSERT_EQ(1u, report.outcome.lines.size()) << Lines(report.outcome);
+            EXPECT_EQ("The symbol Z2421 of " + std::string(dir.path) +
+                          " was removed, as its catalog no longer lists it; its data file " + shared +
+                          " was kept, as the weekly entry of Z2421 still names it.",
+                      report.outcome.lines[0]);
+        }
+        else
+        {
+            EXPECT_EQ((std::vector<int32_t>{-1}), left);
+            EXPECT_EQ(2, report.symbolsRemoved);
+            EXPECT_FALSE(PathExists(shared));
+            EXPECT_FALSE(report.outcome.Incomplete()) << Lines(report.outcome);
+        }
+        EXPECT_EQ(1, report.dailyWrite.written);
+    }
+}
+
 // A master save that fails after the catalog list removed entries puts the table back as the
 // master on disk lists it: each removed entry in its own place, also the daily one of a symbol
 // whose weekly history has the same id, and the new entries gone. No data file is deleted.
