@@ -78,7 +78,7 @@ public:
     // the caller to show or print: an nvxexp.mas with bytes after its last entry (which are
     // ignored), an EMASTER with records that pair with no MASTER record, an XMASTER with
     // records whose file numbers do not fit, a MetaStock master cut short (also inside a
-    // record). Opening writes nothing; the next save keeps the file aside as "<file>.damaged"
+    // record or its header). Opening writes nothing; the next save keeps the file aside as "<file>.damaged"
     // before it writes it without what did not fit.
     const std::string& LastError() const { return m_lastError; }
     // True while the master on disk was refused by Load and must not be overwritten.
