@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "filelib/DamagedCopy.h"
 #include "filelib/PathCase.h"
@@ -450,42 +451,70 @@ bool Replaces(const MasterFile& before, const std::string& image)
     return !(before.exists && before.bytes == image);
 }
 
+// Joins titles as a list: "A", "A and B", "A, B and C".
+std::string TitleList(const std::vector<std::string>& titles)
+{
+    std::string text;
+    for (size_t i = 0; i < titles.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ") + titles[i];
+    return text;
+}
+
 // Replaces master files one after another and remembers what they held, to put them back.
 class MasterSetWriter {
 public:
+    // The files this save changes (replaces or deletes), by title, in the order it changes them.
+    explicit MasterSetWriter(std::vector<std::string> changed) : m_changed(std::move(changed)) {}
+
     // Writes `image` over `path` unless the file already holds exactly these bytes.
-    bool Write(const char* path, const MasterFile& before, const std::string& image, std::string& error)
+    bool Write(const char* title, const char* path, const MasterFile& before, const std::string& image,
+               std::string& error)
     {
         if (!Replaces(before, image))
             return true;
         if (!WriteFileReplacing(path, image.data(), image.size(), &error))
             return false;
-        m_replaced.push_back({path, &before});
+        m_replaced.push_back({title, path, &before});
         return true;
     }
     // Puts the replaced files back as they were, the last first; returns the error text with
-    // what could not be put back.
-    std::string PutBack(const std::string& error)
+    // what could not be put back. When one could not be, the set is mixed: the text names the
+    // files that hold what this save wrote and those left old, and `leftOld` receives the latter.
+    std::string PutBack(const std::string& error, std::vector<std::string>& leftOld)
     {
         std::string text = error;
+        std::vector<std::string> leftNew;
         for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
             std::string why;
             const bool back = it->before->exists
                                   ? WriteFileReplacing(it->path, it->before->bytes.data(), it->before->bytes.size(), &why)
                                   : (DeleteFileA(it->path) != 0 || !FileExists(it->path));
-            if (!back)
+            if (!back) {
                 text += std::string("; \"") + it->path + "\" could not be put back as it was" +
                         (why.empty() ? std::string() : ": " + why);
+                leftNew.insert(leftNew.begin(), it->title);
+            }
         }
         m_replaced.clear();
-        return text;
+        leftOld.clear();
+        if (leftNew.empty())
+            return text;
+        for (const std::string& title : m_changed) {
+            if (std::find(leftNew.begin(), leftNew.end(), title) == leftNew.end())
+                leftOld.push_back(title);
+        }
+        return text + "; the master set is left mixed: " + TitleList(leftNew) +
+               (leftNew.size() == 1 ? " holds" : " hold") + " what this save wrote, while " + TitleList(leftOld) +
+               (leftOld.size() == 1 ? " was" : " were") + " left old";
     }
 
 private:
     struct Replaced {
+        std::string title;
         const char* path;
         const MasterFile* before;
     };
+    std::vector<std::string> m_changed;
     std::vector<Replaced> m_replaced;
 };
 
@@ -834,23 +863,28 @@ int SaveMetaStockMaster(CExportDirectory& dir)
 
     // The three files are replaced one after another; when one of them cannot be, those
     // already replaced are put back, so that a failed save leaves the set as it was.
-    MasterSetWriter writer;
-    if (!writer.Write(dir.m_masterPath, master, masterImage, error) ||
-        (emasterPlan.write && !writer.Write(dir.m_emasterPath, emaster, emasterPlan.image, error))) {
-        dir.SetError(writer.PutBack(error));
-        return 0;
+    std::vector<std::string> changed;
+    for (const MasterOfTheSet& file : files) {
+        if (file.replacedOrDeleted)
+            changed.push_back(file.title);
     }
+    MasterSetWriter writer(changed);
+    std::vector<std::string> leftOld;
+    auto fail = [&](const std::string& why) {
+        dir.SetError(writer.PutBack(why, leftOld));
+        dir.SetMasterFilesLeftOld(leftOld);
+        return 0;
+    };
+    if (!writer.Write("MASTER", dir.m_masterPath, master, masterImage, error) ||
+        (emasterPlan.write && !writer.Write("EMASTER", dir.m_emasterPath, emaster, emasterPlan.image, error)))
+        return fail(error);
     if (xmasterCount > 0) {
-        if (!writer.Write(dir.m_xmasterPath, xmaster, xmasterImage, error)) {
-            dir.SetError(writer.PutBack(error));
-            return 0;
-        }
+        if (!writer.Write("XMASTER", dir.m_xmasterPath, xmaster, xmasterImage, error))
+            return fail(error);
     } else if (deleteXMaster && !DeleteFileA(dir.m_xmasterPath)) {
         // The last XMASTER symbol went; a whole file without records is left as another program
         // made it.
-        dir.SetError(writer.PutBack(std::string("Cannot delete \"") + dir.m_xmasterPath +
-                                    "\": " + WindowsErrorText(GetLastError())));
-        return 0;
+        return fail(std::string("Cannot delete \"") + dir.m_xmasterPath + "\": " + WindowsErrorText(GetLastError()));
     }
     return 1;
 }

@@ -45,7 +45,8 @@
 // built from it.
 //
 // The three files are replaced one after another (MASTER first); when one of them cannot be,
-// those already replaced are put back. A set left mixed by a kill between two replacements
+// those already replaced are put back; where one cannot be put back, the failure names it and
+// the files left old (CExportDirectory::MasterFilesLeftOld). A set left mixed by a kill between two replacements
 // reads soundly: the symbols and dates come from MASTER and XMASTER, and an EMASTER record of
 // the old set names only the entry of its own file number and symbol. The next save writes
 // EMASTER from that: dates that differ from MASTER's are put right, and an entry without
