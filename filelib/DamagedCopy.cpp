@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "filelib/FileReplace.h"
 #include "filelib/PathCase.h"
 #include "filelib/WholeFile.h"
 
@@ -45,14 +46,20 @@ std::string KeepDamagedFileCopy(const std::string& path)
     const std::string base = PathInOwnSpelling(path);
     for (int n = 1; n < kMaxCopies; ++n) {
         const std::string copy = CandidatePath(base, n);
-        if (CopyFileA(path.c_str(), copy.c_str(), TRUE))
-            return copy;
-        const DWORD code = GetLastError();
-        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
-            return std::string();
-        // The same damage seen again by a later save needs no second copy.
         std::string earlier;
-        if (ReadWholeFile(copy.c_str(), earlier) == ReadResult::Read && earlier == original)
+        ReadResult read = ReadWholeFile(copy.c_str(), earlier);
+        // Written whole before it takes its name, as every other write: a kill inside the copy
+        // leaves no part of a copy that a later save would have to pass over for good.
+        if (read == ReadResult::Missing) {
+            if (ReplaceFileContents(copy.c_str(), original.data(), original.size(), nullptr, ReplaceTarget::SeenMissing))
+                return copy;
+            // The name may have been taken meanwhile; by the same bytes, it serves as well.
+            read = ReadWholeFile(copy.c_str(), earlier);
+            if (read == ReadResult::Missing)
+                return std::string();
+        }
+        // The same damage seen again by a later save needs no second copy.
+        if (read == ReadResult::Read && earlier == original)
             return copy;
     }
     return std::string();

@@ -9,7 +9,8 @@ namespace filelib {
 // Copies the file to "<name>.damaged" beside it (or "<name>.damaged-N" when that name is taken
 // by other bytes) and returns the copy's path; a copy with the same bytes made earlier is used
 // again. The copy is named in the file's own spelling ("emaster.damaged" beside "emaster",
-// whatever spelling the path gives). "" when no copy could be made.
+// whatever spelling the path gives). The copy is written as every replace writes (FileReplace.h):
+// a kill leaves it whole or not there. "" when no copy could be made.
 std::string KeepDamagedFileCopy(const std::string& path);
 
 // The path KeepDamagedFileCopy would give the copy now, found without writing anything, so that

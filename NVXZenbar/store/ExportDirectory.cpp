@@ -241,6 +241,7 @@ int CExportDirectory::Load()
 
 int CExportDirectory::Save()
 {
+    m_mastersLeftOld.clear();
     if (!BuildMasterPaths())
         return 0;
     if (m_directory[0] == 0) {

@@ -78,11 +78,16 @@ public:
     // the caller to show or print: an nvxexp.mas with bytes after its last entry (which are
     // ignored), an EMASTER with records that pair with no MASTER record, an XMASTER with
     // records whose file numbers do not fit, a MetaStock master cut short (also inside a
-    // record). Opening writes nothing; the next save keeps the file aside as "<file>.damaged"
+    // record or its header). Opening writes nothing; the next save keeps the file aside as "<file>.damaged"
     // before it writes it without what did not fit.
     const std::string& LastError() const { return m_lastError; }
     // True while the master on disk was refused by Load and must not be overwritten.
     bool MasterRefused() const { return m_masterRefused; }
+    // The master files that the last failed Save left old while files it had replaced before
+    // could not be put back ("EMASTER", "XMASTER"): the set is mixed, and only these files
+    // lack what the save wrote. Empty when the save left the whole master as it was.
+    const std::vector<std::string>& MasterFilesLeftOld() const { return m_mastersLeftOld; }
+    void SetMasterFilesLeftOld(const std::vector<std::string>& titles) { m_mastersLeftOld = titles; }
 
     int GetSymbolCount() const { return (int)m_symbols.size(); }
 
@@ -111,6 +116,7 @@ private:
     int CreateAsciiMaster();
 
     std::string m_lastError;
+    std::vector<std::string> m_mastersLeftOld;
     bool m_masterRefused;
 };
 

@@ -184,33 +184,90 @@ bool HasMasterRecord(const ExportSymbolInfo& entry)
                                  : entry.masterOffset >= METASTOCK_MASTER_SIZE;
 }
 
-void DecodeMasterEntry(ExportSymbolInfo& entry)
+MasterRecordValues ReadMasterRecordValues(const uint8_t* masterRecord, const uint8_t* emasterPartner)
 {
     MSMASTERRECORD m;
-    std::memcpy(&m, entry.masterRecord, sizeof(m));
+    std::memcpy(&m, masterRecord, sizeof(m));
+    MasterRecordValues v;
     // Symbols pass the table at most 8 characters long; the name may be longer.
-    const std::string symbol = MasterRecordSymbol(entry.masterRecord);
-    TakeSymbol(entry, symbol);
-    if (symbol.size() <= EXPORT_SYMBOL_LEN)
-        CopyField(entry.symbol, sizeof(entry.symbol), m.symbol, sizeof(m.symbol), true);
+    v.symbol = MasterRecordSymbol(masterRecord);
+    const uint8_t* longName = emasterPartner ? emasterPartner + offsetof(MSEMASTERRECORD, longName) : nullptr;
+    if (longName && longName[0] != 0)
+        v.name = FieldText(longName, sizeof(MSEMASTERRECORD::longName));
+    else
+        v.name = FieldText(masterRecord + offsetof(MSMASTERRECORD, name), sizeof(m.name));
+    v.period = m.period;
+    v.interval = m.interval;
+    v.fieldCount = m.fieldCount;
+    v.fileNumber = m.fileNumber;
+    v.firstYmd = MbfDateToYmd(m.firstDate);
+    v.lastYmd = MbfDateToYmd(m.lastDate);
+    v.datesDecode = (MbfToIeee(m.firstDate) == 0.0f || v.firstYmd != 0) &&
+                    (MbfToIeee(m.lastDate) == 0.0f || v.lastYmd != 0);
+    return v;
+}
 
-    bool named = false;
-    if (entry.emasterRead) {
-        MSEMASTERRECORD e;
-        std::memcpy(&e, entry.emasterRecord, sizeof(e));
-        if (e.longName[0] != 0) {
-            CopyField(entry.name, sizeof(entry.name), e.longName, sizeof(e.longName), true);
-            named = true;
-        }
+MasterRecordValues ReadEMasterRecordValues(const uint8_t* emasterRecord)
+{
+    MSEMASTERRECORD e;
+    std::memcpy(&e, emasterRecord, sizeof(e));
+    MasterRecordValues v;
+    v.symbol = EMasterRecordSymbol(emasterRecord);
+    if (e.longName[0] != 0)
+        v.name = FieldText(emasterRecord + offsetof(MSEMASTERRECORD, longName), sizeof(e.longName));
+    else
+        v.name = FieldText(emasterRecord + offsetof(MSEMASTERRECORD, name), sizeof(e.name));
+    v.period = e.period;
+    v.interval = e.interval;
+    v.fieldCount = e.fieldCount;
+    v.fileNumber = e.fileNumber;
+    v.firstYmd = FloatDateToYmd(e.firstDate);
+    v.lastYmd = FloatDateToYmd(e.lastDate);
+    v.datesDecode = (e.firstDate == 0.0f || v.firstYmd != 0) && (e.lastDate == 0.0f || v.lastYmd != 0);
+    return v;
+}
+
+std::string MasterRecordFault(const MasterRecordValues& v)
+{
+    if (v.fieldCount < 5 || v.fieldCount > 8)
+        return "a field count of " + std::to_string(v.fieldCount);
+    if (v.period != 'D' && v.period != 'W' && v.period != 'M' && v.period != 'I')
+        return "an unknown period (byte " + std::to_string((unsigned)(uint8_t)v.period) + ")";
+    if (v.fileNumber < 1 || v.fileNumber > METASTOCK_MASTER_MAX_FILE_NUMBER)
+        return "the file number " + std::to_string(v.fileNumber);
+    if (v.symbol.empty())
+        return "no symbol";
+    if (!IsPrintableSymbol(v.symbol))
+        return "a symbol of unprintable characters";
+    if (!v.datesDecode)
+        return "a date that does not decode";
+    return std::string();
+}
+
+bool IsPrintableSymbol(const std::string& symbol)
+{
+    for (char c : symbol) {
+        if ((uint8_t)c < 0x20 || (uint8_t)c > 0x7E)
+            return false;
     }
-    if (!named)
-        CopyField(entry.name, sizeof(entry.name), m.name, sizeof(m.name), true);
+    return !symbol.empty();
+}
 
-    ApplyPeriod(entry, m.period, m.interval);
-    entry.fieldCount = m.fieldCount;
-    entry.fileNumber = m.fileNumber;
-    entry.firstDate = YmdValueToOle(MbfDateToYmd(m.firstDate));
-    entry.lastDate = YmdValueToOle(MbfDateToYmd(m.lastDate));
+void TakeMasterRecordValues(ExportSymbolInfo& entry, const MasterRecordValues& v)
+{
+    TakeSymbol(entry, v.symbol);
+    CopyField(entry.name, sizeof(entry.name), v.name.c_str(), v.name.size(), false);
+    ApplyPeriod(entry, v.period, v.interval);
+    entry.fieldCount = v.fieldCount;
+    entry.fileNumber = v.fileNumber;
+    entry.firstDate = YmdValueToOle(v.firstYmd);
+    entry.lastDate = YmdValueToOle(v.lastYmd);
+}
+
+void DecodeMasterEntry(ExportSymbolInfo& entry)
+{
+    const uint8_t* partner = entry.emasterRead ? entry.emasterRecord : nullptr;
+    TakeMasterRecordValues(entry, ReadMasterRecordValues(entry.masterRecord, partner));
 }
 
 void DecodeXMasterEntry(ExportSymbolInfo& entry)
@@ -231,22 +288,6 @@ void DecodeXMasterEntry(ExportSymbolInfo& entry)
         entry.firstDate = YmdValueToOle(x.firstDate2);
     entry.lastDate = YmdValueToOle(x.lastDate);
     entry.inXMaster = 1;
-}
-
-void DecodeEMasterEntry(ExportSymbolInfo& entry)
-{
-    MSEMASTERRECORD e;
-    std::memcpy(&e, entry.emasterRecord, sizeof(e));
-    TakeSymbol(entry, EMasterRecordSymbol(entry.emasterRecord));
-    if (e.longName[0] != 0)
-        CopyField(entry.name, sizeof(entry.name), e.longName, sizeof(e.longName), true);
-    else
-        CopyField(entry.name, sizeof(entry.name), e.name, sizeof(e.name), true);
-    ApplyPeriod(entry, e.period, e.interval);
-    entry.fieldCount = e.fieldCount;
-    entry.fileNumber = e.fileNumber;
-    entry.firstDate = YmdValueToOle(FloatDateToYmd(e.firstDate));
-    entry.lastDate = YmdValueToOle(FloatDateToYmd(e.lastDate));
 }
 
 unsigned ChangedMasterFields(const ExportSymbolInfo& entry)
@@ -354,8 +395,12 @@ void BuildMasterRecords(ExportSymbolInfo& entry, unsigned fields)
                 PutText(m.name, sizeof(m.name), entry.name, sizeof(entry.name), ' ');
             }
         }
-        if (fields & MASTERFIELD_FIELD_COUNT)
+        if (fields & MASTERFIELD_FIELD_COUNT) {
             m.fieldCount = (uint8_t)entry.fieldCount;
+            // Readers hold the record length to the field count.
+            if (entry.fieldCount >= 5 && entry.fieldCount <= 8)
+                m.recordLength = (uint8_t)(4 * entry.fieldCount);
+        }
         if (fields & MASTERFIELD_FIRST_DATE)
             IeeeToMbf(YmdToDateValue(firstYmd), m.firstDate);
         if (fields & MASTERFIELD_LAST_DATE)

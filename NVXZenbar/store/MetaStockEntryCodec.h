@@ -34,17 +34,44 @@ std::string MasterRecordSymbol(const uint8_t* record);
 std::string EMasterRecordSymbol(const uint8_t* record);
 std::string XMasterRecordSymbol(const uint8_t* record);
 
+// What a MASTER record, or an EMASTER record standing in for a lost one, says of its symbol:
+// read the same way from either, so that the entry of a record that came back from EMASTER is
+// the entry its MASTER record gives.
+struct MasterRecordValues {
+    std::string symbol;          // the whole text (MasterRecordSymbol, EMasterRecordSymbol)
+    std::string name;            // the long name when there is one, else the 16-byte name; trimmed
+    char period = 'D';           // the letter as stored
+    uint8_t interval = 0;
+    int fieldCount = 0;
+    int fileNumber = 0;
+    int32_t firstYmd = 0;        // yyyymmdd; 0 for none
+    int32_t lastYmd = 0;
+    bool datesDecode = true;     // every date stored (not zero) names a day of 1900..2099
+};
+
+// The values of a MASTER record; the long name from its EMASTER partner when one is given.
+MasterRecordValues ReadMasterRecordValues(const uint8_t* masterRecord, const uint8_t* emasterPartner);
+// The values of an EMASTER record alone (names from bytes 139..183, else 32..47; dates from the
+// two IEEE singles at 64 and 72).
+MasterRecordValues ReadEMasterRecordValues(const uint8_t* emasterRecord);
+
+// Why the values break a rule that readers of a MASTER record hold it to (a field count of 5 to
+// 8, a known period letter, a file number of 1..255, a symbol of printable characters, dates that
+// decode); empty when they keep every one.
+std::string MasterRecordFault(const MasterRecordValues& values);
+// Whether a symbol text is one a reader shows: not empty, of printable characters only.
+bool IsPrintableSymbol(const std::string& symbol);
+
 // Sets symbol, name, period, interval, field count, file number, first and last date and the
-// kept-as-is mark from the entry's MASTER image (names from its EMASTER image when emasterRead
-// is set and it holds a long name).
+// kept-as-is mark from the values.
+void TakeMasterRecordValues(ExportSymbolInfo& entry, const MasterRecordValues& values);
+
+// TakeMasterRecordValues of the entry's MASTER image (names from its EMASTER image when
+// emasterRead is set and it holds a long name).
 void DecodeMasterEntry(ExportSymbolInfo& entry);
 // The same from the entry's XMASTER image. The first date is read from byte 108 when byte 104
 // holds the placeholder 19000101 or no valid date.
 void DecodeXMasterEntry(ExportSymbolInfo& entry);
-
-// The same from the entry's EMASTER image alone (names from bytes 139..183, else 32..47; dates
-// from the two IEEE singles): the entry of an EMASTER record whose MASTER record was lost.
-void DecodeEMasterEntry(ExportSymbolInfo& entry);
 
 // Whether the entry came from a record of its master (as opposed to one added since).
 bool HasMasterRecord(const ExportSymbolInfo& entry);

@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "filelib/DamagedCopy.h"
 #include "filelib/PathCase.h"
+#include "NVXZenbar/store/Dates.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
+#include "NVXZenbar/store/MetaStockDataRecord.h"
 #include "NVXZenbar/store/MetaStockEntryCodec.h"
 #include "NVXZenbar/store/MetaStockRecords.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
@@ -30,7 +33,7 @@ struct MasterFile {
     size_t recordSize = 0;
     long headerCount = -1;    // the record count its header gives; -1 when too short to give one
     bool partial = false;     // it ends inside a record
-    bool cut = false;         // it holds fewer records than its header counts, or ends inside one
+    bool cut = false;         // it holds fewer records than its header counts, or ends inside one (or its header)
 
     // The whole records after the header; a part of one at the end is no record.
     size_t Records() const { return present ? bytes.size() / recordSize - 1 : 0; }
@@ -41,13 +44,24 @@ struct MasterFile {
     }
 };
 
-// Reads a master file whole. A missing or empty file is no master; a file that exists but
-// cannot be read is refused; one shorter than its header is refused too unless
-// `shortHoldsNothing` (then it holds no records). A file whose header (its record count at
-// `countAt`) counts more records than it holds, or that ends in a part of a record, is marked
-// cut: its whole records are read.
-bool ReadMasterFile(const char* path, const char* title, size_t recordSize, size_t countAt, bool shortHoldsNothing,
-                    MasterFile& out, std::string& error)
+// How a master file shorter than its header is taken; it holds no records either way.
+enum class ShortMaster {
+    // Cut when the count it still shows is records it lost (XMASTER, which a folder may hold
+    // empty or as a stub).
+    CutWhenCounting,
+    // Cut unless empty: an empty file lost nothing (EMASTER, whose symbols MASTER lists).
+    CutUnlessEmpty,
+    // Cut, also when empty: the folder's list of symbols is lost (MASTER).
+    Cut,
+};
+
+// Reads a master file whole. A missing file is no master, and neither is an empty one unless
+// `shortFile` says otherwise; a file that exists but cannot be read is refused. A file shorter
+// than its header holds no records and is cut as `shortFile` says; a file whose header (its
+// record count at `countAt`) counts more records than it holds, or that ends in a part of a
+// record, is cut: its whole records are read.
+bool ReadMasterFile(const char* path, size_t recordSize, size_t countAt, ShortMaster shortFile, MasterFile& out,
+                    std::string& error)
 {
     out = MasterFile();
     out.recordSize = recordSize;
@@ -59,19 +73,15 @@ bool ReadMasterFile(const char* path, const char* title, size_t recordSize, size
         error = readError;
         return false;
     }
-    if (out.bytes.empty())
-        return true;
     if (out.bytes.size() >= countAt + 2)
         out.headerCount = (long)((uint8_t)out.bytes[countAt] | ((uint8_t)out.bytes[countAt + 1] << 8));
     if (out.bytes.size() < recordSize) {
-        if (shortHoldsNothing) {
-            // Cut inside its header: the count it still shows is records it lost.
-            out.cut = out.headerCount > 0;
-            return true;
+        switch (shortFile) {
+        case ShortMaster::CutWhenCounting: out.cut = out.headerCount > 0; break;
+        case ShortMaster::CutUnlessEmpty: out.cut = !out.bytes.empty(); break;
+        case ShortMaster::Cut: out.cut = true; break;
         }
-        error = std::string(title) + " \"" + filelib::PathInOwnSpelling(path) +
-                "\" is damaged: it is shorter than its header";
-        return false;
+        return true;
     }
     out.present = true;
     out.partial = (out.bytes.size() - recordSize) % recordSize != 0;
@@ -103,9 +113,9 @@ bool EntryFits(const ExportSymbolInfo& entry, std::string& error)
 bool ReadMasterFiles(const CExportDirectory& dir, MasterFile& master, MasterFile& emaster, MasterFile& xmaster,
                      std::string& error)
 {
-    return ReadMasterFile(dir.m_masterPath, "MASTER", METASTOCK_MASTER_SIZE, 0, false, master, error) &&
-           ReadMasterFile(dir.m_emasterPath, "EMASTER", METASTOCK_EMASTER_SIZE, 0, false, emaster, error) &&
-           ReadMasterFile(dir.m_xmasterPath, "XMASTER", METASTOCK_XMASTER_SIZE, 10, true, xmaster, error);
+    return ReadMasterFile(dir.m_masterPath, METASTOCK_MASTER_SIZE, 0, ShortMaster::Cut, master, error) &&
+           ReadMasterFile(dir.m_emasterPath, METASTOCK_EMASTER_SIZE, 0, ShortMaster::CutUnlessEmpty, emaster, error) &&
+           ReadMasterFile(dir.m_xmasterPath, METASTOCK_XMASTER_SIZE, 10, ShortMaster::CutWhenCounting, xmaster, error);
 }
 
 std::vector<int> PairFiles(const MasterFile& master, const MasterFile& emaster)
@@ -134,61 +144,209 @@ bool MetaStockDataFileExists(const char* folder, int n)
     return FileExists(path);
 }
 
-// A cut MASTER has lost the records after the cut, while EMASTER may still list those symbols
-// with their file numbers. Whether each EMASTER record names such a symbol, to be kept: it pairs
-// with no MASTER record, its file number is one that no MASTER record or earlier such record
-// uses, its data file is there and its symbol fits a MASTER record. None when MASTER is whole:
-// EMASTER records of no MASTER symbol are then another set's, or garbage.
-std::vector<bool> SymbolsOnlyEMasterLists(const char* folder, const MasterFile& master, const MasterFile& emaster,
-                                          const std::vector<int>& partner)
+// The days of the first and the last bar in the data file of file number n, its records of
+// `fieldCount` fields; false when the file holds no bar whose date decodes.
+bool DataFileBarDays(const char* folder, int n, int fieldCount, int32_t& first, int32_t& last)
 {
-    std::vector<bool> kept(emaster.Records(), false);
-    if (!master.cut)
-        return kept;
-    const std::vector<bool> paired = PairedRecords(partner, emaster.Records());
-    std::vector<bool> used(METASTOCK_MASTER_MAX_FILE_NUMBER + 1, false);
-    for (size_t i = 0; i < master.Records(); ++i)
-        used[master.Record(i)[0]] = true;
-    for (size_t k = 0; k < emaster.Records(); ++k) {
-        const uint8_t* r = emaster.Record(k);
-        const int n = r[offsetof(MSEMASTERRECORD, fileNumber)];
-        if (paired[k] || n < 1 || used[(size_t)n] || EMasterRecordSymbol(r).size() > kMasterSymbolRoom ||
-            !MetaStockDataFileExists(folder, n))
+    char path[MAX_PATH + 16];
+    std::snprintf(path, sizeof(path), "%sf%d.DAT", folder, n);
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes))
+        return false;
+    const size_t size = 4 * (size_t)fieldCount;
+    bool any = false;
+    for (size_t at = size; at + size <= bytes.size(); at += size) {
+        int32_t day;
+        if (!MetaStockDateToDay(reinterpret_cast<const uint8_t*>(bytes.data()) + at, day))
             continue;
-        used[(size_t)n] = true;
-        kept[k] = true;
+        first = any ? std::min(first, day) : day;
+        last = any ? std::max(last, day) : day;
+        any = true;
     }
-    return kept;
+    return any;
 }
 
-// How many EMASTER records pair with no MASTER record and name no symbol that only EMASTER
-// lists.
-size_t CountUnpaired(const std::vector<int>& partner, const std::vector<bool>& onlyEMaster)
+// Days by which the dates of an EMASTER record may miss its file's bars and still name them:
+// real folders hold first dates a day off, and a weekly or monthly entry may date its bars at
+// the other end of their week or month.
+const int32_t kRecordDateSlackDays = 31;
+
+// Why the dates of a record do not belong to its data file's bars: they lie wholly outside
+// them. Empty when they overlap, when the record holds no date (a missing one leaves its end of
+// the range open), or when the file holds no bar to compare with.
+std::string DatesOutsideBars(const char* folder, const MasterRecordValues& v)
 {
-    const std::vector<bool> paired = PairedRecords(partner, onlyEMaster.size());
-    size_t unpaired = 0;
-    for (size_t k = 0; k < paired.size(); ++k)
-        unpaired += !paired[k] && !onlyEMaster[k] ? 1 : 0;
-    return unpaired;
+    int32_t recordFirst = 0, recordLast = 0;
+    const bool hasFirst = v.firstYmd != 0 && MetaStockValueToDay(v.firstYmd, recordFirst);
+    const bool hasLast = v.lastYmd != 0 && MetaStockValueToDay(v.lastYmd, recordLast);
+    int32_t barFirst = 0, barLast = 0;
+    if ((!hasFirst && !hasLast) || !DataFileBarDays(folder, v.fileNumber, v.fieldCount, barFirst, barLast))
+        return std::string();
+    int32_t low = hasFirst ? recordFirst : recordLast, high = hasLast ? recordLast : recordFirst;
+    if (low > high)
+        std::swap(low, high);
+    const bool before = hasLast && high < barFirst - kRecordDateSlackDays;
+    const bool after = hasFirst && low > barLast + kRecordDateSlackDays;
+    if (!before && !after)
+        return std::string();
+    return "its dates " + (hasFirst ? FormatDate(recordFirst) : std::string("(none)")) + " to " +
+           (hasLast ? FormatDate(recordLast) : std::string("(none)")) + " lie outside the bars of f" +
+           std::to_string(v.fileNumber) + ".DAT, " + FormatDate(barFirst) + " to " + FormatDate(barLast);
+}
+
+// What becomes of the EMASTER records beside the MASTER records: each pairs with one, is taken
+// back as the entry of a symbol that a cut MASTER lost, or neither.
+struct EMasterRecordFates {
+    std::vector<int> partner;            // PairFiles: the EMASTER partner of each MASTER record
+    std::vector<bool> paired;            // per EMASTER record
+    std::vector<bool> takenBack;         // per EMASTER record
+    std::vector<std::string> whyNot;     // per unpaired record beside a cut MASTER: why it stays out
+    std::vector<std::string> labels;     // per unpaired record: "record k" and its symbol when printable
+    std::string staleFile;               // why none came back at all: EMASTER names other symbols
+    size_t taken = 0;
+    size_t unpairedLeft = 0;             // unpaired records not taken back: EMASTER's damage
+    bool garbage = false;                // an unpaired record breaks the rules of a record
+};
+
+// A cut MASTER has lost the records after the cut, while EMASTER may still list those symbols
+// with their file numbers. An unpaired EMASTER record is taken back when it is a sound record
+// (MasterRecordFault), its symbol fits MASTER's 16 bytes, no other record of the three masters
+// claims its file number (a number claimed twice goes to neither: either record may be the
+// stale one), its data file is there and its dates do not lie wholly outside that file's bars.
+// An EMASTER that names other symbols than MASTER for most of the file numbers the two share
+// is another set's: it gives nothing back. None comes back beside a whole MASTER: EMASTER
+// records of no MASTER symbol are then another set's, or garbage.
+EMasterRecordFates JudgeEMasterRecords(const char* folder, const MasterFile& master, const MasterFile& emaster,
+                                       const MasterFile& xmaster)
+{
+    EMasterRecordFates f;
+    const size_t count = emaster.Records();
+    f.partner = PairFiles(master, emaster);
+    f.paired = PairedRecords(f.partner, count);
+    f.takenBack.assign(count, false);
+    f.whyNot.assign(count, std::string());
+    f.labels.assign(count, std::string());
+    std::vector<MasterRecordValues> values(count);
+    std::vector<std::string> faults(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (f.paired[k])
+            continue;
+        values[k] = ReadEMasterRecordValues(emaster.Record(k));
+        faults[k] = MasterRecordFault(values[k]);
+        f.garbage = f.garbage || !faults[k].empty();
+        f.labels[k] = "record " + std::to_string(k + 1) +
+                      (IsPrintableSymbol(values[k].symbol) ? " \"" + values[k].symbol + "\"" : std::string());
+    }
+    auto countLeft = [&f, count]() {
+        for (size_t k = 0; k < count; ++k)
+            f.unpairedLeft += !f.paired[k] && !f.takenBack[k] ? 1 : 0;
+        return f;
+    };
+    if (!master.cut)
+        return countLeft();
+
+    // The file numbers both files hold: an EMASTER that mostly names other symbols there is
+    // stale, and its records of lost symbols are as likely another folder's.
+    std::vector<bool> inEMaster(METASTOCK_MASTER_MAX_FILE_NUMBER + 1, false);
+    for (size_t k = 0; k < count; ++k)
+        inEMaster[emaster.Record(k)[offsetof(MSEMASTERRECORD, fileNumber)]] = true;
+    size_t agree = 0, disagree = 0;
+    for (size_t i = 0; i < master.Records(); ++i) {
+        if (f.partner[i] >= 0)
+            ++agree;
+        else if (inEMaster[master.Record(i)[0]])
+            ++disagree;
+    }
+    if (disagree > agree) {
+        f.staleFile = "EMASTER names other symbols than MASTER for " + std::to_string(disagree) + " of the " +
+                      std::to_string(agree + disagree) + " file numbers they share";
+        return countLeft();
+    }
+
+    // Who claims each file number: every MASTER record, every XMASTER record and every EMASTER
+    // record of no MASTER record (a paired one is its MASTER record's claim).
+    std::vector<int> claims(METASTOCK_MASTER_MAX_FILE_NUMBER + 1, 0);
+    for (size_t i = 0; i < master.Records(); ++i)
+        ++claims[master.Record(i)[0]];
+    for (size_t i = 0; i < xmaster.Records(); ++i) {
+        const uint8_t* r = xmaster.Record(i);
+        const int n = r[65] | (r[66] << 8);
+        if (n <= METASTOCK_MASTER_MAX_FILE_NUMBER)
+            ++claims[(size_t)n];
+    }
+    for (size_t k = 0; k < count; ++k) {
+        if (!f.paired[k])
+            ++claims[emaster.Record(k)[offsetof(MSEMASTERRECORD, fileNumber)]];
+    }
+    for (size_t k = 0; k < count; ++k) {
+        if (f.paired[k])
+            continue;
+        const MasterRecordValues& v = values[k];
+        const std::string n = std::to_string(v.fileNumber);
+        std::string& why = f.whyNot[k];
+        if (!faults[k].empty())
+            why = "no sound record: " + faults[k];
+        else if (v.symbol.size() > kMasterSymbolRoom)
+            why = "a symbol longer than MASTER's " + std::to_string(kMasterSymbolRoom) + " bytes";
+        else if (claims[(size_t)v.fileNumber] > 1)
+            why = "the file number " + n + ", which another record claims too";
+        else if (!MetaStockDataFileExists(folder, v.fileNumber))
+            why = "no data file f" + n + ".DAT";
+        else
+            why = DatesOutsideBars(folder, v);
+        if (why.empty()) {
+            f.takenBack[k] = true;
+            ++f.taken;
+        }
+    }
+    return countLeft();
+}
+
+// The part of the cut-MASTER line that names the EMASTER records of no MASTER symbol that were
+// not taken back: each with its reason (at most kNamedRecords, then how many more), or all at
+// once when EMASTER is another set's.
+std::string RecordsNotTakenBack(const EMasterRecordFates& f)
+{
+    const size_t kNamedRecords = 20;
+    if (f.unpairedLeft == 0)
+        return std::string();
+    if (!f.staleFile.empty())
+        return "; none of the " + std::to_string(f.unpairedLeft) +
+               " EMASTER records of no MASTER symbol is taken back, as " + f.staleFile;
+    std::string text;
+    size_t named = 0, more = 0;
+    for (size_t k = 0; k < f.whyNot.size(); ++k) {
+        if (f.whyNot[k].empty())
+            continue;
+        if (named == kNamedRecords) {
+            ++more;
+            continue;
+        }
+        text += (named++ ? ", " : "") + f.labels[k] + " (" + f.whyNot[k] + ")";
+    }
+    if (more > 0)
+        text += " and " + std::to_string(more) + " more";
+    return "; not taken back from EMASTER: " + text;
 }
 
 // The entry of a symbol that only EMASTER lists, as the record at `position` of MASTER: its
 // fields come from the EMASTER record, which it keeps as it was read, and its MASTER record is
-// built from them (with the whole symbol text, as the programs that read the set pair the two
-// records by it).
+// built from them as this program writes one, with the whole symbol text padded with blanks as
+// MASTER holds it (the programs that read the set pair the two records by it).
 ExportSymbolInfo EntryOnlyEMasterLists(const uint8_t* emasterRecord, size_t position)
 {
     ExportSymbolInfo entry;
     SetMetaStockTemplates(entry);
     std::memcpy(entry.emasterRecord, emasterRecord, METASTOCK_EMASTER_SIZE);
-    DecodeEMasterEntry(entry);
+    const MasterRecordValues values = ReadEMasterRecordValues(emasterRecord);
+    TakeMasterRecordValues(entry, values);
     // BuildMasterRecords rebuilds both images; only the MASTER one is taken.
     ExportSymbolInfo built = entry;
     BuildMasterRecords(built, MASTERFIELD_ALL);
     std::memcpy(entry.masterRecord, built.masterRecord, METASTOCK_MASTER_SIZE);
-    const std::string symbol = EMasterRecordSymbol(emasterRecord);
-    if (symbol.size() > EXPORT_SYMBOL_LEN)
-        std::memcpy(entry.masterRecord + offsetof(MSMASTERRECORD, symbol), symbol.data(), symbol.size());
+    uint8_t* symbol = entry.masterRecord + offsetof(MSMASTERRECORD, symbol);
+    std::memset(symbol, ' ', kMasterSymbolRoom);
+    std::memcpy(symbol, values.symbol.data(), std::min(values.symbol.size(), kMasterSymbolRoom));
     entry.masterOffset = (int32_t)((position + 1) * METASTOCK_MASTER_SIZE);
     entry.emasterRead = 1;
     // The fields as the records now hold them, so that a save finds the entry unchanged.
@@ -244,7 +402,12 @@ std::string DamageNote(const char* title, const char* path, size_t bad, size_t r
 std::string CutNote(const char* title, const char* path, const MasterFile& file, const std::string& then)
 {
     char counts[128];
-    if (file.partial && file.Records() == 0)
+    if (!file.present && file.bytes.empty())
+        std::snprintf(counts, sizeof(counts), "it is empty");
+    else if (!file.present)
+        std::snprintf(counts, sizeof(counts), "it ends inside its header, after %u of its %u bytes",
+                      (unsigned)file.bytes.size(), (unsigned)file.recordSize);
+    else if (file.partial && file.Records() == 0)
         std::snprintf(counts, sizeof(counts), "it ends inside its first record (its header counts %ld)", file.headerCount);
     else if (file.partial)
         std::snprintf(counts, sizeof(counts), "it ends in a part of a record after %u whole record%s (its header counts %ld)",
@@ -288,42 +451,70 @@ bool Replaces(const MasterFile& before, const std::string& image)
     return !(before.exists && before.bytes == image);
 }
 
+// Joins titles as a list: "A", "A and B", "A, B and C".
+std::string TitleList(const std::vector<std::string>& titles)
+{
+    std::string text;
+    for (size_t i = 0; i < titles.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == titles.size() ? " and " : ", ") + titles[i];
+    return text;
+}
+
 // Replaces master files one after another and remembers what they held, to put them back.
 class MasterSetWriter {
 public:
+    // The files this save changes (replaces or deletes), by title, in the order it changes them.
+    explicit MasterSetWriter(std::vector<std::string> changed) : m_changed(std::move(changed)) {}
+
     // Writes `image` over `path` unless the file already holds exactly these bytes.
-    bool Write(const char* path, const MasterFile& before, const std::string& image, std::string& error)
+    bool Write(const char* title, const char* path, const MasterFile& before, const std::string& image,
+               std::string& error)
     {
         if (!Replaces(before, image))
             return true;
         if (!WriteFileReplacing(path, image.data(), image.size(), &error))
             return false;
-        m_replaced.push_back({path, &before});
+        m_replaced.push_back({title, path, &before});
         return true;
     }
     // Puts the replaced files back as they were, the last first; returns the error text with
-    // what could not be put back.
-    std::string PutBack(const std::string& error)
+    // what could not be put back. When one could not be, the set is mixed: the text names the
+    // files that hold what this save wrote and those left old, and `leftOld` receives the latter.
+    std::string PutBack(const std::string& error, std::vector<std::string>& leftOld)
     {
         std::string text = error;
+        std::vector<std::string> leftNew;
         for (auto it = m_replaced.rbegin(); it != m_replaced.rend(); ++it) {
             std::string why;
             const bool back = it->before->exists
                                   ? WriteFileReplacing(it->path, it->before->bytes.data(), it->before->bytes.size(), &why)
                                   : (DeleteFileA(it->path) != 0 || !FileExists(it->path));
-            if (!back)
+            if (!back) {
                 text += std::string("; \"") + it->path + "\" could not be put back as it was" +
                         (why.empty() ? std::string() : ": " + why);
+                leftNew.insert(leftNew.begin(), it->title);
+            }
         }
         m_replaced.clear();
-        return text;
+        leftOld.clear();
+        if (leftNew.empty())
+            return text;
+        for (const std::string& title : m_changed) {
+            if (std::find(leftNew.begin(), leftNew.end(), title) == leftNew.end())
+                leftOld.push_back(title);
+        }
+        return text + "; the master set is left mixed: " + TitleList(leftNew) +
+               (leftNew.size() == 1 ? " holds" : " hold") + " what this save wrote, while " + TitleList(leftOld) +
+               (leftOld.size() == 1 ? " was" : " were") + " left old";
     }
 
 private:
     struct Replaced {
+        std::string title;
         const char* path;
         const MasterFile* before;
     };
+    std::vector<std::string> m_changed;
     std::vector<Replaced> m_replaced;
 };
 
@@ -368,9 +559,11 @@ struct EMasterPlan {
 // Plans the EMASTER of a save from the files as read and the MASTER-range entries in table
 // order; false (with the reason) when it cannot be written.
 bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const MasterFile& emaster,
-                 const std::vector<SavedEntry>& saved, EMasterPlan& plan, std::string& error)
+                 const MasterFile& xmaster, const std::vector<SavedEntry>& saved, EMasterPlan& plan,
+                 std::string& error)
 {
-    const std::vector<int> partner = PairFiles(master, emaster);
+    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster);
+    const std::vector<int>& partner = fates.partner;
     // Each saved entry's record on disk, by way of its MASTER record.
     std::vector<int> onDisk(saved.size(), -1);
     bool needed = false;
@@ -385,8 +578,7 @@ bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const Ma
     }
     // Records of symbols that only EMASTER listed, beside a cut MASTER, went into the saved
     // entries; they are no damage of EMASTER.
-    const bool unpaired =
-        CountUnpaired(partner, SymbolsOnlyEMasterLists(dir.m_directory, master, emaster, partner)) > 0;
+    const bool unpaired = fates.unpairedLeft > 0;
 
     plan = EMasterPlan();
     if (emaster.Records() == 0 && !emaster.cut && !needed)
@@ -409,14 +601,16 @@ bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const Ma
         error = "Too many records for EMASTER";
         return false;
     }
-    // The header keeps what another program put there, also in a damaged file; the count is
-    // the records written, and the second count (the highest file number) follows the rule of
-    // MASTER's unless records of no symbol leave it in doubt.
+    // The header keeps what another program put there, also in a file cut short or stale; one
+    // that holds garbage records (or no whole header) gets the header of a new file. The count
+    // is the records written, and the second count (the highest file number) follows the rule
+    // of MASTER's unless records of no symbol leave it in doubt.
+    const bool headerAnew = !emaster.present || fates.garbage;
     std::string header(METASTOCK_EMASTER_SIZE, '\0');
-    if (emaster.present)
+    if (!headerAnew)
         header.assign(emaster.bytes, 0, METASTOCK_EMASTER_SIZE);
     PutU16(header, 0, count);
-    const bool trustSecond = emaster.present && !unpaired;
+    const bool trustSecond = !headerAnew && !unpaired;
     PutU16(header, 2, trustSecond ? std::max((size_t)GetU16(header, 2), highestNew) : highest);
     plan.image = header + records;
     return true;
@@ -476,16 +670,11 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         dir.SetError(error);
         return 0;
     }
-    if (!master.present) {
-        dir.SetError(std::string("MASTER \"") + filelib::PathInOwnSpelling(dir.m_masterPath) +
-                     "\" is damaged: it is shorter than its header");
-        return 0;
-    }
 
     double startDate = 0.0;
-    const std::vector<int> partner = PairFiles(master, emaster);
-    const std::vector<bool> onlyEMaster = SymbolsOnlyEMasterLists(dir.m_directory, master, emaster, partner);
-    const size_t keptFromEMaster = (size_t)std::count(onlyEMaster.begin(), onlyEMaster.end(), true);
+    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster);
+    const std::vector<int>& partner = fates.partner;
+    const size_t keptFromEMaster = fates.taken;
     // The room for every record at once: grown by doubling, the entries of a large folder
     // would take up to twice their size, and the outgrown blocks stay in the heap's cache.
     dir.m_symbols.reserve(master.Records() + keptFromEMaster + xmaster.Records());
@@ -503,8 +692,8 @@ int LoadMetaStockMaster(CExportDirectory& dir)
     }
     // The symbols a cut MASTER lost and EMASTER still lists follow, in EMASTER's order, as the
     // records MASTER held after its cut.
-    for (size_t k = 0; k < onlyEMaster.size(); ++k) {
-        if (!onlyEMaster[k])
+    for (size_t k = 0; k < fates.takenBack.size(); ++k) {
+        if (!fates.takenBack[k])
             continue;
         const ExportSymbolInfo entry = EntryOnlyEMasterLists(emaster.Record(k), dir.m_symbols.size());
         TakeStartDate(entry.firstDate, startDate);
@@ -531,13 +720,13 @@ int LoadMetaStockMaster(CExportDirectory& dir)
         std::string then = "writes it anew with the records it holds";
         if (keptFromEMaster > 0)
             then += " and the " + std::to_string(keptFromEMaster) + " that EMASTER still lists";
-        add(CutNote("MASTER", dir.m_masterPath, master, then));
+        add(CutNote("MASTER", dir.m_masterPath, master, then) + RecordsNotTakenBack(fates));
     }
     if (emaster.cut)
         add(CutNote("EMASTER", dir.m_emasterPath, emaster, "writes it anew with the records it holds"));
-    const size_t unpaired = CountUnpaired(partner, onlyEMaster);
-    if (unpaired > 0)
-        add(DamageNote("EMASTER", dir.m_emasterPath, unpaired, emaster.Records(), "name no symbol that MASTER lists",
+    if (fates.unpairedLeft > 0)
+        add(DamageNote("EMASTER", dir.m_emasterPath, fates.unpairedLeft, emaster.Records(),
+                       "name no symbol that MASTER lists",
                        "writes it anew from the records that match"));
     const size_t unsound = (size_t)std::count(soundX.begin(), soundX.end(), false);
     const bool xmasterLeftEmpty = unsound == xmaster.Records();
@@ -579,7 +768,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         masterImage.assign(master.bytes, 0, METASTOCK_MASTER_SIZE);
     std::vector<SavedEntry> saved;
     std::string xmasterRecords;
-    size_t highestNewMaster = 0, highestNewXMaster = 0;
+    size_t highestNewMaster = 0, highestMaster = 0, highestNewXMaster = 0;
     for (const ExportSymbolInfo& stored : dir.m_symbols) {
         const bool isNew = !HasMasterRecord(stored);
         SavedEntry s = {stored, IsKeptAsIs(stored) && !isNew ? 0u : ChangedMasterFields(stored), isNew};
@@ -594,6 +783,7 @@ int SaveMetaStockMaster(CExportDirectory& dir)
         Append(masterImage, s.entry.masterRecord, METASTOCK_MASTER_SIZE);
         if (s.isNew)
             highestNewMaster = std::max(highestNewMaster, (size_t)stored.fileNumber);
+        highestMaster = std::max(highestMaster, (size_t)stored.fileNumber);
         saved.push_back(s);
     }
     const size_t masterCount = saved.size();
@@ -604,10 +794,12 @@ int SaveMetaStockMaster(CExportDirectory& dir)
     }
     // The count is the records written, also where the header counted records the file lost.
     PutU16(masterImage, 0, masterCount);
-    PutU16(masterImage, 2, std::max((size_t)GetU16(masterImage, 2), highestNewMaster));
+    // A header built anew (the file had none whole) counts the highest file number written.
+    PutU16(masterImage, 2,
+           master.present ? std::max((size_t)GetU16(masterImage, 2), highestNewMaster) : highestMaster);
 
     EMasterPlan emasterPlan;
-    if (!PlanEMaster(dir, master, emaster, saved, emasterPlan, error)) {
+    if (!PlanEMaster(dir, master, emaster, xmaster, saved, emasterPlan, error)) {
         dir.SetError(error + "; the master files were not written");
         return 0;
     }
@@ -671,23 +863,28 @@ int SaveMetaStockMaster(CExportDirectory& dir)
 
     // The three files are replaced one after another; when one of them cannot be, those
     // already replaced are put back, so that a failed save leaves the set as it was.
-    MasterSetWriter writer;
-    if (!writer.Write(dir.m_masterPath, master, masterImage, error) ||
-        (emasterPlan.write && !writer.Write(dir.m_emasterPath, emaster, emasterPlan.image, error))) {
-        dir.SetError(writer.PutBack(error));
-        return 0;
+    std::vector<std::string> changed;
+    for (const MasterOfTheSet& file : files) {
+        if (file.replacedOrDeleted)
+            changed.push_back(file.title);
     }
+    MasterSetWriter writer(changed);
+    std::vector<std::string> leftOld;
+    auto fail = [&](const std::string& why) {
+        dir.SetError(writer.PutBack(why, leftOld));
+        dir.SetMasterFilesLeftOld(leftOld);
+        return 0;
+    };
+    if (!writer.Write("MASTER", dir.m_masterPath, master, masterImage, error) ||
+        (emasterPlan.write && !writer.Write("EMASTER", dir.m_emasterPath, emaster, emasterPlan.image, error)))
+        return fail(error);
     if (xmasterCount > 0) {
-        if (!writer.Write(dir.m_xmasterPath, xmaster, xmasterImage, error)) {
-            dir.SetError(writer.PutBack(error));
-            return 0;
-        }
+        if (!writer.Write("XMASTER", dir.m_xmasterPath, xmaster, xmasterImage, error))
+            return fail(error);
     } else if (deleteXMaster && !DeleteFileA(dir.m_xmasterPath)) {
         // The last XMASTER symbol went; a whole file without records is left as another program
         // made it.
-        dir.SetError(writer.PutBack(std::string("Cannot delete \"") + dir.m_xmasterPath +
-                                    "\": " + WindowsErrorText(GetLastError())));
-        return 0;
+        return fail(std::string("Cannot delete \"") + dir.m_xmasterPath + "\": " + WindowsErrorText(GetLastError()));
     }
     return 1;
 }

@@ -2,10 +2,11 @@
 // the symbols with file numbers 1..255, XMASTER those with 256..5745. CExportDirectory reaches
 // them through the entry points of MetaStockMasterIO.h; this header adds the record helpers.
 //
-// A master file that exists but cannot be read (MASTER or EMASTER shorter than its header, a
-// read error) is refused: loading fails, and saving writes none of the three files, so the
-// symbols it lists are never lost and their file numbers never reused. An XMASTER too short to
-// hold a header holds no records and is left as it is until a symbol above 255 must be written.
+// A master file that exists but cannot be read (another program holds it, a read error) is
+// refused: loading fails, and saving writes none of the three files, so the symbols it lists are
+// never lost and their file numbers never reused. An XMASTER too short to hold a header that
+// counts no records holds none and is left as it is until a symbol above 255 must be written;
+// an empty EMASTER holds none either.
 //
 // Folders written by other programs are kept as they are: a save writes the record of an entry
 // that did not change byte for byte as it was read, and of a changed entry only the fields that
@@ -22,21 +23,30 @@
 // An EMASTER with records that pair with no MASTER record (garbage, another folder's), an
 // XMASTER with records whose file number lies outside 256..5745 or is used by another record,
 // and a master cut short (its header counts more records than it holds, it ends inside a
-// record, an XMASTER ends inside its header) are damaged: loading lists only what fits, the
-// whole records of a cut file, and leaves a warning in LastError() that names the file in its
-// own spelling, and writes nothing into the folder; the next save keeps the file aside as
-// "<file>.damaged" (in that spelling) before it writes it anew from what fits, or deletes an
-// XMASTER left without records.
+// record, it ends inside its header, MASTER is empty) are damaged: loading lists only what
+// fits, the whole records of a cut file (none of one cut inside its header), and leaves a
+// warning in LastError() that names the file in its own spelling, and writes nothing into the
+// folder; the next save keeps the file aside as "<file>.damaged" (in that spelling) before it
+// writes it anew from what fits, or deletes an XMASTER left without records. A file written
+// anew keeps the header bytes it had, but for one cut inside its header and an EMASTER that
+// holds garbage records: they get the header of a new file.
 //
-// A cut MASTER loses no symbol that EMASTER still lists: an EMASTER record that pairs with no
-// MASTER record, whose file number no MASTER record uses and whose data file is there, gives an
-// entry after MASTER's, which keeps its EMASTER record as it was read and gets a MASTER record
-// built from it (file number, symbol, name, field count, period, interval, dates); the save
-// writes that record into MASTER, so every reader lists the same symbols as before the cut.
-// A cut EMASTER loses none either: each MASTER record gets one built from it.
+// A cut MASTER loses no symbol that EMASTER still lists soundly: an EMASTER record that pairs
+// with no MASTER record gives an entry after MASTER's when it is a sound record by the rules
+// MASTER's are read by (MasterRecordFault), its symbol fits MASTER's 16 bytes, no other record
+// of the three masters claims its file number, its data file is there and its dates do not lie
+// wholly outside that file's bars, and when EMASTER is not another set's (one that names other
+// symbols than MASTER for most of the file numbers they share gives nothing back). The entry
+// keeps its EMASTER record as it was read and gets a MASTER record built from it as this
+// program writes one (file number, symbol, name, field count and record length, period,
+// interval, dates); the save writes that record into MASTER, so every reader lists the same
+// symbols as before the cut. The records left out are named in the warning and stay in the
+// copy of EMASTER kept aside. A cut EMASTER loses none either: each MASTER record gets one
+// built from it.
 //
 // The three files are replaced one after another (MASTER first); when one of them cannot be,
-// those already replaced are put back. A set left mixed by a kill between two replacements
+// those already replaced are put back; where one cannot be put back, the failure names it and
+// the files left old (CExportDirectory::MasterFilesLeftOld). A set left mixed by a kill between two replacements
 // reads soundly: the symbols and dates come from MASTER and XMASTER, and an EMASTER record of
 // the old set names only the entry of its own file number and symbol. The next save writes
 // EMASTER from that: dates that differ from MASTER's are put right, and an entry without

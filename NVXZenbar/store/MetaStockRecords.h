@@ -25,7 +25,8 @@ static_assert(sizeof(MSMASTERHEADER) == METASTOCK_MASTER_SIZE, "MASTER header is
 
 struct MSMASTERRECORD {
     uint8_t fileNumber;          // 0
-    uint8_t tmpl1[3];            // 1: 0x65 0x00 0x1C
+    uint8_t tmpl1[2];            // 1: 0x65 0x00
+    uint8_t recordLength;        // 3: bytes of a data record, 4 x the field count (0x1C for seven)
     uint8_t fieldCount;          // 4
     uint8_t tmpl5[2];            // 5
     char name[16];               // 7: blank padded

@@ -45,6 +45,7 @@ void CSymbolBarWriter::SaveOpenDirectory()
             BarWriteSkip failed;
             failed.directoryIndex = m_nCurrent;
             failed.reason = m_pDirectory->LastError();
+            failed.mastersLeftOld = m_pDirectory->MasterFilesLeftOld();
             m_Stats.unwrittenMasters.push_back(failed);
             // The master stays as it was on disk; it is not tried again behind the run's back
             // when the object goes.

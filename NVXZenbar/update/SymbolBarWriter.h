@@ -28,6 +28,9 @@ struct BarWriteSkip
     int directoryIndex = -1;
     std::string symbol;
     std::string reason;
+    // A master that could not be saved: the master files left old beside files the save could
+    // not put back (CExportDirectory::MasterFilesLeftOld); empty when the master is as it was.
+    std::vector<std::string> mastersLeftOld;
 };
 
 struct BarWriteStats

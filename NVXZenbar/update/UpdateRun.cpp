@@ -43,6 +43,20 @@ std::string LeftWithoutIds(const CatalogSyncStats& stats)
            " update.";
 }
 
+// What a master that could not be saved means for the data files already written: the master
+// as it was does not record their new dates; a set left mixed records them in every file but
+// those left old.
+std::string UnwrittenMasterConsequence(const std::vector<std::string>& leftOld)
+{
+    if (leftOld.empty())
+        return "the data files written hold their new bars, but the master does not record their dates.";
+    std::string files;
+    for (size_t i = 0; i < leftOld.size(); ++i)
+        files += (i == 0 ? "" : i + 1 == leftOld.size() ? " and " : ", ") + leftOld[i];
+    return "the data files written hold their new bars, and the master records their dates but for " + files +
+           (leftOld.size() == 1 ? ", which was" : ", which were") + " left old.";
+}
+
 }  // namespace
 
 CUpdateRun::CUpdateRun(UpdateRunData& data, const RunningFlag& running, IUpdateProgress& progress)
@@ -259,8 +273,7 @@ void CUpdateRun::NoteSkips(const BarWriteStats& stats)
         m_Report.outcome.MasterRepaired(m_Data.directories[note.directoryIndex].path, note.reason);
     for (const BarWriteSkip& failed : stats.unwrittenMasters)
         m_Report.outcome.MasterNotWritten(m_Data.directories[failed.directoryIndex].path, failed.reason,
-                                          "the data files written hold their new bars, but the master does not "
-                                          "record their dates.");
+                                          UnwrittenMasterConsequence(failed.mastersLeftOld));
 }
 
 void CUpdateRun::WriteReceived(const std::vector<UpdateDirSymbolInfo>& queue, std::vector<JAHRESCHARTARRAY>& charts,

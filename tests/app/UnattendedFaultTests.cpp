@@ -412,6 +412,39 @@ INSTANTIATE_TEST_SUITE_P(Damage, UnattendedRun, ::testing::Values(
                                                   "1 damaged master kept aside"};
               },
               kAll, kRunTimeoutMs, {"skipped"}},
+    // A MASTER shorter than its header is a cut master without records: the symbols EMASTER
+    // still lists come back, so every symbol is updated.
+    FaultCase{"MetaStockMasterEmpty", "-updateall",
+              [](UnattendedRun& t) {
+                  t.CutMaster("MASTER", ReadFileBytes(std::string(t.metastock.path) + "MASTER").size());
+              },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short: it is empty",
+                                                  "and the 2 that EMASTER still lists", kIncomplete,
+                                                  "1 damaged master kept aside"};
+              },
+              kAll, kRunTimeoutMs, {"skipped"}},
+    // An EMASTER record of a symbol that the cut MASTER lost, carrying the file number of the
+    // symbol MASTER still holds, takes nothing back: the line names it, EMASTER is kept aside,
+    // and the other symbol's data file is never given to it.
+    FaultCase{"MetaStockMasterCutBesideAnEMasterRecordOfAnotherFile", "-updateall",
+              [](UnattendedRun& t) {
+                  t.CutMaster("MASTER", 53);
+                  const std::string emaster = std::string(t.metastock.path) + "EMASTER";
+                  std::string bytes = ReadFileBytes(emaster);
+                  bytes[2 * 192 + 2] = ReadFileBytes(std::string(t.metastock.path) + "MASTER")[53];
+                  WriteFileBytes(emaster, bytes);
+                  t.keptCopies[emaster + ".damaged"] = bytes;
+              },
+              ZELK_EXIT_UPDATE_INCOMPLETE,
+              [](const UnattendedRun& t) {
+                  return std::vector<std::string>{MasterDamaged(t.metastock, "MASTER") + " is cut short",
+                                                  "not taken back from EMASTER: record 2 \"" + SymbolOf(10002) +
+                                                      "\" (the file number 1, which another record claims too)",
+                                                  kIncomplete};
+              },
+              AllBut({10002}), kRunTimeoutMs, {"skipped"}},
     FaultCase{"AsciiMasterGarbage", "-updateall",
               [](UnattendedRun& t) {
                   t.Damage(std::string(t.ascii.path) + "nvxexp.mas", [](std::string& b) {

@@ -501,10 +501,11 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterIsKeptAsideAndWrittenAnew)
         std::vector<std::string> foreign;  // texts of unpaired records
         bool paired;                       // AAA's record pairs
         const char* counted;               // the records the warning counts
+        bool headerAnew;                   // the header of a new file, not the one read
     } cases[] = {
         {"stale", ForeignEMasterFile(stale, 7), {"Aaa long name", "Bbb master", "Ccc master"},
-         {"Zzz gone", "Qqq other", "Ccx other", "QQQ", "CCX"}, true, "3 of its 4 records"},
-        {"garbage", garbage, {"Aaa master", "Bbb master", "Ccc master"}, {"GARBAGE"}, false, "3 of its 3 records"},
+         {"Zzz gone", "Qqq other", "Ccx other", "QQQ", "CCX"}, true, "3 of its 4 records", false},
+        {"garbage", garbage, {"Aaa master", "Bbb master", "Ccc master"}, {"GARBAGE"}, false, "3 of its 3 records", true},
     };
     for (const EMasterCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -538,11 +539,11 @@ TEST_F(ForeignFolder, StaleOrGarbageEMasterIsKeptAsideAndWrittenAnew)
         EXPECT_FALSE(PathExists(folder.File("XMASTER")));
         // EMASTER: one record for each entry in MASTER's order; a record that paired stays as
         // it was, the others are new. None of the unpaired records' texts is left; the header
-        // keeps the bytes it had but for its counts.
+        // of a stale file keeps the bytes it had but for its counts, that of garbage goes.
         ASSERT_EQ(e.size(), 5u * 192);
         EXPECT_EQ(U16(e, 0), 4);
         EXPECT_EQ(U16(e, 2), 4);
-        EXPECT_EQ(e.substr(4, 188), c.emaster.substr(4, 188));
+        EXPECT_EQ(e.substr(4, 188), c.headerAnew ? std::string(188, '\0') : c.emaster.substr(4, 188));
         for (const std::string& text : c.foreign)
             EXPECT_EQ(e.find(text, 192), std::string::npos) << text;
         const char* symbols[4] = {"AAA", "BBB", "CCC", "DDD"};

@@ -1,6 +1,7 @@
 // A save of the masters killed between two of its replacements (MasterSaveChild.cpp): the set
 // left mixed is healed by the next update, whether it merges or replaces, so that every master
-// file names the dates of the data files.
+// file names the dates of the data files. A save killed while it keeps a damaged master aside
+// leaves no part of a copy.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -170,4 +171,34 @@ TEST(MasterSetKill, KillBetweenTwoMasterReplacementsIsHealedByTheNextUpdate)
                 EXPECT_EQ(entry.emasterRead || entry.inXMaster, true) << entry.symbol;
         }
     }
+}
+
+// A save killed inside the copy of a cut MASTER that it keeps aside, its bytes written but not
+// yet under its name: the folder holds no part of a copy and MASTER as it was, and the next
+// update keeps the whole cut file as MASTER.damaged, not beside a cut copy that would stay for
+// good, and lists every symbol again.
+TEST(MasterSetKill, KillInsideTheCopyOfADamagedMasterLeavesNoPartOfIt)
+{
+    TempFolder folder;
+    MakeFolder(folder);
+    const std::string cut = ReadFileBytes(folder.File("MASTER")).substr(0, 31 * 53);
+    WriteFileBytes(folder.File("MASTER"), cut);
+    const std::string name = "zelk-pricefile-copy-kill-" + std::to_string(GetCurrentProcessId());
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(nullptr, event);
+    {
+        KillableChild child("master_save_child.exe");
+        const std::string folderArg = folder.Path().substr(0, folder.Path().size() - 1);
+        ASSERT_TRUE(child.StartAndWait("\"" + folderArg + "\" copy " + name, event))
+            << "the save did not stop inside the copy it keeps";
+        child.Kill();
+    }
+    CloseHandle(event);
+    EXPECT_FALSE(PathExists(folder.File("MASTER.damaged")));
+    EXPECT_TRUE(ReadFileBytes(folder.File("MASTER")) == cut);
+
+    Update(folder, false);
+    EXPECT_TRUE(ReadFileBytes(folder.File("MASTER.damaged")) == cut);
+    EXPECT_FALSE(PathExists(folder.File("MASTER.damaged-2")));
+    ExpectEveryMasterNames10January(folder);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filelib/FileReplace.h"
 #include "ForeignFolderFixtures.h"
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
@@ -258,7 +259,7 @@ TEST_F(MasterSet, DamagedXMasterIsKeptAsideAndWrittenAnew)
 }
 
 // A save that cannot replace one of the master files puts back those it replaced already, so
-// that the set on disk stays the one before the save.
+// that the set on disk stays the one before the save: no master file is named as left old.
 TEST_F(MasterSet, SaveThatCannotReplaceAFilePutsTheOthersBack)
 {
     const char* blocked[] = {"EMASTER", "XMASTER"};
@@ -280,6 +281,7 @@ TEST_F(MasterSet, SaveThatCannotReplaceAFilePutsTheOthersBack)
             ASSERT_EQ(dir.AddSymbol(&added), 1);
             EXPECT_EQ(dir.Save(), 0);
             EXPECT_NE(dir.LastError().find(name), std::string::npos) << dir.LastError();
+            EXPECT_TRUE(dir.MasterFilesLeftOld().empty());
             EXPECT_EQ(Bytes("MASTER"), m0);
             EXPECT_EQ(Bytes("EMASTER"), e0);
             EXPECT_EQ(Bytes("XMASTER"), x0);
@@ -294,6 +296,64 @@ TEST_F(MasterSet, SaveThatCannotReplaceAFilePutsTheOthersBack)
             EXPECT_EQ(entry.lastDate, entry.symbol == std::string("NEW") ? Ole(2005, 1, 3) : Ole(2005, 1, 4));
         EXPECT_EQ(IeeeAt(Bytes("EMASTER"), 192 + 72), MsDate(2005, 1, 4));
     }
+}
+
+namespace {
+
+// The MASTER whose replacement is made read-only as soon as it is renamed into place, so that
+// no later write can put it back.
+std::string g_LockAfterRename;
+
+void LockAfterRename(filelib::ReplaceStep step, const char* path)
+{
+    if (step == filelib::ReplaceStep::Renamed && g_LockAfterRename == path)
+        SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY);
+}
+
+} // namespace
+
+// A save whose MASTER was replaced, whose EMASTER cannot be, and whose MASTER then cannot be
+// put back leaves the set mixed: the failure names the file it could not put back and the
+// master files that were left old, and the directory tells which those are. Once the files can
+// be written, the next save writes the set whole.
+TEST_F(MasterSet, SaveThatCannotPutAFileBackNamesTheFilesLeftOld)
+{
+    const std::vector<ForeignEntry> master = {Fe(1, "AAA", "Aaa", 20050103, 20050103)};
+    const std::vector<ForeignEntry> xmaster = {Fe(300, "XXX", "Xxx", 20050103, 20050103)};
+    Write("MASTER", ForeignMasterFile(master, 1));
+    Write("EMASTER", ForeignEMasterFile(master, 1));
+    Write("XMASTER", ForeignXMasterFile(xmaster));
+    const std::string m0 = Bytes("MASTER"), e0 = Bytes("EMASTER"), x0 = Bytes("XMASTER");
+    SetReadOnly("EMASTER", true);
+    {
+        CExportDirectory dir;
+        Open(dir);
+        for (ExportSymbolInfo& entry : dir.m_symbols)
+            entry.lastDate = Ole(2005, 1, 4);
+        g_LockAfterRename = folder.File("MASTER");
+        filelib::SetReplaceStepHook(LockAfterRename);
+        EXPECT_EQ(dir.Save(), 0);
+        filelib::SetReplaceStepHook(nullptr);
+        const std::string error = dir.LastError();
+        EXPECT_NE(error.find("\"" + folder.File("MASTER") + "\" could not be put back as it was"), std::string::npos)
+            << error;
+        EXPECT_NE(error.find("the master set is left mixed: MASTER holds what this save wrote, while EMASTER and "
+                             "XMASTER were left old"),
+                  std::string::npos)
+            << error;
+        EXPECT_EQ(dir.MasterFilesLeftOld(), (std::vector<std::string>{"EMASTER", "XMASTER"}));
+        EXPECT_NE(Bytes("MASTER"), m0);
+        EXPECT_EQ(Bytes("EMASTER"), e0);
+        EXPECT_EQ(Bytes("XMASTER"), x0);
+
+        SetReadOnly("MASTER", false);
+        SetReadOnly("EMASTER", false);
+        ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+        EXPECT_TRUE(dir.MasterFilesLeftOld().empty());
+    }
+    EXPECT_EQ(MbfAt(Bytes("MASTER"), 53 + 29), MsDate(2005, 1, 4));
+    EXPECT_EQ(IeeeAt(Bytes("EMASTER"), 192 + 72), MsDate(2005, 1, 4));
+    EXPECT_EQ(I32(Bytes("XMASTER"), 150 + 116), 20050104);
 }
 
 // A set left mixed (new MASTER, EMASTER of the save before): the next save puts EMASTER's

@@ -425,51 +425,38 @@ TEST_F(MetaStockMasterTest, EmptyEmasterFileGivesNamesFromMaster)
     EXPECT_EQ(std::string(e.data() + 192 + 139), "From master");
 }
 
-namespace {
-
-struct DamageCase {
-    const char* what;
-    const char* file;
-    size_t keep;  // bytes of the sound file to keep (cut), or 0 to append
-    const char* extra;
-};
-
-} // namespace
-
+// A master that another program holds so that it cannot be read refuses the folder: the symbols
+// it lists are unknown, so no save may write over the set. (A master cut short, also inside its
+// header, is read as far as it goes: DamagedMasterTest.cpp.)
 TEST_F(MetaStockMasterTest, MastersThatCannotBeReadWholeAreRefusedAndKept)
 {
-    // A master that ends in a part of a record is cut short, not refused (DamagedMasterTest.cpp).
-    const DamageCase cases[] = {
-        {"MASTER shorter than its header", "MASTER", 30, ""},
-        {"EMASTER shorter than its header", "EMASTER", 100, ""},
-    };
-    for (const DamageCase& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const char* held : {"MASTER", "EMASTER", "XMASTER"}) {
+        SCOPED_TRACE(held);
         MSMASTERRECORD m[2] = {ForeignMasterRecord(1, "A", "A"), ForeignMasterRecord(2, "B", "B")};
         MSXMASTERRECORD x[2] = {ForeignXMasterRecord(256, "X1", "X1", 0x7F, 0, 0),
                                 ForeignXMasterRecord(257, "X2", "X2", 0x7F, 0, 0)};
-        const std::string sound[3] = {ForeignMaster(m, 2), std::string(192 * 3, '\0'), ForeignXMaster(x, 2)};
-        const char* names[3] = {"MASTER", "EMASTER", "XMASTER"};
-        for (int i = 0; i < 3; ++i) {
-            std::string bytes = sound[i];
-            if (std::strcmp(names[i], c.file) == 0)
-                bytes.resize(c.keep);
-            WriteFileBytes(folder.File(names[i]), bytes);
-        }
+        WriteFileBytes(folder.File("MASTER"), ForeignMaster(m, 2));
+        WriteFileBytes(folder.File("EMASTER"), std::string(192 * 3, '\0'));
+        WriteFileBytes(folder.File("XMASTER"), ForeignXMaster(x, 2));
         const std::string before[3] = {Master(), EMaster(), XMaster()};
+        // Held without sharing even reading, as a program that rewrites it may hold it.
+        HANDLE hold = CreateFileA(folder.File(held).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(hold, INVALID_HANDLE_VALUE);
         {
             CExportDirectory dir;
             dir.Init(FORMAT_METASTOCK);
             EXPECT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 0);
-            EXPECT_NE(dir.LastError().find(c.file), std::string::npos) << dir.LastError();
+            EXPECT_NE(dir.LastError().find(held), std::string::npos) << dir.LastError();
             EXPECT_TRUE(dir.m_symbols.empty());
-            // A new symbol must not be given a number the damaged master may hold.
+            // A new symbol must not be given a number the unread master may hold.
             ExportSymbolInfo e = Entry("NEW", 9);
             EXPECT_EQ(dir.AddSymbol(&e), 0);
             EXPECT_EQ(dir.Save(), 0);
-            // Even written directly, the damaged file and its neighbours stay as they are.
+            // Even written directly, the unread file and its neighbours stay as they are.
             EXPECT_EQ(SaveMetaStockMaster(dir), 0);
         }
+        CloseHandle(hold);
         EXPECT_EQ(Master(), before[0]);
         EXPECT_EQ(EMaster(), before[1]);
         EXPECT_EQ(XMaster(), before[2]);

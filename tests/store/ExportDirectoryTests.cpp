@@ -494,14 +494,18 @@ TEST(ExportDirectory, MetaStockCreateOpenSave)
     EXPECT_EQ(2, dir.GetSymbol(1)->fileNumber);
     EXPECT_EQ(38000.0, dir.m_startDate);
 
-    // A damaged MASTER is refused and kept.
+    // A MASTER shorter than its header is cut and holds no records (EMASTER's two, without data
+    // files, are not taken back); the save keeps it aside before it writes it anew.
     WriteFileBytes(folder.File("MASTER"), std::string(20, '\0'));
     CExportDirectory damaged;
     damaged.Init(FORMAT_METASTOCK);
-    EXPECT_EQ(0, damaged.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10));
-    EXPECT_TRUE(damaged.MasterRefused());
-    EXPECT_EQ(0, damaged.Save());
-    EXPECT_EQ(20u, ReadFileBytes(folder.File("MASTER")).size());
+    EXPECT_EQ(1, damaged.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10));
+    EXPECT_FALSE(damaged.MasterRefused());
+    EXPECT_EQ(0, damaged.GetSymbolCount());
+    EXPECT_NE(std::string::npos, damaged.LastError().find("is cut short")) << damaged.LastError();
+    EXPECT_EQ(1, damaged.Save());
+    EXPECT_EQ(std::string(20, '\0'), ReadFileBytes(folder.File("MASTER.damaged")));
+    EXPECT_EQ(53u, ReadFileBytes(folder.File("MASTER")).size());
 }
 
 TEST(ExportDirectory, HermesFolderListsAscFiles)

@@ -12,6 +12,7 @@
 
 #include "UpdateTestSupport.h"
 #include "fakeserver/handlers/ConnectionFaults.h"
+#include "filelib/FileReplace.h"
 #include "NVXZenbar/net/ServerRequest.h"
 #include "NVXZenbar/net/SymbolLookup.h"
 #include "NVXZenbar/store/BarMerge.h"
@@ -1481,12 +1482,65 @@ TEST_F(UpdateRunTest, AMasterThatCannotBeWrittenIsNamedAndTheRunIsIncomplete)
         EXPECT_EQ(0u, outcome.lines[0].find("The master of the export directory " + folder + " could not be written: "))
             << outcome.lines[0];
         EXPECT_NE(std::string::npos, outcome.lines[0].find(folder + c.held)) << outcome.lines[0];
+        EXPECT_NE(std::string::npos, outcome.lines[0].find("; the data files written hold their new bars, but the master "
+                                                           "does not record their dates."))
+            << outcome.lines[0];
         EXPECT_EQ("1 master not written", outcome.Summary());
         for (size_t i = 0; i < masters.size(); ++i)
             EXPECT_EQ(before[i], ReadFileBytes(masters[i])) << masters[i];
         EXPECT_EQ(2, report.dailyWrite.written);
         EXPECT_TRUE(SameBars(ExpectedDaily(2001, today - 40, today - 1), StoredBars(dirs[0], 2001)));
     }
+}
+
+namespace {
+
+// The MASTER made read-only as soon as its replacement is renamed into place, so that a save
+// that fails after it cannot put it back.
+std::string g_MasterLockedAfterRename;
+
+void LockMasterAfterRename(filelib::ReplaceStep step, const char* path)
+{
+    if (step == filelib::ReplaceStep::Renamed && g_MasterLockedAfterRename == path)
+        SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY);
+}
+
+} // namespace
+
+// A master save that replaced MASTER, could not replace EMASTER and then could not put MASTER
+// back leaves a mixed set: the run's line names the file it could not put back and says which
+// master files were left old, instead of a master that records none of the new dates.
+TEST_F(UpdateRunTest, AMasterSetLeftMixedByAFailedSaveNamesTheFilesLeftOld)
+{
+    std::vector<NVXZenbaroutInfo> dirs = {MakeFolderWithPeriods(tmp.Sub("mixed"), FORMAT_METASTOCK, OleOf(today - 40),
+                                                                {{2001, PERIOD_DAILY}, {2002, PERIOD_DAILY}})};
+    const std::string folder = dirs[0].path;
+    const std::string master0 = ReadFileBytes(folder + "MASTER"), emaster0 = ReadFileBytes(folder + "EMASTER");
+    g_MasterLockedAfterRename = folder + "MASTER";
+    filelib::SetReplaceStepHook(LockMasterAfterRename);
+    {
+        HeldFiles held({folder + "EMASTER"});
+        ASSERT_TRUE(held.AllHeld());
+        ASSERT_EQ(UPDATE_RUN_FINISHED, Run(dirs, UPDATE_KIND_DATE_RANGE, 0, today - 40, today - 1));
+    }
+    filelib::SetReplaceStepHook(nullptr);
+    SetFileAttributesA((folder + "MASTER").c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const UpdateRunOutcome& outcome = report.outcome;
+    EXPECT_TRUE(outcome.Incomplete());
+    EXPECT_EQ(1, outcome.unwrittenMasters);
+    ASSERT_EQ(1u, outcome.lines.size()) << Lines(outcome);
+    const std::string& line = outcome.lines[0];
+    EXPECT_EQ(0u, line.find("The master of the export directory " + folder + " could not be written: ")) << line;
+    EXPECT_NE(std::string::npos, line.find("\"" + folder + "MASTER\" could not be put back as it was")) << line;
+    EXPECT_NE(std::string::npos, line.find("; the data files written hold their new bars, and the master records their "
+                                           "dates but for EMASTER, which was left old."))
+        << line;
+    EXPECT_EQ(std::string::npos, line.find("the master does not record their dates")) << line;
+    // As the line says: MASTER holds the new dates, EMASTER the old ones.
+    EXPECT_NE(master0, ReadFileBytes(folder + "MASTER"));
+    EXPECT_EQ(emaster0, ReadFileBytes(folder + "EMASTER"));
+    EXPECT_TRUE(SameBars(ExpectedDaily(2001, today - 40, today - 1), StoredBars(dirs[0], 2001)));
 }
 
 // A new linked directory whose master cannot be written: the catalog's symbols cannot be
