@@ -140,7 +140,7 @@ void CNVXZenbarDlg::OnRemoveSymbols()
             std::string text;
             if (!stillNamed.empty())
                 text = "The symbols were removed, but these data files were kept, as an entry that stays in the "
-                       "directory names each:" + Lines(stillNamed);
+                       "directory still names each of them:" + Lines(stillNamed);
             if (!undeleted.empty())
                 text += text.empty() ? "The symbols were removed, but these data files could not be deleted:" + Lines(undeleted)
                                      : "\n\nThese data files could not be deleted:" + Lines(undeleted);
