@@ -1,11 +1,14 @@
 #include "NVXZenbar/store/ExportDirectory.h"
 
+#include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDataFileNames.h"
 #include "NVXZenbar/store/MetaStockMasterIO.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/PathCase.h"
 
 #include <stdexcept>
 #include <cstring>
+#include <unordered_map>
 
 
 namespace {
@@ -359,6 +362,40 @@ ExportSymbolInfo* CExportDirectory::GetSymbol(int index)
     if (index < 0 || (size_t)index >= m_symbols.size())
         throw std::invalid_argument("Invalid argument.");  // a bad index is a caller's fault, as in every table
     return &m_symbols[(size_t)index];
+}
+
+std::vector<int> CExportDirectory::EntriesNamingDataFilesOf(const std::vector<ExportSymbolInfo>& removed) const
+{
+    std::vector<int> holders(removed.size(), -1);
+    if (removed.empty())
+        return holders;
+    CExportDataFile file;
+    std::unordered_map<std::string, int> named;
+    for (size_t i = 0; i < m_symbols.size(); ++i) {
+        if (file.MakeFileName(m_directory, &m_symbols[i], m_format))
+            named.emplace(filelib::PathInOneCase(file.m_fileName), (int)i);
+    }
+    for (size_t k = 0; k < removed.size(); ++k) {
+        if (!file.MakeFileName(m_directory, &removed[k], m_format))
+            continue;
+        const auto holder = named.find(filelib::PathInOneCase(file.m_fileName));
+        if (holder != named.end())
+            holders[k] = holder->second;
+    }
+    return holders;
+}
+
+std::string EntryDescription(const ExportSymbolInfo& entry)
+{
+    const char* period = "daily";
+    switch (entry.period) {
+    case PERIOD_WEEKLY: period = "weekly"; break;
+    case PERIOD_MONTHLY: period = "monthly"; break;
+    case PERIOD_INTRADAY: period = "intraday"; break;
+    default: break;
+    }
+    return std::string("the ") + period + " entry of " +
+           std::string(entry.symbol, strnlen(entry.symbol, sizeof entry.symbol));
 }
 
 bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format)

@@ -59,6 +59,11 @@ public:
     int RemoveSymbolAt(int index);
     // Entry by index; throws CInvalidArgException (winlib/Exceptions.h) outside the table.
     ExportSymbolInfo* GetSymbol(int index);
+    // For each of these entries, which the table no longer lists, the index of an entry of the
+    // table that names the same data file, or -1 when none does. A data file that a listed entry
+    // names must stay: in an ASCII folder the daily and the weekly entry of one symbol name one
+    // file. Names are compared in one letter case, as Windows compares them.
+    std::vector<int> EntriesNamingDataFilesOf(const std::vector<ExportSymbolInfo>& removed) const;
 
     // Whether the master file exists; always true for format 17.
     bool MasterExists() const;
@@ -125,6 +130,9 @@ private:
 // history must not take daily bars between its own), or an intraday ('I') entry of a daily
 // MetaStock directory (its records carry a time field that daily bars do not fill).
 bool DailyUpdateLeavesEntry(const ExportSymbolInfo& entry, int format);
+
+// How messages name an entry among the entries of its symbol: "the weekly entry of ABC".
+std::string EntryDescription(const ExportSymbolInfo& entry);
 
 // Name of the ASCII directory master in an export folder.
 #define ASCII_MASTER_NAME "nvxexp.mas"

@@ -5,11 +5,13 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/SafeFileWrite.h"
+#include "filelib/PathCase.h"
 
 #include <windows.h>
 
 #include <cctype>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -230,11 +232,25 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         Discard(sourceDir);
         return outcome;
     }
-    for (const ExportSymbolInfo& entry : leaving) {
+    // A file that an entry staying in the source names stays with it, and one that two leaving
+    // entries name is deleted once (the daily and the weekly entry of one ASCII symbol name one
+    // file).
+    const std::vector<int> holders = sourceDir.EntriesNamingDataFilesOf(leaving);
+    std::unordered_set<std::string> triedFiles;
+    for (size_t k = 0; k < leaving.size(); ++k) {
+        const ExportSymbolInfo& entry = leaving[k];
         const std::string symbol = SymbolText(entry);
         outcome.removed.push_back(symbol);
         CExportDataFile file;
-        if (!file.MakeFileName(sourceDir.m_directory, &entry, sourceDir.m_format) || !file.DeleteDataFile())
+        if (!file.MakeFileName(sourceDir.m_directory, &entry, sourceDir.m_format)) {
+            outcome.notes.push_back(symbol + ": its data file in the source could not be deleted: " +
+                                    OrUnknown(file.LastError()));
+            continue;
+        }
+        if (holders[k] >= 0)
+            outcome.notes.push_back(symbol + ": its data file in the source, " + file.m_fileName + ", was kept, as " +
+                                    EntryDescription(*sourceDir.GetSymbol(holders[k])) + " still names it");
+        else if (triedFiles.insert(filelib::PathInOneCase(file.m_fileName)).second && !file.DeleteDataFile())
             outcome.notes.push_back(symbol + ": its data file in the source could not be deleted: " +
                                     OrUnknown(file.LastError()));
     }

@@ -1,6 +1,7 @@
 // Copy and move of symbols between two export directories, with their price history. The
 // target's history of a copied symbol is replaced by the source's; a move then removes the
-// symbol and its data file from the source. No window code: the copy/move dialog and the main
+// symbol and its data file from the source (a data file that an entry staying in the source
+// names stays, with a remark). No window code: the copy/move dialog and the main
 // dialog call this and show its outcome.
 //
 // Nothing is lost on the way: a symbol whose source history cannot be loaded is skipped (the
@@ -33,7 +34,8 @@ struct CopyMoveOutcome
     // Symbols left out, each with its reason; for a move they stay in the source.
     std::vector<Skipped> skipped;
     // Further remarks that lost nothing (bars a format cannot hold, a source data file that
-    // could not be deleted after its symbol was moved, the target's ids not given).
+    // could not be deleted after its symbol was moved, or that was kept because an entry that
+    // stays in the source names it, the target's ids not given).
     std::vector<std::string> notes;
     // A master that could not be written (the target's, or for a move the source's), named
     // with the store's reason once; the symbols it left out are in `skipped`.

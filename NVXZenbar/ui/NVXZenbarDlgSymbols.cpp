@@ -122,19 +122,30 @@ void CNVXZenbarDlg::OnRemoveSymbols()
         // The data files go only once the master no longer lists their symbols.
         if (SaveShownDirectory())
         {
-            std::vector<std::string> kept;
-            for (const ExportSymbolInfo& entry : removed)
+            // A file that an entry still listed names stays (the daily and the weekly entry
+            // of one ASCII symbol name one file).
+            const std::vector<int> holders = m_ShownDir.EntriesNamingDataFilesOf(removed);
+            std::vector<std::string> stillNamed, undeleted;
+            for (size_t k = 0; k < removed.size(); ++k)
             {
                 CExportDataFile file;
-                if (!file.MakeFileName(m_ShownDir.m_directory, &entry, m_ShownDir.m_format))
+                if (!file.MakeFileName(m_ShownDir.m_directory, &removed[k], m_ShownDir.m_format))
                     continue;
-                if (::GetFileAttributesA(file.m_fileName) != INVALID_FILE_ATTRIBUTES && !file.DeleteDataFile())
-                    kept.push_back(file.m_fileName);
+                if (holders[k] >= 0)
+                    stillNamed.push_back(std::string(file.m_fileName) + ": " +
+                                         EntryDescription(*m_ShownDir.GetSymbol(holders[k])) + " still names it");
+                else if (::GetFileAttributesA(file.m_fileName) != INVALID_FILE_ATTRIBUTES && !file.DeleteDataFile())
+                    undeleted.push_back(file.m_fileName);
             }
-            if (!kept.empty())
-                winlib::AppMessageBox(("The symbols were removed, but these data files could not be deleted:" +
-                                       Lines(kept)).c_str(),
-                                      MB_OK | MB_ICONEXCLAMATION);
+            std::string text;
+            if (!stillNamed.empty())
+                text = "The symbols were removed, but these data files were kept, as an entry that stays in the "
+                       "directory still names each of them:" + Lines(stillNamed);
+            if (!undeleted.empty())
+                text += text.empty() ? "The symbols were removed, but these data files could not be deleted:" + Lines(undeleted)
+                                     : "\n\nThese data files could not be deleted:" + Lines(undeleted);
+            if (!text.empty())
+                winlib::AppMessageBox(text.c_str(), MB_OK | (undeleted.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
         }
         else
         {

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/update/UpdateProgress.h"
-#include "filelib/PathCase.h"
 #include "filelib/PlainFile.h"
 #include "filelib/SafeFileTitle.h"
 
@@ -120,47 +118,25 @@ std::string RecordRefusal(const CExportDirectory& directory, int format, int32_t
     return std::string();
 }
 
-// How an entry that still names a data file is named: "the weekly entry of ABC".
-std::string EntryDescription(const ExportSymbolInfo& entry)
-{
-    const char* period = "daily";
-    switch (entry.period)
-    {
-    case PERIOD_WEEKLY: period = "weekly"; break;
-    case PERIOD_MONTHLY: period = "monthly"; break;
-    case PERIOD_INTRADAY: period = "intraday"; break;
-    default: break;
-    }
-    return std::string("the ") + period + " entry of " +
-           std::string(entry.symbol, strnlen(entry.symbol, sizeof entry.symbol));
-}
-
 // Deletes the data files of the removed entries, but none that an entry still in the directory
 // names: in an ASCII folder the daily and the weekly entry of one symbol name one file.
 void DeleteDataFilesOfRemoved(const CExportDirectory& directory, int format, const std::vector<ExportSymbolInfo>& removed,
                               CatalogSyncStats& stats)
 {
-    // File names do not tell "ab" from "AB": the files are compared in one case.
-    std::unordered_map<std::string, size_t> named;
-    for (size_t i = 0; i < directory.m_symbols.size(); ++i)
+    const std::vector<int> holders = directory.EntriesNamingDataFilesOf(removed);
+    for (size_t k = 0; k < removed.size(); ++k)
     {
-        CExportDataFile file;
-        if (file.MakeFileName(directory.m_directory, &directory.m_symbols[i], format))
-            named.emplace(filelib::PathInOneCase(file.m_fileName), i);
-    }
-    for (const ExportSymbolInfo& e : removed)
-    {
+        const ExportSymbolInfo& e = removed[k];
         CExportDataFile file;
         if (!file.MakeFileName(directory.m_directory, &e, format))
             continue;
-        const auto holder = named.find(filelib::PathInOneCase(file.m_fileName));
-        if (holder == named.end())
+        if (holders[k] < 0)
         {
             file.DeleteDataFile();
             continue;
         }
         stats.keptFiles.push_back(KeptDataFile{std::string(e.symbol, strnlen(e.symbol, sizeof e.symbol)),
-                                               file.m_fileName, EntryDescription(directory.m_symbols[holder->second])});
+                                               file.m_fileName, EntryDescription(directory.m_symbols[holders[k]])});
     }
 }
 

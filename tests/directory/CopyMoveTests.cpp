@@ -220,6 +220,60 @@ TEST_F(CopyMoveTest, MoveLeavesInTheSourceWhatTheTargetDidNotTake)
     EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("did not give the ids of the target's symbols"));
 }
 
+// In an ASCII source the daily and the weekly entry of one symbol name one data file: a move of
+// the daily entry leaves the file, with its bars, to the weekly entry that stays, and a remark
+// names it; a move of both entries deletes it.
+TEST_F(CopyMoveTest, AMoveLeavesTheDataFileThatAnEntryStayingInTheSourceNames)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> moved;   // periods of the ALPHA entries dragged
+        std::vector<std::string> left;
+    } cases[] = {
+        {"the daily entry", {PERIOD_DAILY}, {"ALPHA", "OTHER"}},
+        {"both entries", {PERIOD_DAILY, PERIOD_WEEKLY}, {"OTHER"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.shown.clear();
+        ++n;
+        const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("src" + std::to_string(n)), FORMAT_ASCII_COMMA,
+            {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2, 12, 10.0f)},
+             {"OTHER", "Stays behind", 99, MakeBars(kJan2, 4, 3.0f)}});
+        ListSecondEntry(source, "ALPHA", PERIOD_WEEKLY);
+        const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst" + std::to_string(n)), FORMAT_ASCII_TAB, {});
+        const std::string shared = std::string(source.path) + "ALPHA.prn";
+        const std::string sharedBytes = ReadFileBytes(shared);
+        ASSERT_FALSE(sharedBytes.empty());
+        std::vector<ExportSymbolInfo> dragged;
+        for (int32_t period : c.moved) {
+            dragged.push_back(Entries(source, {{"ALPHA", 10001}}).front());
+            dragged.back().period = period;
+        }
+
+        DialogRun run = Run({source, target}, 0, dragged, 1, IDC_COPYMOVE_MOVE);
+        EXPECT_EQ(IDOK, run.run.result);
+        EXPECT_EQ((std::vector<std::string>{"ALPHA"}), ReadSymbols(target));
+        EXPECT_EQ(c.left, ReadSymbols(source));
+        if (c.left.size() > 1) {
+            ExportSymbolInfo stays;
+            EXPECT_TRUE(ReadEntry(source, "ALPHA", stays));
+            EXPECT_EQ(PERIOD_WEEKLY, stays.period);
+            EXPECT_EQ(sharedBytes, ReadFileBytes(shared));
+            const std::string note = "ALPHA: its data file in the source, " + shared +
+                                     ", was kept, as the weekly entry of ALPHA still names it";
+            EXPECT_EQ((std::vector<std::string>{note}), run.outcome.notes);
+            EXPECT_EQ((std::vector<std::string>{"Remarks:\r\n" + note}), m_boxes.Texts());
+        } else {
+            EXPECT_FALSE(PathExists(shared));
+            EXPECT_TRUE(run.outcome.notes.empty()) << run.outcome.notes.front();
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+        }
+    }
+}
+
 struct SideCase
 {
     const char* name;

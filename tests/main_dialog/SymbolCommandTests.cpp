@@ -331,6 +331,90 @@ TEST_F(SymbolCommandTest, RemovingOneOfTwoEntriesWithoutIdRemovesThatEntryAndOnl
     EXPECT_FALSE(PathExists(bbbFile));
 }
 
+// In an ASCII folder the daily and the weekly entry of one symbol name one data file, and so do
+// ALPHA and alpha, as file names know no letter case. Removing one of them keeps the file with
+// its bars for the entry that stays, and the message names both (and, after them, a file that
+// could not be deleted); removing both deletes it.
+TEST_F(SymbolCommandTest, RemovingAnEntryKeepsTheDataFileThatAnEntryStayingNames)
+{
+    const struct
+    {
+        const char* name;
+        const char* second;         // symbol text of the second entry of ALPHA's instrument
+        int32_t secondPeriod;
+        std::vector<int> removed;   // indexes of the entries removed: 0 ALPHA, 1 the second, 2 BETA
+        const char* holder;         // the entry named as still naming ALPHA.prn; null: the file goes
+        bool betaHeld;              // BETA.prn is held open by another program
+    } cases[] = {
+        {"the daily entry", "ALPHA", PERIOD_WEEKLY, {0}, "the weekly entry of ALPHA", false},
+        {"the weekly entry", "ALPHA", PERIOD_WEEKLY, {1}, "the daily entry of ALPHA", false},
+        {"another letter case, with a symbol of its own", "alpha", PERIOD_DAILY, {0, 2}, "the daily entry of alpha", false},
+        {"the daily entry, with a symbol whose file is held", "ALPHA", PERIOD_WEEKLY, {0, 2}, "the weekly entry of ALPHA", true},
+        {"both entries", "ALPHA", PERIOD_WEEKLY, {0, 1}, nullptr, false},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_boxes = MessageBoxLog();
+        NVXZenbaroutInfo a = MakeDirectoryWithHistory(MakeFolder("a" + std::to_string(++n)), FORMAT_ASCII_COMMA,
+                                                      {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(738000, 5, 10.0f)},
+                                                       {"BETA", "Beta Chemie AG", 10002, MakeBars(738000, 5, 20.0f)}});
+        ListSecondEntry(a, "ALPHA", c.secondPeriod, c.second);
+        const std::string shared = std::string(a.path) + "ALPHA.prn";
+        const std::string sharedBytes = ReadFileBytes(shared);
+        const std::string beta = std::string(a.path) + "BETA.prn";
+        ASSERT_FALSE(sharedBytes.empty());
+        std::vector<std::string> left;
+        const char* symbols[] = {"ALPHA", c.second, "BETA"};
+        for (int i = 0; i < 3; ++i)
+            if (std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+                left.push_back(symbols[i]);
+        WriteConfig("1000", "DEMO", {a}, {});
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            SelectOnly(dialog, 0);
+            ASSERT_EQ(dialog.m_SymbolList.GetItemCount(), 3);
+            // The rows of the entries meant, told apart by their index, not their text.
+            dialog.m_SymbolList.SetItemState(-1, 0, LVIS_SELECTED);
+            for (int row = 0; row < dialog.m_SymbolList.GetItemCount(); ++row)
+                if (std::count(c.removed.begin(), c.removed.end(), dialog.m_SymbolList.GetSymbolIndex(row)) > 0)
+                    dialog.m_SymbolList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+            m_boxes.answers = {IDYES};
+            {
+                HeldFiles held(c.betaHeld ? std::vector<std::string>{beta} : std::vector<std::string>{});
+                ASSERT_TRUE(held.AllHeld());
+                ASSERT_TRUE(d.Click(IDC_MAIN_REMOVE_SYMBOL));
+            }
+            d.Pump();
+            EXPECT_EQ(dialog.m_SymbolList.GetItemCount(), (int)left.size());
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ(ReadSymbols(a), left) << "the entries go in any case";
+        EXPECT_EQ(PathExists(beta), left.back() == "BETA" || c.betaHeld);
+        if (c.holder)
+        {
+            EXPECT_EQ(ReadFileBytes(shared), sharedBytes) << "the entry that stays keeps its bars";
+            EXPECT_EQ(m_boxes.shown.size(), 2u) << m_boxes.Texts();
+            if (m_boxes.shown.size() != 2u)
+                continue;
+            EXPECT_EQ(m_boxes.shown[1].text, "The symbols were removed, but these data files were kept, as an entry that "
+                                             "stays in the directory still names each of them:\n" +
+                                                 shared + ": " + c.holder + " still names it" +
+                                                 (c.betaHeld ? "\n\nThese data files could not be deleted:\n" + beta : ""));
+            EXPECT_EQ(m_boxes.shown[1].type & MB_ICONMASK, (UINT)(c.betaHeld ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+        }
+        else
+        {
+            EXPECT_FALSE(PathExists(shared));
+            EXPECT_EQ(m_boxes.shown.size(), 1u) << m_boxes.Texts();
+        }
+    }
+}
+
 // ---- the symbol data editor --------------------------------------------------------------------
 
 TEST_F(SymbolCommandTest, DoubleClickOpensTheDataEditorAndItsEditIsSaved)

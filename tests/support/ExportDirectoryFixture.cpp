@@ -114,6 +114,24 @@ NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
     return record;
 }
 
+void ListSecondEntry(const NVXZenbaroutInfo& record, const std::string& symbol, int32_t period, const std::string& text)
+{
+    CExportDirectory directory;
+    ASSERT_TRUE(OpenRecord(directory, record)) << directory.LastError();
+    const int at = directory.FindSymbol(symbol.c_str());
+    ASSERT_GE(at, 0) << symbol;
+    ExportSymbolInfo second = *directory.GetSymbol(at);
+    second.period = period;
+    if (!text.empty()) {
+        std::memset(second.symbol, 0, sizeof(second.symbol));
+        std::strncpy(second.symbol, text.c_str(), EXPORT_SYMBOL_LEN);
+    }
+    // AddSymbol takes one entry per id.
+    directory.m_symbols.insert(directory.m_symbols.begin() + at + 1, second);
+    directory.m_modified = 1;
+    EXPECT_TRUE(directory.Save()) << directory.LastError();
+}
+
 bool ReadEntry(const NVXZenbaroutInfo& record, const std::string& symbol, ExportSymbolInfo& entry)
 {
     CExportDirectory directory;

@@ -42,6 +42,12 @@ NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
                                           const std::vector<HistorySymbol>& symbols,
                                           int16_t interval = 10);
 
+// Lists right after the symbol's entry a second entry of its instrument with that period and
+// symbol text (the symbol's own when empty), as folders that hold a daily and a weekly history
+// do; in an ASCII folder the two entries name one data file.
+void ListSecondEntry(const NVXZenbaroutInfo& record, const std::string& symbol, int32_t period,
+                     const std::string& text = std::string());
+
 // The symbol's entry as the directory's master holds it now; false when it is not there.
 bool ReadEntry(const NVXZenbaroutInfo& record, const std::string& symbol, ExportSymbolInfo& entry);
 // The symbols of the directory's master, in master order.
