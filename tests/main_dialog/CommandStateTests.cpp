@@ -1,10 +1,13 @@
 // The main window driven by the real mouse (input through the system's queue): the commands on
 // directories and symbols follow the selection, drags that end without a drop leave it as it
-// was, and the directory list's columns use the list's room at every size.
+// was, splitter drags leave both lists drawn whole, and the directory list's columns use the
+// list's room at every size.
 #include "main_dialog/MainDialogFixture.h"
 
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
+#include "NVXZenbar/store/FormatCodes.h"
+#include "support/ExportDirectoryFixture.h"
 #include "support/ListColumns.h"
 #include "support/MessageWatch.h"
 #include "support/RealMouse.h"
@@ -189,6 +192,132 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
     }
     EXPECT_EQ("100111 dirs 1 symbols 1 selected 0", chosenNext);
     EXPECT_EQ("", m_boxes.Texts());
+}
+
+// ---- drawing after splitter drags -------------------------------------------------------------
+
+// A window's client area from row `top` down, as 32-bit pixels: as the screen shows it now
+// (the window's own surface), or as the window draws it anew into a bitmap (WM_PRINTCLIENT).
+std::vector<DWORD> ClientPixels(HWND window, int top, bool drawnAnew)
+{
+    RECT client;
+    GetClientRect(window, &client);
+    const int width = client.right, height = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    if (drawnAnew)
+        SendMessageA(window, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT | PRF_ERASEBKGND);
+    else
+        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD* pixels = static_cast<const DWORD*>(bits);
+    std::vector<DWORD> rows;
+    if (pixels && top < height)
+        rows.assign(pixels + top * width, pixels + width * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return rows;
+}
+
+// What of the list and its header the screen shows other than they draw now, by window: empty
+// when both show whole, current cells. The list's rows are compared below its header.
+std::string StaleDrawing(HWND list)
+{
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    RECT headerRect = {};
+    GetClientRect(header, &headerRect);
+    std::string stale;
+    const struct { const char* name; HWND window; int top; } parts[] = {
+        {"rows", list, headerRect.bottom}, {"header", header, 0}};
+    for (const auto& part : parts)
+    {
+        const std::vector<DWORD> shown = ClientPixels(part.window, part.top, false);
+        const std::vector<DWORD> drawn = ClientPixels(part.window, part.top, true);
+        size_t differ = 0;
+        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
+            differ += shown[i] != drawn[i];
+        if (differ || shown.empty() || shown.size() != drawn.size())
+            stale += std::string(stale.empty() ? "" : ", ") + part.name + ": " + std::to_string(differ) + " of " +
+                     std::to_string(shown.size()) + " pixels";
+    }
+    return stale;
+}
+
+// The splitter dragged right quickly (the pointer ahead of the window's drawing) and back left
+// slowly: after each drag both lists and their headers show what they draw now, as after a
+// resize, without pieces of their earlier cells.
+TEST_F(MainDialogTest, AfterSplitterDragsBothListsShowWholeCurrentCells)
+{
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("ascii"), FORMAT_ASCII_COMMA, 44927.0,
+                                             {{"DAX", "Index Germany", 1001}, {"BAS", "BASF Chemie AG", 1002},
+                                              {"SIE", "Siemens Aktiengesellschaft Germany", 1003}});
+    NVXZenbaroutInfo b = MakeExportDirectory(MakeFolder("tab"), FORMAT_ASCII_TAB, 44927.0, {{"MU", "Mu", 1004}});
+    WriteConfig("1000", "DEMO", {a, b}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    struct Drag
+    {
+        const char* name;
+        int by, step;
+        bool drawnBetweenSteps;
+    };
+    const Drag drags[] = {{"right, quickly", 201, 3, false}, {"back left, slowly", -201, 1, true}};
+    std::vector<std::string> dirStale, symbolStale;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path)));
+        ClickAt(d, RowOnScreen(dialog.m_SymbolList, 1));
+        ASSERT_EQ(1u, dialog.m_SymbolList.GetSelectedCount());
+        RECT first;
+        GetWindowRect(dialog.m_DirList.m_hWnd, &first);
+        for (const Drag& drag : drags)
+        {
+            RECT dirs;
+            GetWindowRect(dialog.m_DirList.m_hWnd, &dirs);
+            const POINT from = {dirs.right + 2, dirs.top + 60};
+            realmouse::MoveTo(from);
+            PumpInput(d);
+            realmouse::Button(true);
+            PumpInput(d);
+            const int step = drag.by > 0 ? drag.step : -drag.step;
+            for (int moved = step; moved * step <= drag.by * step; moved += step)
+            {
+                realmouse::MoveTo(POINT{from.x + moved, from.y});
+                if (drag.drawnBetweenSteps)
+                    PumpInput(d);
+            }
+            realmouse::Button(false);
+            PumpInput(d);
+            // What waits to be drawn is drawn; what the screen shows then stays until the next change.
+            RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            dirStale.push_back(StaleDrawing(dialog.m_DirList.m_hWnd));
+            symbolStale.push_back(StaleDrawing(dialog.m_SymbolList.m_hWnd));
+        }
+        RECT moved;
+        GetWindowRect(dialog.m_DirList.m_hWnd, &moved);
+        EXPECT_EQ(first.right, moved.right) << "the splitter came back";
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    ASSERT_EQ(2u, dirStale.size());
+    ASSERT_EQ(2u, symbolStale.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ("", dirStale[i]) << "directory list after the drag " << drags[i].name;
+        EXPECT_EQ("", symbolStale[i]) << "symbol list after the drag " << drags[i].name;
+    }
 }
 
 // ---- the directory list's columns ------------------------------------------------------------
