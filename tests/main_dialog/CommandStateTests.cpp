@@ -11,6 +11,7 @@
 #include "support/ListColumns.h"
 #include "support/MessageWatch.h"
 #include "support/RealMouse.h"
+#include "support/WindowPixels.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -196,41 +197,6 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
 
 // ---- drawing after splitter drags -------------------------------------------------------------
 
-// A window's client area from row `top` down, as 32-bit pixels: as the screen shows it now
-// (the window's own surface), or as the window draws it anew into a bitmap (WM_PRINTCLIENT).
-std::vector<DWORD> ClientPixels(HWND window, int top, bool drawnAnew)
-{
-    RECT client;
-    GetClientRect(window, &client);
-    const int width = client.right, height = client.bottom;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HDC screen = GetDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    if (drawnAnew)
-        SendMessageA(window, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT | PRF_ERASEBKGND);
-    else
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD* pixels = static_cast<const DWORD*>(bits);
-    std::vector<DWORD> rows;
-    if (pixels && top < height)
-        rows.assign(pixels + top * width, pixels + width * height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    return rows;
-}
-
 // What of the list and its header the screen shows other than they draw now, by window: empty
 // when both show whole, current cells. The list's rows are compared below its header.
 std::string StaleDrawing(HWND list)
@@ -243,12 +209,10 @@ std::string StaleDrawing(HWND list)
         {"rows", list, headerRect.bottom}, {"header", header, 0}};
     for (const auto& part : parts)
     {
-        const std::vector<DWORD> shown = ClientPixels(part.window, part.top, false);
-        const std::vector<DWORD> drawn = ClientPixels(part.window, part.top, true);
-        size_t differ = 0;
-        for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
-            differ += shown[i] != drawn[i];
-        if (differ || shown.empty() || shown.size() != drawn.size())
+        const std::vector<DWORD> shown = windowpixels::ClientPixels(part.window, part.top, false);
+        const std::vector<DWORD> drawn = windowpixels::ClientPixels(part.window, part.top, true);
+        const size_t differ = windowpixels::DifferingPixels(shown, drawn);
+        if (differ || shown.empty())
             stale += std::string(stale.empty() ? "" : ", ") + part.name + ": " + std::to_string(differ) + " of " +
                      std::to_string(shown.size()) + " pixels";
     }
