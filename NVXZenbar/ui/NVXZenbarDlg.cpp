@@ -498,7 +498,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
         for (int i = 0; i < m_DirList.GetItemCount(); ++i)
             m_DirList.SetCheck(i, FALSE);
         m_bFilling = 0;
-        m_DirList.SetExtendedStyle(m_DirList.GetExtendedStyle() & ~LVS_EX_CHECKBOXES);
+        m_DirList.ShowCheckBoxes(false);
         EnableCommand(IDC_MAIN_REMOVE_LIST, FALSE);
         EnableCommand(IDC_MAIN_ADD_SYMBOL, FALSE);
         EnableCommand(IDC_MAIN_REMOVE_SYMBOL, FALSE);
@@ -507,7 +507,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
         return;
     }
 
-    m_DirList.SetExtendedStyle(m_DirList.GetExtendedStyle() | LVS_EX_CHECKBOXES);
+    m_DirList.ShowCheckBoxes(true);
     CNVXDirListInfo* list = ActiveList();
     for (int i = 0; i < m_DirList.GetItemCount(); ++i)
     {

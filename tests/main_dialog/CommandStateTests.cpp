@@ -16,6 +16,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,54 @@ TEST_F(MainDialogTest, TheCommandsOnDirectoriesAndSymbolsFollowTheSelection)
     {
         EXPECT_EQ(expected[i].state, steps[i].state) << expected[i].what;
         EXPECT_EQ(expected[i].symbols, steps[i].symbols) << expected[i].what;
+    }
+}
+
+// A format filter that hides the shown directory empties the symbol list and disables it with
+// the commands on symbols, with or without an active list; chosen again, the directory shows its
+// symbols and the commands come back.
+TEST_F(MainDialogTest, AFormatFilterThatHidesTheShownDirectoryEmptiesTheSymbolListAndItsCommands)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
+    CNVXDirListInfo list;
+    strcpy(list.name, "Daily");
+    list.paths = {a.path};
+    for (int activeList : {0, 1})
+    {
+        SCOPED_TRACE(activeList ? "a list active" : "no active list");
+        WriteConfig("1000", "DEMO", {a}, {list}, activeList);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        std::string before, hidden, again;
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            auto symbolState = [&] {
+                return CommandState(d).substr(0, 3) + " symbols " + std::to_string(dialog.m_SymbolList.GetItemCount()) +
+                       (IsWindowEnabled(dialog.m_SymbolList.m_hWnd) ? " enabled" : " disabled");
+            };
+            auto chooseFormat = [&](const char* name) {
+                HWND combo = d.Item(IDC_MAIN_FORMAT_COMBO);
+                const LRESULT row = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name);
+                ASSERT_GE(row, 0) << name;
+                SendMessageA(combo, CB_SETCURSEL, (WPARAM)row, 0);
+                SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_FORMAT_COMBO, CBN_SELCHANGE), (LPARAM)combo);
+                d.Pump();
+            };
+            ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path)));
+            ClickAt(d, RowOnScreen(dialog.m_SymbolList, 0));
+            before = symbolState();
+            chooseFormat(GetFormatName(FORMAT_METASTOCK));
+            hidden = symbolState();
+            chooseFormat("all formats");
+            ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path), 20));
+            ClickAt(d, RowOnScreen(dialog.m_SymbolList, 0, 20));
+            again = symbolState();
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ("111 symbols 2 enabled", before);
+        EXPECT_EQ("000 symbols 0 disabled", hidden);
+        EXPECT_EQ("111 symbols 2 enabled", again);
     }
 }
 
@@ -314,9 +364,9 @@ int Sum(const std::vector<int>& widths)
     return sum;
 }
 
-// At the first size, after the splitter moved and after the window grew, the columns fill the
-// list: the other columns keep what they need and the directory column takes the rest; the
-// header is repainted on each resize.
+// At the first size, after the splitter moved either way and after the window grew, the columns
+// fill the list: the other columns keep what they need and the directory column takes the rest;
+// the header is repainted on each resize.
 TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
 {
     NVXZenbaroutInfo one = MakeAsciiDirectory("prices-of-the-first-exchange", {1001});
@@ -355,6 +405,8 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         };
         moveSplitter(150);
         moveSplitter(60);
+        // Back left to the first size: the list narrower again.
+        moveSplitter(-210);
 
         // The window made higher only (the list keeps its width), then wider.
         RECT window;
@@ -369,8 +421,9 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
-    ASSERT_EQ(5u, readings.size());
-    const char* names[] = {"first size", "splitter moved", "splitter moved again", "higher", "wider"};
+    ASSERT_EQ(6u, readings.size());
+    const char* names[] = {"first size", "splitter moved", "splitter moved again", "splitter moved back", "higher",
+                           "wider"};
     for (size_t i = 0; i < readings.size(); ++i)
     {
         const ColumnReading& r = readings[i];
@@ -388,14 +441,16 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         EXPECT_EQ(readings[1].widths[column], readings[2].widths[column]) << "column " << column;
     }
     EXPECT_EQ(readings[1].widths[0] + 60, readings[2].widths[0]);
+    // Narrower again, the list fits its columns to its room as at the first size.
+    EXPECT_EQ(readings[0].widths, readings[3].widths);
     // Neither a higher nor a wider window widens the directory list.
-    EXPECT_EQ(readings[2].widths, readings[3].widths);
-    EXPECT_EQ(readings[2].widths, readings[4].widths);
-    EXPECT_EQ(std::vector<bool>(2, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
+    EXPECT_EQ(readings[3].widths, readings[4].widths);
+    EXPECT_EQ(readings[3].widths, readings[5].widths);
+    EXPECT_EQ(std::vector<bool>(3, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
 }
 
 // Widths the user gave stay, also through the next start (the stored ones win over the list's
-// own sizing): the splitter then widens the directory column alone.
+// own sizing): the splitter then widens and narrows the directory column alone.
 TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirectoryColumn)
 {
     WriteConfig("1000", "DEMO", {MakeAsciiDirectory("one", {1001}), MakeAsciiDirectory("two", {1002})}, {});
@@ -415,7 +470,7 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
         SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x + by, y));
         d.Pump();
     };
-    std::vector<int> given, afterMove, atNextStart, afterNextMove;
+    std::vector<int> given, afterMove, atNextStart, afterNextMove, afterMoveBack;
     {
         CNVXZenbarDlg dialog;
         Prepare(dialog);
@@ -440,6 +495,8 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
             atNextStart = widthsOf(list);
             moveSplitter(d, list, 40);
             afterNextMove = widthsOf(list);
+            moveSplitter(d, list, -100);
+            afterMoveBack = widthsOf(list);
             d.End(IDABORT);
         });
         EXPECT_TRUE(run.error.empty()) << run.error;
@@ -452,6 +509,117 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
     EXPECT_EQ(afterMove, atNextStart) << "the stored widths";
     expected[0] += 40;
     EXPECT_EQ(expected, afterNextMove);
+    // Narrower, the directory column alone gives the room back.
+    expected[0] -= 100;
+    EXPECT_EQ(expected, afterMoveBack);
+}
+
+// The room a column needs to show its cell texts whole: the widest text with a margin unit on
+// either side, after what the list draws before the text in the first column (the check box).
+std::vector<int> EntryNeeds(HWND list)
+{
+    const int unit = listcolumns::MarginUnit(list);
+    const int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    int before = 0;
+    if (rows > 0)
+    {
+        RECT row = {}, label = {};
+        row.left = LVIR_BOUNDS;
+        label.left = LVIR_LABEL;
+        SendMessageA(list, LVM_GETITEMRECT, 0, (LPARAM)&row);
+        SendMessageA(list, LVM_GETITEMRECT, 0, (LPARAM)&label);
+        before = label.left - row.left;
+    }
+    std::vector<int> needs(4, 0);
+    for (int column = 0; column < 4; ++column)
+        for (int r = 0; r < rows; ++r)
+        {
+            char text[300] = "";
+            LVITEMA item = {};
+            item.iSubItem = column;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(list, LVM_GETITEMTEXTA, r, (LPARAM)&item);
+            needs[column] = std::max(needs[column], (column == 0 ? before : 0) + listcolumns::TextWidth(list, text) + 2 * unit);
+        }
+    return needs;
+}
+
+// The room a column needs for its title beside the sort arrow.
+std::vector<int> TitleNeeds(HWND list)
+{
+    const int unit = listcolumns::MarginUnit(list);
+    std::vector<int> needs;
+    for (const char* title : {"Directory", "Format", "No. Symbols", "linked catalog"})
+        needs.push_back(listcolumns::TextWidth(list, title) + 5 * unit);
+    return needs;
+}
+
+// Where the room is short, the other columns give up the room of their entries before the
+// folders, which tell the directories apart, are cut: at the first size of the window and with
+// the splitter at 800 pixels, with an active list's check boxes before the folders and without.
+TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
+{
+    // The demonstration's directories, as they were set up (the folders need not exist).
+    NVXZenbaroutInfo metastock, ascii;
+    strcpy(metastock.path, "C:\\ZelkDemo\\MetaStock\\");
+    metastock.format = FORMAT_METASTOCK;
+    metastock.symbolCount = 4;
+    strcpy(ascii.path, "C:\\ZelkDemo\\Ascii\\");
+    ascii.format = FORMAT_ASCII_COMMA;
+    ascii.symbolCount = 3;
+    strcpy(ascii.catalogName, "Equities/Europe/Blue chips Germany and more");
+    CNVXDirListInfo list;
+    strcpy(list.name, "Daily");
+    list.paths = {metastock.path};
+    struct Reading
+    {
+        std::string where;
+        std::vector<int> widths, entries, titles;
+        int room = 0;
+    };
+    std::vector<Reading> readings;
+    for (int activeList : {0, 1})
+    {
+        WriteConfig("1000", "DEMO", {metastock, ascii}, {list}, activeList);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            HWND dirs = d.Item(IDC_MAIN_DIRLIST);
+            auto read = [&](const char* where) {
+                ColumnReading r = ReadColumns(dirs);
+                readings.push_back({std::string(where) + (activeList ? ", a list active" : ""), r.widths,
+                                    EntryNeeds(dirs), TitleNeeds(dirs), r.room});
+            };
+            read("first size");
+            RECT rect;
+            GetWindowRect(dirs, &rect);
+            MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&rect), 2);
+            const int y = rect.top + 50;
+            SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right + 2, y));
+            SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(800, y));
+            SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(800, y));
+            d.Pump();
+            read("splitter at 800");
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+    }
+    ASSERT_EQ(4u, readings.size());
+    for (const Reading& r : readings)
+    {
+        SCOPED_TRACE(r.where);
+        EXPECT_EQ(r.room, Sum(r.widths)) << "the columns fill the list";
+        if (r.widths[0] >= r.entries[0])
+            continue;
+        for (int column = 1; column < 4; ++column)
+            EXPECT_LE(r.widths[column], std::max(r.titles[column], 0))
+                << "the folders are cut while column " << column << " keeps room for its entries";
+    }
+    // At 800 pixels there is room for the folders whole, check boxes or not.
+    EXPECT_GE(readings[1].widths[0], readings[1].entries[0]);
+    EXPECT_GE(readings[3].widths[0], readings[3].entries[0]);
 }
 
 }  // namespace
