@@ -602,11 +602,20 @@ TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
             SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(800, y));
             d.Pump();
             read("splitter at 800");
+            if (!activeList)
+            {
+                // The list chosen now: its check boxes come before the folders.
+                HWND combo = d.Item(IDC_MAIN_LIST_COMBO);
+                SendMessageA(combo, CB_SETCURSEL, 1, 0);
+                SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_LIST_COMBO, CBN_SELCHANGE), (LPARAM)combo);
+                d.Pump();
+                read("splitter at 800, the list chosen then");
+            }
             d.End(IDABORT);
         });
         EXPECT_TRUE(run.error.empty()) << run.error;
     }
-    ASSERT_EQ(4u, readings.size());
+    ASSERT_EQ(5u, readings.size());
     for (const Reading& r : readings)
     {
         SCOPED_TRACE(r.where);
@@ -614,12 +623,17 @@ TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
         if (r.widths[0] >= r.entries[0])
             continue;
         for (int column = 1; column < 4; ++column)
-            EXPECT_LE(r.widths[column], std::max(r.titles[column], 0))
+            EXPECT_LE(r.widths[column], r.titles[column])
                 << "the folders are cut while column " << column << " keeps room for its entries";
     }
     // At 800 pixels there is room for the folders whole, check boxes or not.
-    EXPECT_GE(readings[1].widths[0], readings[1].entries[0]);
-    EXPECT_GE(readings[3].widths[0], readings[3].entries[0]);
+    for (const Reading& r : readings)
+    {
+        if (r.where.find("800") != std::string::npos)
+        {
+            EXPECT_GE(r.widths[0], r.entries[0]) << r.where;
+        }
+    }
 }
 
 }  // namespace
