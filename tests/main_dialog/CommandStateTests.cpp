@@ -557,7 +557,8 @@ std::vector<int> TitleNeeds(HWND list)
 
 // Where the room is short, the other columns give up the room of their entries before the
 // folders, which tell the directories apart, are cut: at the first size of the window and with
-// the splitter at 800 pixels, with an active list's check boxes before the folders and without.
+// the splitter at 800 pixels, with an active list's check boxes before the folders, without them,
+// and with the list chosen only then.
 TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
 {
     // The demonstration's directories, as they were set up (the folders need not exist).
