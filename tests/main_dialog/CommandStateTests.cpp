@@ -16,7 +16,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -514,47 +513,6 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
     EXPECT_EQ(expected, afterMoveBack);
 }
 
-// The room a column needs to show its cell texts whole: the widest text with a margin unit on
-// either side, after what the list draws before the text in the first column (the check box).
-std::vector<int> EntryNeeds(HWND list)
-{
-    const int unit = listcolumns::MarginUnit(list);
-    const int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
-    int before = 0;
-    if (rows > 0)
-    {
-        RECT row = {}, label = {};
-        row.left = LVIR_BOUNDS;
-        label.left = LVIR_LABEL;
-        SendMessageA(list, LVM_GETITEMRECT, 0, (LPARAM)&row);
-        SendMessageA(list, LVM_GETITEMRECT, 0, (LPARAM)&label);
-        before = label.left - row.left;
-    }
-    std::vector<int> needs(4, 0);
-    for (int column = 0; column < 4; ++column)
-        for (int r = 0; r < rows; ++r)
-        {
-            char text[300] = "";
-            LVITEMA item = {};
-            item.iSubItem = column;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(list, LVM_GETITEMTEXTA, r, (LPARAM)&item);
-            needs[column] = std::max(needs[column], (column == 0 ? before : 0) + listcolumns::TextWidth(list, text) + 2 * unit);
-        }
-    return needs;
-}
-
-// The room a column needs for its title beside the sort arrow.
-std::vector<int> TitleNeeds(HWND list)
-{
-    const int unit = listcolumns::MarginUnit(list);
-    std::vector<int> needs;
-    for (const char* title : {"Directory", "Format", "No. Symbols", "linked catalog"})
-        needs.push_back(listcolumns::TextWidth(list, title) + 5 * unit);
-    return needs;
-}
-
 // Where the room is short, the other columns give up the room of their entries before the
 // folders, which tell the directories apart, are cut: at the first size of the window and with
 // the splitter at 800 pixels, with an active list's check boxes before the folders, without them,
@@ -576,7 +534,7 @@ TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
     struct Reading
     {
         std::string where;
-        std::vector<int> widths, entries, titles;
+        std::vector<int> widths, entries, kept;
         int room = 0;
     };
     std::vector<Reading> readings;
@@ -591,7 +549,8 @@ TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
             auto read = [&](const char* where) {
                 ColumnReading r = ReadColumns(dirs);
                 readings.push_back({std::string(where) + (activeList ? ", a list active" : ""), r.widths,
-                                    EntryNeeds(dirs), TitleNeeds(dirs), r.room});
+                                    listcolumns::EntryNeeds(dirs), listcolumns::ColumnsKeptWhileTheFirstIsCut(dirs),
+                                    r.room});
             };
             read("first size");
             RECT rect;
@@ -621,11 +580,7 @@ TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
     {
         SCOPED_TRACE(r.where);
         EXPECT_EQ(r.room, Sum(r.widths)) << "the columns fill the list";
-        if (r.widths[0] >= r.entries[0])
-            continue;
-        for (int column = 1; column < 4; ++column)
-            EXPECT_LE(r.widths[column], r.titles[column])
-                << "the folders are cut while column " << column << " keeps room for its entries";
+        EXPECT_TRUE(r.kept.empty()) << "the folders are cut while column " << r.kept[0] << " keeps room for its entries";
     }
     // At 800 pixels there is room for the folders whole, check boxes or not.
     for (const Reading& r : readings)
