@@ -12,6 +12,7 @@ const int kButtonWidth = 20;
 
 WL_BEGIN_MESSAGE_MAP(CDirEdit, CEditEx)
     WL_ON_BN_CLICKED(IDC_DIREDIT_BROWSE, OnBrowse)
+    WL_ON_MESSAGE(WM_ENABLE, OnEnable)
 WL_END_MESSAGE_MAP()
 
 CDirEdit::CDirEdit() {}
@@ -24,7 +25,9 @@ void CDirEdit::PreSubclassWindow()
     RECT r;
     GetClientRect(&r);
     r.left = r.right - kButtonWidth;
-    if (m_BrowseButton.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_BITMAP, r, this,
+    // The button belongs to the field: a field disabled from the start has it disabled too.
+    const DWORD disabled = IsWindowEnabled() ? 0 : WS_DISABLED;
+    if (m_BrowseButton.Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_BITMAP | disabled, r, this,
                               IDC_DIREDIT_BROWSE))
     {
         if (m_BrowseBitmap.LoadBitmap(IDB_EDIT_BROWSE))
@@ -37,6 +40,14 @@ void CDirEdit::PostNcDestroy()
 {
     m_BrowseBitmap.DeleteObject();
     CEditEx::PostNcDestroy();
+}
+
+LRESULT CDirEdit::OnEnable(WPARAM enabled, LPARAM)
+{
+    // A field that takes no folder offers no chooser either: the button is greyed with it.
+    if (m_BrowseButton.m_hWnd)
+        m_BrowseButton.EnableWindow(enabled ? TRUE : FALSE);
+    return Default();
 }
 
 void CDirEdit::OnBrowse()

@@ -1,5 +1,5 @@
 // CDirEdit: a folder field with one picture button inside its right edge that opens the
-// shell's folder chooser on the folder the field names. Needs the picture and texts of
+// shell's folder chooser on the folder the field names; the button is disabled with the field. Needs the picture and texts of
 // EditControls.rc in the program's resources.
 #pragma once
 
@@ -17,6 +17,8 @@ public:
 
     // The button's command: the chosen folder replaces the text; a cancel changes nothing.
     void OnBrowse();
+    // The button is enabled and disabled with the field.
+    LRESULT OnEnable(WPARAM enabled, LPARAM);
 
 protected:
     void PreSubclassWindow() override;

@@ -112,10 +112,19 @@ void CExpDirListCtrl::FitColumns()
     const std::vector<int> least = TitleWidths();
     if (least.empty())
         return;
-    // A cell's text has a unit of margin on either side.
+    // A cell's text has a unit of margin on either side; in the first column it follows the
+    // check box, when the list shows them.
     const int cellMargin = 2 * MarginUnit(*this) + 2;
     std::vector<int> wanted = least;
     const int rows = GetItemCount();
+    if (rows > 0) {
+        RECT row = {0, 0, 0, 0}, label = {0, 0, 0, 0};
+        GetItemRect(0, &row, LVIR_BOUNDS);
+        GetItemRect(0, &label, LVIR_LABEL);
+        const int before = std::max(0, static_cast<int>(label.left - row.left));
+        for (int r = 0; r < rows; ++r)
+            wanted[0] = std::max(wanted[0], before + TextWidth(*this, GetItemText(r, 0).c_str()) + cellMargin);
+    }
     for (size_t i = 1; i < wanted.size(); ++i)
         for (int row = 0; row < rows; ++row)
             wanted[i] = std::max(wanted[i], TextWidth(*this, GetItemText(row, static_cast<int>(i)).c_str()) + cellMargin);
@@ -134,6 +143,15 @@ bool CExpDirListCtrl::ColumnsAsFitted() const
     return true;
 }
 
+void CExpDirListCtrl::ShowCheckBoxes(bool show)
+{
+    const DWORD style = GetExtendedStyle();
+    SetExtendedStyle(show ? style | LVS_EX_CHECKBOXES : style & ~LVS_EX_CHECKBOXES);
+    // The check boxes take room in the directory column, before the folders.
+    if (ColumnsAsFitted())
+        FitColumns();
+}
+
 void CExpDirListCtrl::RestoreColumnWidths(const std::vector<int>& widths)
 {
     for (size_t i = 0; i < widths.size(); ++i)
@@ -145,19 +163,22 @@ void CExpDirListCtrl::OnSize(UINT, int, int)
 {
     Default();
     const int room = ColumnRoom();
+    // Taken first: a new width can show or hide the horizontal scroll bar, and the resize that
+    // comes with it inside SetColumnWidth must not take the same change of room once more.
+    const int before = m_nColumnRoom;
+    m_nColumnRoom = room;
     if (ColumnsAsFitted())
     {
         FitColumns();
     }
-    else if (m_nColumnRoom >= 0 && room != m_nColumnRoom && GetHeaderCtrl())
+    else if (before >= 0 && room != before && GetHeaderCtrl())
     {
         // Widths the user or the layout chose stay; the directory column alone takes what the
         // list gained or lost, down to its whole title.
         const std::vector<int> least = TitleWidths();
         if (!least.empty())
-            SetColumnWidth(0, std::max(least[0], GetColumnWidth(0) + room - m_nColumnRoom));
+            SetColumnWidth(0, std::max(least[0], GetColumnWidth(0) + room - before));
     }
-    m_nColumnRoom = room;
     // The header repaints by itself only where it grew: right of its last item it would keep
     // the lines of the items it showed at the list's former size.
     if (HWND header = GetHeaderCtrl())
@@ -175,15 +196,16 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
         othersLeast += least[i];
         othersWanted += wanted[i];
     }
-    if (room - othersWanted >= least[0])
+    if (room - othersWanted >= wanted[0])
     {
         // The folders vary most in length: the directory column takes all the rest.
         widths[0] = room - othersWanted;
     }
-    else if (room - othersLeast >= least[0])
+    else if (room - othersLeast >= wanted[0])
     {
-        // Each other column gives up its room for its entries in proportion; no title is cut.
-        const int allowed = room - least[0] - othersLeast;
+        // The folders tell the directories apart: each other column gives up its room for its
+        // entries in proportion, so that the folders stay whole; no title is cut.
+        const int allowed = room - wanted[0] - othersLeast;
         int given = 0;
         for (size_t i = 1; i < widths.size(); ++i)
         {
@@ -191,6 +213,14 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
             given += widths[i];
         }
         widths[0] = room - given;
+    }
+    else if (room - othersLeast >= least[0])
+    {
+        // Only then are the folders cut: the other columns keep their titles, the directory
+        // column the rest.
+        for (size_t i = 1; i < widths.size(); ++i)
+            widths[i] = least[i];
+        widths[0] = room - othersLeast;
     }
     else
     {

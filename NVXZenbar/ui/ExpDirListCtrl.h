@@ -22,9 +22,12 @@ public:
     // "Directory", "Format", "No. Symbols", "linked catalog"; grid lines and full-row selection.
     void InitColumns();
     // Sizes the columns to the list's room (FitColumnWidths): the other columns as wide as
-    // their titles and entries need, the directory column the rest. The list does so itself
-    // while the columns are as it last sized them: when it is filled and when it is resized.
+    // their titles and entries need, the directory column the rest; where the room is short,
+    // the folders are the last entries to be cut. The list does so itself while the columns are
+    // as it last sized them: when it is filled, resized, or shows or hides its check boxes.
     void FitColumns();
+    // The check boxes of the active list's directories, shown or hidden.
+    void ShowCheckBoxes(bool show);
     // The widths stored with the window layout; from then on the list no longer sizes the
     // columns itself, and only the directory column follows the list's width.
     void RestoreColumnWidths(const std::vector<int>& widths);
@@ -72,6 +75,6 @@ int CountDirectorySymbols(const NVXZenbaroutInfo& record);
 
 // Widths for columns that need `least` (the title beside the sort arrow) and want `wanted` (their
 // widest entry) in `room` pixels: every column but the first gets what it wants and the first
-// takes the rest; where the room is short, the other columns give up their entries' room in
-// proportion before any title is cut.
+// takes the rest. Where the room is short, the other columns give up their entries' room in
+// proportion before the first column's entries are cut, and those before any title is cut.
 std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& wanted, int room);

@@ -18,6 +18,9 @@ WL_BEGIN_MESSAGE_MAP(CExpSymbolListCtrl, CListCtrl)
     WL_ON_WM_LBUTTONDOWN(OnLButtonDown)
     WL_ON_WM_RBUTTONDOWN(OnRButtonDown)
     WL_ON_WM_LBUTTONUP(OnLButtonUp)
+    WL_ON_WM_SETFOCUS(OnSetFocus)
+    WL_ON_WM_KILLFOCUS(OnKillFocus)
+    WL_ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 WL_END_MESSAGE_MAP()
 
 namespace {
@@ -101,6 +104,7 @@ void CExpSymbolListCtrl::SortByColumn(int column)
         }
     }
     m_header.SetSortColumn(m_sortColumn, m_sortDirection);
+    KeepAFocusedRow();
     Invalidate(TRUE);
 }
 
@@ -266,10 +270,64 @@ LRESULT CExpSymbolListCtrl::OnChar(WPARAM character, LPARAM)
     while (m_typedPosition < rows && GetSymbolIndex(m_typedPosition) >= 0 &&
            TypeAheadCompare(&EntryAt(m_typedPosition)) < 0)
         ++m_typedPosition;
+    const int focused = GetNextItem(-1, LVNI_FOCUSED);
     SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    SetItemState(m_typedPosition, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    EnsureVisible(m_typedPosition, FALSE);
+    if (m_typedPosition < rows) {
+        SetItemState(m_typedPosition, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        EnsureVisible(m_typedPosition, FALSE);
+    } else if (focused >= 0) {
+        // The search went past the last row: none is selected, and the focus stays where it was.
+        SetItemState(focused, LVIS_FOCUSED, LVIS_FOCUSED);
+    }
+    KeepAFocusedRow();
     return 0;
+}
+
+void CExpSymbolListCtrl::KeepAFocusedRow()
+{
+    if (::GetFocus() != m_hWnd || GetItemCount() == 0 || GetNextItem(-1, LVNI_FOCUSED) >= 0)
+        return;
+    const int selected = GetNextItem(-1, LVNI_SELECTED);
+    SetItemState(selected >= 0 ? selected : GetTopIndex(), LVIS_FOCUSED, LVIS_FOCUSED);
+}
+
+void CExpSymbolListCtrl::OnSetFocus(HWND)
+{
+    Default();
+    KeepAFocusedRow();
+    // Without rows the list itself carries the focus mark (OnCustomDraw).
+    if (GetItemCount() == 0)
+        Invalidate(TRUE);
+}
+
+void CExpSymbolListCtrl::OnKillFocus(HWND)
+{
+    Default();
+    if (GetItemCount() == 0)
+        Invalidate(TRUE);
+}
+
+void CExpSymbolListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)
+{
+    const NMLVCUSTOMDRAW* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(header);
+    *result = CDRF_DODEFAULT;
+    if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
+        *result = CDRF_NOTIFYPOSTPAINT;
+        return;
+    }
+    // The control marks only a focused row; an empty list with the focus is framed by the mark.
+    if (draw->nmcd.dwDrawStage != CDDS_POSTPAINT || GetItemCount() != 0 || ::GetFocus() != m_hWnd ||
+        (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+        return;
+    RECT room;
+    GetClientRect(&room);
+    RECT titles = {0, 0, 0, 0};
+    if (HWND header = GetHeaderCtrl())
+        ::GetWindowRect(header, &titles);
+    room.top += titles.bottom - titles.top;
+    InflateRect(&room, -1, -1);
+    if (room.top < room.bottom && room.left < room.right)
+        DrawFocusRect(draw->nmcd.hdc, &room);
 }
 
 void CExpSymbolListCtrl::SetDragCursor(bool allowed) const

@@ -52,6 +52,9 @@ public:
     void OnLButtonDown(UINT flags, POINT point);
     void OnRButtonDown(UINT flags, POINT point);
     void OnLButtonUp(UINT flags, POINT point);
+    void OnSetFocus(HWND oldFocus);
+    void OnKillFocus(HWND newFocus);
+    void OnCustomDraw(NMHDR* header, LRESULT* result);
 
     int32_t m_sortColumn = -1;              // -1: rows in symbol-table order
     int32_t m_sortDirection = 1;            // non-zero ascending
@@ -78,4 +81,7 @@ private:
     void SetDragCursor(bool allowed) const;
     // Ends the drag however it ends: the capture released, and no row left as the drop target.
     void EndDrag();
+    // While the list has the keyboard focus, one row carries the focused state, so that the
+    // mark shows where the keys go: the first selected row, else the first one in view.
+    void KeepAFocusedRow();
 };

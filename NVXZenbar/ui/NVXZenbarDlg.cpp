@@ -503,7 +503,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
         for (int i = 0; i < m_DirList.GetItemCount(); ++i)
             m_DirList.SetCheck(i, FALSE);
         m_bFilling = 0;
-        m_DirList.SetExtendedStyle(m_DirList.GetExtendedStyle() & ~LVS_EX_CHECKBOXES);
+        m_DirList.ShowCheckBoxes(false);
         EnableCommand(IDC_MAIN_REMOVE_LIST, FALSE);
         EnableCommand(IDC_MAIN_ADD_SYMBOL, FALSE);
         EnableCommand(IDC_MAIN_REMOVE_SYMBOL, FALSE);
@@ -512,7 +512,7 @@ void CNVXZenbarDlg::OnListComboSelChange()
         return;
     }
 
-    m_DirList.SetExtendedStyle(m_DirList.GetExtendedStyle() | LVS_EX_CHECKBOXES);
+    m_DirList.ShowCheckBoxes(true);
     CNVXDirListInfo* list = ActiveList();
     for (int i = 0; i < m_DirList.GetItemCount(); ++i)
     {
@@ -693,6 +693,10 @@ void CNVXZenbarDlg::OnMouseMove(UINT flags, POINT point)
                                     symbols.bottom - symbols.top);
             m_rcDirList = ChildRect(*this, m_DirList.m_hWnd);
             m_rcSymbolList.left = x + 2;
+            // A moved list keeps pieces of the cells it showed at its former place and width:
+            // both are drawn anew with their headers, as after a resize.
+            for (HWND list : {m_DirList.m_hWnd, m_SymbolList.m_hWnd})
+                ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
         return;
     }

@@ -221,15 +221,29 @@ void CNVXZenbarDlg::EditDirectory(size_t index)
     editor.SetFromRecord(m_Directories[index]);
     if (RunChildDialog(editor) != IDOK)
         return;
-    NVXZenbaroutInfo& record = m_Directories[index];
-    editor.ApplyEditTo(record);
-    StoreConfig();
-    // The shown directory takes the new values only when it is the one edited.
-    if ((int)index == m_nSelectedDir && SameFolderPath(m_ShownDir.m_directory, record.path))
+    NVXZenbaroutInfo edited = m_Directories[index];
+    editor.ApplyEditTo(edited);
+    // The shown directory takes the new values only when it is the one edited. Its master keeps
+    // the start date: the edit is taken into the table and the configuration only once the master
+    // holds it, so that both keep showing what is on disk when it cannot be written.
+    if ((int)index == m_nSelectedDir && SameFolderPath(m_ShownDir.m_directory, edited.path))
     {
-        m_ShownDir.m_startDate = record.startDate;
-        m_ShownDir.m_interval = record.interval;
-        SaveShownDirectory();
+        const double startDate = m_ShownDir.m_startDate;
+        const int16_t interval = m_ShownDir.m_interval;
+        const int32_t modified = m_ShownDir.m_modified;
+        m_ShownDir.m_startDate = edited.startDate;
+        m_ShownDir.m_interval = edited.interval;
+        if (!m_ShownDir.Save())
+        {
+            m_ShownDir.m_startDate = startDate;
+            m_ShownDir.m_interval = interval;
+            m_ShownDir.m_modified = modified;
+            ShowProblem(winlib::FormatString("The changes to %s were not kept: its symbol list cannot be written: %s",
+                                             edited.path, m_ShownDir.LastError().c_str()));
+            return;
+        }
     }
+    m_Directories[index] = edited;
+    StoreConfig();
     RecountDirectories();
 }

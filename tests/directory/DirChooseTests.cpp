@@ -40,6 +40,13 @@ std::string ChosenFormat(winlib::DialogDriver& d)
     return d.Text(IDC_DIRCHOOSE_FORMAT);
 }
 
+// Whether the button at the end of a field (its child 2000) takes clicks.
+bool BrowseButtonEnabled(winlib::DialogDriver& d, int field)
+{
+    HWND button = GetDlgItem(d.Item(field), CDirEdit::IDC_DIREDIT_BROWSE);
+    return button && IsWindowEnabled(button);
+}
+
 class DirChooseTest : public DirectoryTest
 {
 protected:
@@ -59,6 +66,7 @@ TEST_F(DirChooseTest, ANewDirectoryInAMissingFolderIsCreatedWhenTheUserSaysYes)
     m_boxes.answers = {IDNO, IDYES};
     winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
         EXPECT_EQ("Ascii: Comma Delimited", ChosenFormat(d));   // the first name in sorted order
+        EXPECT_TRUE(BrowseButtonEnabled(d, IDC_DIRCHOOSE_FOLDER));
         d.SetText(IDC_DIRCHOOSE_FOLDER, text.c_str());
         EXPECT_EQ("", d.Text(IDC_DIRCHOOSE_STATUS));
         ChooseFormat(d, FORMAT_METASTOCK);
@@ -374,12 +382,15 @@ TEST_F(DirChooseTest, AnEditChangesOnlyStartDateCatalogAndInterval)
     CDirChooseDlg dialog(nullptr, &m_table);
     dialog.SetFromRecord(record);
     std::string date, catalog, format;
-    bool folderEnabled = true, formatEnabled = true, intervalShown = true;
+    bool folderEnabled = true, folderBrowseEnabled = true, catalogBrowseEnabled = false, formatEnabled = true,
+         intervalShown = true;
     winlib::ModalRun run = Run(dialog, [&](winlib::DialogDriver& d) {
         date = d.Text(IDC_DIRCHOOSE_START_DATE);
         catalog = d.Text(IDC_DIRCHOOSE_CATALOG);
         format = ChosenFormat(d);
         folderEnabled = d.Enabled(IDC_DIRCHOOSE_FOLDER);
+        folderBrowseEnabled = BrowseButtonEnabled(d, IDC_DIRCHOOSE_FOLDER);
+        catalogBrowseEnabled = BrowseButtonEnabled(d, IDC_DIRCHOOSE_CATALOG);
         formatEnabled = d.Enabled(IDC_DIRCHOOSE_FORMAT);
         intervalShown = d.Visible(IDC_DIRCHOOSE_INTERVAL) || d.Visible(IDC_DIRCHOOSE_INTERVAL_LABEL);
         d.SetText(IDC_DIRCHOOSE_START_DATE, "15.03.2021");
@@ -389,6 +400,8 @@ TEST_F(DirChooseTest, AnEditChangesOnlyStartDateCatalogAndInterval)
     EXPECT_EQ("Indices/Leading indices", catalog);
     EXPECT_EQ("MetaStock", format);
     EXPECT_FALSE(folderEnabled);
+    EXPECT_FALSE(folderBrowseEnabled) << "the folder's button is greyed with its field";
+    EXPECT_TRUE(catalogBrowseEnabled) << "the catalog can still be chosen";
     EXPECT_FALSE(formatEnabled);
     EXPECT_FALSE(intervalShown);
     EXPECT_EQ(IDOK, run.result);

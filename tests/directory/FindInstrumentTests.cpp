@@ -210,9 +210,10 @@ TEST_F(FindInstrumentTest, TheSearchOnlyReadsMasters)
 
 }  // namespace
 
-// The result list uses its room: every title is whole beside the sort arrow, a catalog path of
-// the usual depth is not cut, and the columns fit without a horizontal scroll.
-TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndTheCatalogPath)
+// The result list uses its room: every title is whole beside the sort arrow, the columns fit
+// without a horizontal scroll, and where the room is short the catalog path gives up its room
+// before the folders, which tell the found directories apart, are cut.
+TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndCutTheFoldersLast)
 {
     const char* const catalog = "Equities/Europe/Blue chips Germany";
     // Both directories that the search finds.
@@ -220,7 +221,8 @@ TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndTheCatalogPath)
     std::strcpy(m_table[2].catalogName, catalog);
     CFindInstrumentInDirectoriesDlg dialog(nullptr, m_table);
     std::vector<std::string> cut;
-    int catalogWidth = 0, catalogText = 0, unit = 0, columnsWidth = 0, listWidth = 0;
+    std::vector<int> kept;
+    int columnsWidth = 0, listWidth = 0;
     bool scrolls = true;
     std::string shown;
     winlib::ModalRun run = winlib::RunModalScript(dialog, [&](winlib::DialogDriver& d) {
@@ -230,9 +232,7 @@ TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndTheCatalogPath)
         ListView_GetItemText(list, 0, 3, text, sizeof(text));
         shown = text;
         cut = listcolumns::CutTitles(list);
-        unit = listcolumns::MarginUnit(list);
-        catalogWidth = listcolumns::ColumnWidth(list, 3);
-        catalogText = listcolumns::TextWidth(list, catalog);
+        kept = listcolumns::ColumnsKeptWhileTheFirstIsCut(list);
         columnsWidth = listcolumns::ColumnsWidth(list);
         listWidth = listcolumns::ClientWidth(list);
         scrolls = listcolumns::ScrollsSideways(list);
@@ -241,7 +241,7 @@ TEST_F(FindInstrumentTest, TheResultColumnsShowWholeTitlesAndTheCatalogPath)
     EXPECT_TRUE(run.error.empty()) << run.error;
     EXPECT_EQ(catalog, shown);
     EXPECT_TRUE(cut.empty()) << "first cut title: " << (cut.empty() ? "" : cut[0]);
-    EXPECT_GE(catalogWidth, catalogText + 2 * unit);
+    EXPECT_TRUE(kept.empty()) << "the folders are cut while column " << kept[0] << " keeps room for its entries";
     EXPECT_LE(columnsWidth, listWidth);
     EXPECT_FALSE(scrolls);
 }

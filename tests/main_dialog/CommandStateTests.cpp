@@ -1,17 +1,22 @@
 // The main window driven by the real mouse (input through the system's queue): the commands on
 // directories and symbols follow the selection, drags that end without a drop leave it as it
-// was, and the directory list's columns use the list's room at every size.
+// was, splitter drags leave both lists drawn whole, and the directory list's columns use the
+// list's room at every size.
 #include "main_dialog/MainDialogFixture.h"
 
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
+#include "NVXZenbar/store/FormatCodes.h"
+#include "support/ExportDirectoryFixture.h"
 #include "support/ListColumns.h"
 #include "support/MessageWatch.h"
 #include "support/RealMouse.h"
+#include "support/WindowPixels.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,6 +113,54 @@ TEST_F(MainDialogTest, TheCommandsOnDirectoriesAndSymbolsFollowTheSelection)
     }
 }
 
+// A format filter that hides the shown directory empties the symbol list and disables it with
+// the commands on symbols, with or without an active list; chosen again, the directory shows its
+// symbols and the commands come back.
+TEST_F(MainDialogTest, AFormatFilterThatHidesTheShownDirectoryEmptiesTheSymbolListAndItsCommands)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1, 2});
+    CNVXDirListInfo list;
+    strcpy(list.name, "Daily");
+    list.paths = {a.path};
+    for (int activeList : {0, 1})
+    {
+        SCOPED_TRACE(activeList ? "a list active" : "no active list");
+        WriteConfig("1000", "DEMO", {a}, {list}, activeList);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        std::string before, hidden, again;
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            auto symbolState = [&] {
+                return CommandState(d).substr(0, 3) + " symbols " + std::to_string(dialog.m_SymbolList.GetItemCount()) +
+                       (IsWindowEnabled(dialog.m_SymbolList.m_hWnd) ? " enabled" : " disabled");
+            };
+            auto chooseFormat = [&](const char* name) {
+                HWND combo = d.Item(IDC_MAIN_FORMAT_COMBO);
+                const LRESULT row = SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name);
+                ASSERT_GE(row, 0) << name;
+                SendMessageA(combo, CB_SETCURSEL, (WPARAM)row, 0);
+                SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_FORMAT_COMBO, CBN_SELCHANGE), (LPARAM)combo);
+                d.Pump();
+            };
+            ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path)));
+            ClickAt(d, RowOnScreen(dialog.m_SymbolList, 0));
+            before = symbolState();
+            chooseFormat(GetFormatName(FORMAT_METASTOCK));
+            hidden = symbolState();
+            chooseFormat("all formats");
+            ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path), 20));
+            ClickAt(d, RowOnScreen(dialog.m_SymbolList, 0, 20));
+            again = symbolState();
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+        EXPECT_EQ("111 symbols 2 enabled", before);
+        EXPECT_EQ("000 symbols 0 disabled", hidden);
+        EXPECT_EQ("111 symbols 2 enabled", again);
+    }
+}
+
 // The rows of the list drawn as a drop target.
 std::vector<int> HighlightedRows(CListCtrl& list)
 {
@@ -191,6 +244,95 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
     EXPECT_EQ("", m_boxes.Texts());
 }
 
+// ---- drawing after splitter drags -------------------------------------------------------------
+
+// What of the list and its header the screen shows other than they draw now, by window: empty
+// when both show whole, current cells. The list's rows are compared below its header.
+std::string StaleDrawing(HWND list)
+{
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    RECT headerRect = {};
+    GetClientRect(header, &headerRect);
+    std::string stale;
+    const struct { const char* name; HWND window; int top; } parts[] = {
+        {"rows", list, headerRect.bottom}, {"header", header, 0}};
+    for (const auto& part : parts)
+    {
+        const std::vector<DWORD> shown = windowpixels::ClientPixels(part.window, part.top, false);
+        const std::vector<DWORD> drawn = windowpixels::ClientPixels(part.window, part.top, true);
+        const size_t differ = windowpixels::DifferingPixels(shown, drawn);
+        if (differ || shown.empty())
+            stale += std::string(stale.empty() ? "" : ", ") + part.name + ": " + std::to_string(differ) + " of " +
+                     std::to_string(shown.size()) + " pixels";
+    }
+    return stale;
+}
+
+// The splitter dragged right quickly (the pointer ahead of the window's drawing) and back left
+// slowly: after each drag both lists and their headers show what they draw now, as after a
+// resize, without pieces of their earlier cells.
+TEST_F(MainDialogTest, AfterSplitterDragsBothListsShowWholeCurrentCells)
+{
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("ascii"), FORMAT_ASCII_COMMA, 44927.0,
+                                             {{"DAX", "Index Germany", 1001}, {"BAS", "BASF Chemie AG", 1002},
+                                              {"SIE", "Siemens Aktiengesellschaft Germany", 1003}});
+    NVXZenbaroutInfo b = MakeExportDirectory(MakeFolder("tab"), FORMAT_ASCII_TAB, 44927.0, {{"MU", "Mu", 1004}});
+    WriteConfig("1000", "DEMO", {a, b}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    struct Drag
+    {
+        const char* name;
+        int by, step;
+        bool drawnBetweenSteps;
+    };
+    const Drag drags[] = {{"right, quickly", 201, 3, false}, {"back left, slowly", -201, 1, true}};
+    std::vector<std::string> dirStale, symbolStale;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        ClickAt(d, RowOnScreen(dialog.m_DirList, RowOfPath(dialog, a.path)));
+        ClickAt(d, RowOnScreen(dialog.m_SymbolList, 1));
+        ASSERT_EQ(1u, dialog.m_SymbolList.GetSelectedCount());
+        RECT first;
+        GetWindowRect(dialog.m_DirList.m_hWnd, &first);
+        for (const Drag& drag : drags)
+        {
+            RECT dirs;
+            GetWindowRect(dialog.m_DirList.m_hWnd, &dirs);
+            const POINT from = {dirs.right + 2, dirs.top + 60};
+            realmouse::MoveTo(from);
+            PumpInput(d);
+            realmouse::Button(true);
+            PumpInput(d);
+            const int step = drag.by > 0 ? drag.step : -drag.step;
+            for (int moved = step; moved * step <= drag.by * step; moved += step)
+            {
+                realmouse::MoveTo(POINT{from.x + moved, from.y});
+                if (drag.drawnBetweenSteps)
+                    PumpInput(d);
+            }
+            realmouse::Button(false);
+            PumpInput(d);
+            // What waits to be drawn is drawn; what the screen shows then stays until the next change.
+            RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            dirStale.push_back(StaleDrawing(dialog.m_DirList.m_hWnd));
+            symbolStale.push_back(StaleDrawing(dialog.m_SymbolList.m_hWnd));
+        }
+        RECT moved;
+        GetWindowRect(dialog.m_DirList.m_hWnd, &moved);
+        EXPECT_EQ(first.right, moved.right) << "the splitter came back";
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    ASSERT_EQ(2u, dirStale.size());
+    ASSERT_EQ(2u, symbolStale.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ("", dirStale[i]) << "directory list after the drag " << drags[i].name;
+        EXPECT_EQ("", symbolStale[i]) << "symbol list after the drag " << drags[i].name;
+    }
+}
+
 // ---- the directory list's columns ------------------------------------------------------------
 
 struct ColumnReading
@@ -221,9 +363,9 @@ int Sum(const std::vector<int>& widths)
     return sum;
 }
 
-// At the first size, after the splitter moved and after the window grew, the columns fill the
-// list: the other columns keep what they need and the directory column takes the rest; the
-// header is repainted on each resize.
+// At the first size, after the splitter moved either way and after the window grew, the columns
+// fill the list: the other columns keep what they need and the directory column takes the rest;
+// the header is repainted on each resize.
 TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
 {
     NVXZenbaroutInfo one = MakeAsciiDirectory("prices-of-the-first-exchange", {1001});
@@ -262,6 +404,8 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         };
         moveSplitter(150);
         moveSplitter(60);
+        // Back left to the first size: the list narrower again.
+        moveSplitter(-210);
 
         // The window made higher only (the list keeps its width), then wider.
         RECT window;
@@ -276,8 +420,9 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
-    ASSERT_EQ(5u, readings.size());
-    const char* names[] = {"first size", "splitter moved", "splitter moved again", "higher", "wider"};
+    ASSERT_EQ(6u, readings.size());
+    const char* names[] = {"first size", "splitter moved", "splitter moved again", "splitter moved back", "higher",
+                           "wider"};
     for (size_t i = 0; i < readings.size(); ++i)
     {
         const ColumnReading& r = readings[i];
@@ -295,14 +440,16 @@ TEST_F(MainDialogTest, TheDirectoryColumnTakesTheListsRoomAtEverySize)
         EXPECT_EQ(readings[1].widths[column], readings[2].widths[column]) << "column " << column;
     }
     EXPECT_EQ(readings[1].widths[0] + 60, readings[2].widths[0]);
+    // Narrower again, the list fits its columns to its room as at the first size.
+    EXPECT_EQ(readings[0].widths, readings[3].widths);
     // Neither a higher nor a wider window widens the directory list.
-    EXPECT_EQ(readings[2].widths, readings[3].widths);
-    EXPECT_EQ(readings[2].widths, readings[4].widths);
-    EXPECT_EQ(std::vector<bool>(2, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
+    EXPECT_EQ(readings[3].widths, readings[4].widths);
+    EXPECT_EQ(readings[3].widths, readings[5].widths);
+    EXPECT_EQ(std::vector<bool>(3, true), headerWhollyInvalid) << "the header waits for its repaint after each move";
 }
 
 // Widths the user gave stay, also through the next start (the stored ones win over the list's
-// own sizing): the splitter then widens the directory column alone.
+// own sizing): the splitter then widens and narrows the directory column alone.
 TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirectoryColumn)
 {
     WriteConfig("1000", "DEMO", {MakeAsciiDirectory("one", {1001}), MakeAsciiDirectory("two", {1002})}, {});
@@ -322,7 +469,7 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
         SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(x + by, y));
         d.Pump();
     };
-    std::vector<int> given, afterMove, atNextStart, afterNextMove;
+    std::vector<int> given, afterMove, atNextStart, afterNextMove, afterMoveBack;
     {
         CNVXZenbarDlg dialog;
         Prepare(dialog);
@@ -347,6 +494,8 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
             atNextStart = widthsOf(list);
             moveSplitter(d, list, 40);
             afterNextMove = widthsOf(list);
+            moveSplitter(d, list, -100);
+            afterMoveBack = widthsOf(list);
             d.End(IDABORT);
         });
         EXPECT_TRUE(run.error.empty()) << run.error;
@@ -359,6 +508,88 @@ TEST_F(MainDialogTest, ColumnWidthsTheUserGaveStayAndTheSplitterWidensTheDirecto
     EXPECT_EQ(afterMove, atNextStart) << "the stored widths";
     expected[0] += 40;
     EXPECT_EQ(expected, afterNextMove);
+    // Narrower, the directory column alone gives the room back.
+    expected[0] -= 100;
+    EXPECT_EQ(expected, afterMoveBack);
+}
+
+// Where the room is short, the other columns give up the room of their entries before the
+// folders, which tell the directories apart, are cut: at the first size of the window and with
+// the splitter at 800 pixels, with an active list's check boxes before the folders, without them,
+// and with the list chosen only then.
+TEST_F(MainDialogTest, WhereTheRoomIsShortTheFoldersAreCutLast)
+{
+    // The demonstration's directories, as they were set up (the folders need not exist).
+    NVXZenbaroutInfo metastock, ascii;
+    strcpy(metastock.path, "C:\\ZelkDemo\\MetaStock\\");
+    metastock.format = FORMAT_METASTOCK;
+    metastock.symbolCount = 4;
+    strcpy(ascii.path, "C:\\ZelkDemo\\Ascii\\");
+    ascii.format = FORMAT_ASCII_COMMA;
+    ascii.symbolCount = 3;
+    strcpy(ascii.catalogName, "Equities/Europe/Blue chips Germany and more");
+    CNVXDirListInfo list;
+    strcpy(list.name, "Daily");
+    list.paths = {metastock.path};
+    struct Reading
+    {
+        std::string where;
+        std::vector<int> widths, entries, kept;
+        int room = 0;
+    };
+    std::vector<Reading> readings;
+    for (int activeList : {0, 1})
+    {
+        WriteConfig("1000", "DEMO", {metastock, ascii}, {list}, activeList);
+        CNVXZenbarDlg dialog;
+        Prepare(dialog);
+        ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+            ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+            HWND dirs = d.Item(IDC_MAIN_DIRLIST);
+            auto read = [&](const char* where) {
+                ColumnReading r = ReadColumns(dirs);
+                readings.push_back({std::string(where) + (activeList ? ", a list active" : ""), r.widths,
+                                    listcolumns::EntryNeeds(dirs), listcolumns::ColumnsKeptWhileTheFirstIsCut(dirs),
+                                    r.room});
+            };
+            read("first size");
+            RECT rect;
+            GetWindowRect(dirs, &rect);
+            MapWindowPoints(nullptr, d.Window(), reinterpret_cast<POINT*>(&rect), 2);
+            const int y = rect.top + 50;
+            SendMessageA(d.Window(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(rect.right + 2, y));
+            SendMessageA(d.Window(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(800, y));
+            SendMessageA(d.Window(), WM_LBUTTONUP, 0, MAKELPARAM(800, y));
+            d.Pump();
+            read("splitter at 800");
+            if (!activeList)
+            {
+                // The list chosen now: its check boxes come before the folders.
+                HWND combo = d.Item(IDC_MAIN_LIST_COMBO);
+                SendMessageA(combo, CB_SETCURSEL, 1, 0);
+                SendMessageA(d.Window(), WM_COMMAND, MAKEWPARAM(IDC_MAIN_LIST_COMBO, CBN_SELCHANGE), (LPARAM)combo);
+                d.Pump();
+                read("splitter at 800, the list chosen then");
+            }
+            d.End(IDABORT);
+        });
+        EXPECT_TRUE(run.error.empty()) << run.error;
+    }
+    ASSERT_EQ(5u, readings.size());
+    for (const Reading& r : readings)
+    {
+        SCOPED_TRACE(r.where);
+        EXPECT_EQ(r.room, Sum(r.widths)) << "the columns fill the list";
+        EXPECT_TRUE(r.kept.empty()) << "the folders are cut while column " << r.kept[0] << " keeps room for its entries";
+    }
+    // At 800 pixels there is room for the folders whole, check boxes or not.
+    for (const Reading& r : readings)
+    {
+        if (r.where.find("800") != std::string::npos)
+        {
+            EXPECT_GE(r.widths[0], r.entries[0]) << r.where;
+        }
+    }
 }
 
 }  // namespace

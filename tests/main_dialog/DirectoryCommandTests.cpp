@@ -1,6 +1,7 @@
 // The main dialog's directory commands in a real window against the fake data server, with the
 // folders and the configuration checked on disk: a new directory, a catalog-linked one over a
-// folder that held another directory, and the edit of an existing one.
+// folder that held another directory, and the edit of an existing one, also when its master
+// cannot be written.
 #include "main_dialog/MainDialogFixture.h"
 
 #include "NVXZenbar/store/Dates.h"
@@ -10,6 +11,7 @@
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
 #include "support/ExportDirectoryFixture.h"
+#include "support/HeldFiles.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -256,4 +258,73 @@ TEST_F(MainDialogTest, EditChangesTheEditedRecordAndTheShownDirectoryOnlyWhenItI
     EXPECT_STREQ(dirs[1].path, b.path) << "an edit keeps the folder";
     EXPECT_EQ(MasterStartDate(dirs[0]), OleDateOf("02.01.2024"));
     EXPECT_EQ(MasterStartDate(dirs[1]), kStart);
+}
+
+// A start date the shown directory's master cannot take (the file held so that nothing may
+// replace it) is not kept: the message says so and names the master, and the table, the
+// configuration, the editor opened again and the master all keep the date on disk. Once the
+// master can be written, the same edit is kept everywhere.
+TEST_F(MainDialogTest, AStartDateTheMasterCannotTakeIsNotKeptAnywhere)
+{
+    NVXZenbaroutInfo a = MakeExportDirectory(MakeFolder("a"), FORMAT_ASCII_COMMA, kStart, {{"ALPHA", "Alpha", 10001}});
+    WriteConfig("1000", "DEMO", {a}, {});
+    const std::string master = std::string(a.path) + ASCII_MASTER_NAME;
+    const std::string masterBytes = ReadFileBytes(master);
+    auto storedStartDate = [this] {
+        std::vector<NVXZenbaroutInfo> dirs;
+        std::vector<CNVXDirListInfo*> lists;
+        ReadConfig(dirs, lists);
+        FreeDirLists(lists);
+        return dirs.size() == 1 ? dirs[0].startDate : -1.0;
+    };
+    auto editStartDate = [this](DialogDriver& d, CNVXZenbarDlg& dialog, const char* date) {
+        std::string shown;
+        OnNextDialog(&dialog, [&](DialogDriver& editor) {
+            shown = editor.Text(IDC_DIRCHOOSE_START_DATE);
+            if (date)
+                editor.SetText(IDC_DIRCHOOSE_START_DATE, date);
+            editor.Click(date ? IDOK : IDCANCEL);
+        });
+        EXPECT_TRUE(d.Click(IDC_MAIN_EDIT_DIR));
+        EXPECT_TRUE(NextDialogRan()) << "no editor opened";
+        return shown;
+    };
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    std::string reopened, afterSave;
+    double tableDate = 0, shownDate = 0, storedDate = 0;
+    int shownModified = -1;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        SelectOnly(dialog, RowOfPath(dialog, a.path));
+        {
+            HeldFiles held({master});
+            ASSERT_TRUE(held.AllHeld());
+            EXPECT_EQ("01.01.2023", editStartDate(d, dialog, "01.03.2024"));
+            tableDate = dialog.m_Directories[0].startDate;
+            shownDate = dialog.m_ShownDir.m_startDate;
+            shownModified = dialog.m_ShownDir.m_modified;
+            storedDate = storedStartDate();
+            reopened = editStartDate(d, dialog, nullptr);
+        }
+        EXPECT_EQ(ReadFileBytes(master), masterBytes);
+        editStartDate(d, dialog, "01.03.2024");
+        afterSave = editStartDate(d, dialog, nullptr);
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    ASSERT_EQ(1u, m_boxes.shown.size()) << m_boxes.Texts();
+    const winlib::MessageBoxRequest& box = m_boxes.shown[0];
+    EXPECT_EQ(0u, box.text.find(std::string("The changes to ") + a.path + " were not kept: ")) << box.text;
+    EXPECT_NE(std::string::npos, box.text.find(master)) << box.text;
+    EXPECT_EQ((UINT)MB_ICONEXCLAMATION, box.type & MB_ICONMASK);
+    EXPECT_EQ(kStart, tableDate);
+    EXPECT_EQ(kStart, shownDate);
+    EXPECT_EQ(0, shownModified) << "nothing waits to be saved behind the user's back";
+    EXPECT_EQ(kStart, storedDate);
+    EXPECT_EQ("01.01.2023", reopened);
+
+    EXPECT_EQ("01.03.2024", afterSave);
+    EXPECT_EQ(OleDateOf("01.03.2024"), storedStartDate());
+    EXPECT_EQ(OleDateOf("01.03.2024"), MasterStartDate(a));
 }

@@ -6,9 +6,12 @@
 #include "NVXZenbar/ui/NVXZenbarDlg.h"
 #include "NVXZenbar/resource.h"
 #include "support/ListColumns.h"
+#include "support/WindowPixels.h"
 
 #include <windows.h>
 #include <commctrl.h>
+
+#include <vector>
 
 using winlib::DialogDriver;
 using winlib::ModalRun;
@@ -533,6 +536,79 @@ TEST_F(MainDialogTest, EveryCommandIsEnabledOnceADirectoryAndASymbolAreSelected)
         d.End(IDABORT);
     });
     EXPECT_TRUE(run.error.empty()) << run.error;
+}
+
+// ---- the keyboard focus in the symbol list ---------------------------------------------------
+
+// The rows of the list that carry a state.
+std::vector<int> RowsWith(CListCtrl& list, UINT state)
+{
+    std::vector<int> rows;
+    for (int row = list.GetNextItem(-1, LVNI_ALL); row >= 0; row = list.GetNextItem(row, LVNI_ALL))
+        if (list.GetItemState(row, state))
+            rows.push_back(row);
+    return rows;
+}
+
+// Tabbed into with no row selected, the symbol list gives a row the focus, which it draws with
+// the focus mark; Down selects the row below it, and Space (typed text no name begins with)
+// takes the selection away but not the focus. Empty, the list draws the mark around itself.
+TEST_F(MainDialogTest, TheSymbolListShowsTheKeyboardFocus)
+{
+    NVXZenbaroutInfo a = MakeAsciiDirectory("a", {1001, 1002, 1003});
+    NVXZenbaroutInfo empty = MakeAsciiDirectory("empty", {});
+    WriteConfig("1000", "DEMO", {a, empty}, {});
+    CNVXZenbarDlg dialog;
+    Prepare(dialog);
+    struct Moment
+    {
+        const char* what;
+        std::vector<int> focused, selected;
+        bool drawnOtherThanWithoutFocus;
+    };
+    std::vector<Moment> moments;
+    ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
+        ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
+        HWND list = dialog.m_SymbolList.m_hWnd;
+        auto note = [&](const char* what, const std::vector<DWORD>& withoutFocus) {
+            EXPECT_EQ(IDC_MAIN_SYMBOLLIST, d.FocusedId()) << what;
+            moments.push_back({what, RowsWith(dialog.m_SymbolList, LVIS_FOCUSED),
+                               RowsWith(dialog.m_SymbolList, LVIS_SELECTED),
+                               windowpixels::ClientPixels(list, 0, true) != withoutFocus});
+        };
+        for (const NVXZenbaroutInfo* shown : {&a, &empty})
+        {
+            SelectOnly(dialog, RowOfPath(dialog, shown->path));
+            d.Focus(IDC_MAIN_DIRLIST);
+            d.Pump();
+            const std::vector<DWORD> withoutFocus = windowpixels::ClientPixels(list, 0, true);
+            d.PressKey(VK_TAB);
+            note(shown == &a ? "tabbed in" : "tabbed into the empty list", withoutFocus);
+            if (shown != &a)
+                continue;
+            d.PressKey(VK_DOWN);
+            note("down", withoutFocus);
+            d.PressKey(VK_SPACE);
+            note("space", withoutFocus);
+        }
+        d.End(IDABORT);
+    });
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    const std::vector<Moment> expected = {
+        {"tabbed in", {0}, {}, true},
+        {"down", {1}, {1}, true},
+        {"space", {1}, {}, true},
+        {"tabbed into the empty list", {}, {}, true},
+    };
+    ASSERT_EQ(expected.size(), moments.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].what);
+        EXPECT_EQ(expected[i].focused, moments[i].focused);
+        EXPECT_EQ(expected[i].selected, moments[i].selected);
+        EXPECT_EQ(expected[i].drawnOtherThanWithoutFocus, moments[i].drawnOtherThanWithoutFocus)
+            << "drawn with the focus mark";
+    }
 }
 
 TEST_F(MainDialogTest, SplitterKeepsBothListsWideEnough)
