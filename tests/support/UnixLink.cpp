@@ -80,9 +80,21 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, path.find_last_of('\\') + 1);
 }
 
+// Whether the path leads to something: a link does when its target is there.
 bool Exists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Whether the folder lists the name: a link whose target is gone is still listed.
+bool Listed(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
 }
 
 }  // namespace
@@ -91,13 +103,14 @@ UnixFileLink::UnixFileLink(const std::string& target, const std::string& link) :
 {
     std::string unixTarget = UnixPathOf(target);
     m_unixLink = UnixPathOf(link);
-    m_made = !unixTarget.empty() && !m_unixLink.empty() && !Exists(link) &&
+    m_made = !unixTarget.empty() && !m_unixLink.empty() && Exists(target) && !Listed(link) &&
              RunLinuxProgram("/bin/ln", "-s \"" + unixTarget + "\" \"" + m_unixLink + "\"", FolderOf(link),
                              [&] { return Exists(link); });
 }
 
 UnixFileLink::~UnixFileLink()
 {
-    if (m_made)
-        RunLinuxProgram("/bin/rm", "-f \"" + m_unixLink + "\"", FolderOf(m_link), [&] { return !Exists(m_link); });
+    // Also when the code under test deleted its target, which no Windows call can undo.
+    if (!m_unixLink.empty() && Listed(m_link))
+        RunLinuxProgram("/bin/rm", "-f \"" + m_unixLink + "\"", FolderOf(m_link), [&] { return !Listed(m_link); });
 }
