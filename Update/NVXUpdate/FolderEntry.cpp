@@ -75,7 +75,8 @@ FolderEntry ExamineEntry(const std::string& programFolder, const std::string& pa
     // The entry's folder, by its final path, lies inside the program folder's (which may itself
     // be reached through a link): a subfolder that is a link out of it is not the program
     // folder's.
-    std::string programFinal = FinalFolderPath(programFolder);
+    // An empty program folder is the current folder, as for the names of the list.
+    std::string programFinal = FinalFolderPath(programFolder.empty() ? ".\\" : programFolder);
     std::string folderFinal = FinalFolderPath(folder);
     if (programFinal.empty() || folderFinal.empty() || !IsSameOrBelow(folderFinal, programFinal))
         return FolderEntry::NotPlain;

@@ -24,8 +24,8 @@ std::string DestinationOf(const std::string& newOrPreviousFile);
 bool IsSameFile(const std::string& a, const std::string& b);
 
 // The temporary files of one listed file: its compressed copy, its new file and its previous
-// file. These, for the names of the list a run works from or of the record a start finds, are
-// the only files the module deletes besides its own above.
+// file. The module makes, moves and deletes temporary files only of the names of the list it
+// runs from, or of the record (or its copy) that a start finds.
 std::vector<std::string> TemporaryFilesOf(const ListedFile& file);
 
 // Files named like a new or previous file of some name a list may give ("<name>.updnew",

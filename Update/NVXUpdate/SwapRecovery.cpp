@@ -183,9 +183,11 @@ bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vecto
         const bool destination = IsPlain(state.destination);
         if (state.newFile == FolderEntry::NotPlain)
         {
-            bool inPlace = !files[i].existed ? destination
-                           : IsPlain(state.previous) ? destination
-                                                     : destination && !anyWaiting && !previousBefore;
+            bool inPlace = destination;
+            // A file that was there before and has no previous file beside it was not moved
+            // aside, unless every file was in place and its previous file was deleted already.
+            if (files[i].existed && !IsPlain(state.previous))
+                inPlace = destination && !anyWaiting && !previousBefore;
             if (!inPlace)
                 return false;
         }
