@@ -330,9 +330,12 @@ RecoveryResult RecoverByTheRecord(Recovery& recovery, const std::vector<Recorded
     return result;
 }
 
-// The record's files, when every name is one a list could give.
+// The record's files, when every name is one a list could give. A run records at least one
+// name: a record without any lost them.
 bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::vector<RecordedFile>& files)
 {
+    if (record.entries.empty())
+        return false;
     for (const SwapRecordEntry& entry : record.entries)
     {
         RecordedFile recorded;

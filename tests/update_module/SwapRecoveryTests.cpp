@@ -299,6 +299,8 @@ TEST(SwapRecoveryTest, DamagedRecordThatTellsNoNamesTouchesNothingAndNamesWhatLo
          With(UNFINISHED, OTHER_PROGRAMS), RecoveryResult::NamesUnknown,
          {"NVXZenbar.dll.updnew", "other.dll.updold", "readme.txt.updold", "sub\\plug.dll.updnew",
           "sub\\table.bin.updold", "zelk.exe.updold"}},
+        {"a record of no names without a copy", RecordBytes(SwapPhase::Replacing, {}), "", UNFINISHED,
+         RecoveryResult::NamesUnknown, unfinished},
         {"a record and its copy, both cut", replacing.substr(0, 30), RUN_NAMES.substr(0, 30), UNFINISHED,
          RecoveryResult::NamesUnknown, unfinished},
         {"a record and its copy with names outside the folder", RecordBytes(SwapPhase::Replacing, {{"..\\x", true}}),
