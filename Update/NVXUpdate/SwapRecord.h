@@ -4,10 +4,10 @@
 // that was killed: the files it names and the phase tell what is left to do.
 //
 // Beside it, "zelkupd.swn" holds a second copy of the record as it was first written, with
-// the same names; its phase is never rewritten and never read. It is written before the record
-// and removed after it, so that a record damaged afterwards (disk damage, a power cut) still
-// leaves the names of the files the run may have made: the module acts on no other files.
-// Records of earlier versions of the module have no copy.
+// the same names; its phase stays that of a new record and tells nothing. It is written
+// before the record and removed after it, so that a record damaged afterwards (disk damage, a
+// power cut) still leaves the names of the files the run may have made: the module acts on no
+// other files. Records of earlier versions of the module have no copy.
 #pragma once
 
 #include <cstdint>
