@@ -7,7 +7,6 @@
 
 #include <windows.h>
 #include <cstdio>
-#include <vector>
 
 namespace
 {
@@ -34,16 +33,16 @@ int wmain(int, wchar_t**)
     // module does not start (the user declined its elevation). What this runner's rights do not
     // allow is left to the module, which tries again.
     std::string programFolder = GetProgramFolder();
-    std::string failedPath;
-    std::vector<std::string> notDeleted;
     if (!programFolder.empty())
     {
+        RecoveryReport report;
         RecoveryResult recovery = RecoverInterruptedSwap(programFolder, [](DWORD milliseconds) {
             Sleep(milliseconds);
             return true;
-        }, failedPath, notDeleted);
-        // A record that was not trusted is worth one line: the folder, not the record, decided.
-        std::string message = UntrustedRecordMessage(recovery, programFolder, notDeleted);
+        }, report);
+        // What the record alone did not decide is worth one line: a record that was not
+        // trusted, a swap undone, entries left as they are.
+        std::string message = RecoveryMessage(recovery, programFolder, report);
         if (!message.empty())
         {
             fputs((message + "\n").c_str(), stdout);

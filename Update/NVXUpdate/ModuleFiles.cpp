@@ -5,6 +5,7 @@
 #include <windows.h>
 
 const char* const SWAP_RECORD_NAME = "zelkupd.swp";
+const char* const SWAP_NAMES_NAME = "zelkupd.swn";
 
 namespace
 {
@@ -78,6 +79,11 @@ std::vector<std::string> FindModuleTemporaryFiles(const std::string& programFold
     return found;
 }
 
+std::vector<std::string> TemporaryFilesOf(const ListedFile& file)
+{
+    return {file.source, NewFileOf(file.destination), PreviousFileOf(file.destination)};
+}
+
 std::string NewFileOf(const std::string& destination)
 {
     return destination + NEW_FILE_SUFFIX;
@@ -111,5 +117,6 @@ bool IsModuleOwnFile(const ListedFile& file)
     // The destination is the program folder followed by the listed name.
     std::string folder = file.destination.substr(0, file.destination.size() - file.name.size());
     return IsSameFile(file.destination, folder + UPDATE_INI_NAME) ||
-           IsSameFile(file.destination, folder + SWAP_RECORD_NAME);
+           IsSameFile(file.destination, folder + SWAP_RECORD_NAME) ||
+           IsSameFile(file.destination, folder + SWAP_NAMES_NAME);
 }

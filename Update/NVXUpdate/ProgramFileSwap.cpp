@@ -1,5 +1,6 @@
 #include "Update/NVXUpdate/ProgramFileSwap.h"
 
+#include "Update/NVXUpdate/FolderEntry.h"
 #include "Update/NVXUpdate/ModuleFiles.h"
 
 namespace
@@ -43,23 +44,45 @@ bool DeleteWhenFree(const std::string& path, const RetryPause& pause)
     });
 }
 
-bool PutFileInPlace(const std::string& destination, const std::string& newFile, const RetryPause& pause,
-                    bool& existed)
+PlaceResult PutFileInPlace(const std::string& programFolder, const std::string& destination,
+                           const std::string& newFile, const RetryPause& pause, bool& existed,
+                           std::string& notPlainPath)
 {
+    existed = false;
+    // Under Wine a move of a link moves its target; a folder or a link at these names is not the
+    // module's to move or to replace.
+    const std::string previous = PreviousFileOf(destination);
+    const FolderEntry newEntry = ExamineEntry(programFolder, newFile);
+    if (newEntry == FolderEntry::NotPlain)
+    {
+        notPlainPath = newFile;
+        return PlaceResult::NotPlain;
+    }
+    for (const std::string& path : {destination, previous})
+    {
+        if (ExamineEntry(programFolder, path) == FolderEntry::NotPlain)
+        {
+            notPlainPath = path;
+            return PlaceResult::NotPlain;
+        }
+    }
+    if (newEntry == FolderEntry::Absent)
+        return PlaceResult::Failed;
+
     if (!RetryWhileBusy(pause, [&] { return TryMoveAside(destination, existed); }))
-        return false;
+        return PlaceResult::Failed;
 
     if (!MoveFileExA(newFile.c_str(), destination.c_str(), MOVEFILE_WRITE_THROUGH))
     {
         if (existed)
-            MoveFileExA(PreviousFileOf(destination).c_str(), destination.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        return false;
+            MoveFileExA(previous.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        return PlaceResult::Failed;
     }
-    return true;
+    return PlaceResult::Placed;
 }
 
-CProgramFileSwap::CProgramFileSwap(RetryPause pause) : m_pause(std::move(pause)), m_bCommitted(false)
+CProgramFileSwap::CProgramFileSwap(std::string programFolder, RetryPause pause)
+    : m_programFolder(std::move(programFolder)), m_pause(std::move(pause)), m_bCommitted(false)
 {
 }
 
@@ -69,13 +92,14 @@ CProgramFileSwap::~CProgramFileSwap()
         Rollback();
 }
 
-bool CProgramFileSwap::Replace(const std::string& destination, const std::string& newFile)
+PlaceResult CProgramFileSwap::Replace(const std::string& destination, const std::string& newFile,
+                                     std::string& notPlainPath)
 {
     bool existed = false;
-    if (!PutFileInPlace(destination, newFile, m_pause, existed))
-        return false;
-    m_replaced.push_back({destination, existed});
-    return true;
+    PlaceResult result = PutFileInPlace(m_programFolder, destination, newFile, m_pause, existed, notPlainPath);
+    if (result == PlaceResult::Placed)
+        m_replaced.push_back({destination, existed});
+    return result;
 }
 
 void CProgramFileSwap::Commit()

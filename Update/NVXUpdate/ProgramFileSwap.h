@@ -24,24 +24,34 @@ bool RetryWhileBusy(const RetryPause& pause, const std::function<bool()>& step);
 // Deletes the file, tried as often as a busy destination; true when it is gone.
 bool DeleteWhenFree(const std::string& path, const RetryPause& pause);
 
+enum class PlaceResult
+{
+    Placed,
+    Failed,    // the destination stayed busy, or a move failed
+    NotPlain,  // an entry on the way is no plain file of the program folder (FolderEntry.h)
+};
+
 // Takes the destination once no other program holds it open (at most DESTINATION_ATTEMPTS
 // attempts), moves it to its previous file and moves `newFile` into its place. `existed`
-// tells whether there was a destination to move. False when the destination stays busy or a
-// move fails; the destination is then as it was.
-bool PutFileInPlace(const std::string& destination, const std::string& newFile, const RetryPause& pause,
-                    bool& existed);
+// tells whether there was a destination to move. The destination, its previous file and the
+// new file must each be a plain file of `programFolder` or absent (the new file must be
+// there); otherwise nothing is tried and `notPlainPath` names the entry. Unless Placed, the
+// destination is as it was.
+PlaceResult PutFileInPlace(const std::string& programFolder, const std::string& destination,
+                           const std::string& newFile, const RetryPause& pause, bool& existed,
+                           std::string& notPlainPath);
 
 class CProgramFileSwap
 {
 public:
-    explicit CProgramFileSwap(RetryPause pause);
+    CProgramFileSwap(std::string programFolder, RetryPause pause);
     // Without Commit, every file replaced so far is put back.
     ~CProgramFileSwap();
     CProgramFileSwap(const CProgramFileSwap&) = delete;
     CProgramFileSwap& operator=(const CProgramFileSwap&) = delete;
 
     // PutFileInPlace, remembered for Commit and Rollback.
-    bool Replace(const std::string& destination, const std::string& newFile);
+    PlaceResult Replace(const std::string& destination, const std::string& newFile, std::string& notPlainPath);
     // Every file is in place: the previous files are deleted.
     void Commit();
     // Puts every previous file back, the last replaced first, and removes files that are new.
@@ -54,6 +64,7 @@ private:
         bool existed;  // false when the destination is a new file
     };
 
+    std::string m_programFolder;
     RetryPause m_pause;
     std::vector<Replaced> m_replaced;
     bool m_bCommitted;

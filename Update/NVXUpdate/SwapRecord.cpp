@@ -34,14 +34,7 @@ bool IsPhase(std::uint32_t phase)
            phase <= static_cast<std::uint32_t>(SwapPhase::RollingBack);
 }
 
-}  // namespace
-
-std::string SwapRecordPath(const std::string& programFolder)
-{
-    return programFolder + SWAP_RECORD_NAME;
-}
-
-bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record)
+bool WriteRecordImage(const std::string& path, const SwapRecord& record)
 {
     std::vector<SWAPRECORDENTRY> entries(record.entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -54,8 +47,7 @@ bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record)
         entries[i].existed = record.entries[i].existed ? 1 : 0;
     }
     DWORD entryBytes = static_cast<DWORD>(entries.size() * sizeof(SWAPRECORDENTRY));
-    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     SWAPRECORDHEADER header = HeaderOf(record);
@@ -65,22 +57,10 @@ bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record)
     return written;
 }
 
-bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record)
+SwapRecordState ReadRecordImage(const std::string& path, SwapRecord& record)
 {
-    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    SWAPRECORDHEADER header = HeaderOf(record);
-    bool written = WriteAt(file, 0, &header, sizeof(header)) && FlushFileBuffers(file);
-    CloseHandle(file);
-    return written;
-}
-
-SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record)
-{
-    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_NOT_FOUND ? SwapRecordState::Missing : SwapRecordState::Unopened;
     SWAPRECORDHEADER header = {};
@@ -118,7 +98,63 @@ SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& rec
     return SwapRecordState::Read;
 }
 
+bool RemoveFile(const std::string& path)
+{
+    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+std::string SwapRecordPath(const std::string& programFolder)
+{
+    return programFolder + SWAP_RECORD_NAME;
+}
+
+std::string SwapNamesPath(const std::string& programFolder)
+{
+    return programFolder + SWAP_NAMES_NAME;
+}
+
+bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record)
+{
+    return WriteRecordImage(SwapRecordPath(programFolder), record);
+}
+
+bool WriteSwapNames(const std::string& programFolder, const SwapRecord& record)
+{
+    SwapRecord copy = record;
+    copy.phase = SwapPhase::Preparing;
+    return WriteRecordImage(SwapNamesPath(programFolder), copy);
+}
+
+SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record)
+{
+    return ReadRecordImage(SwapRecordPath(programFolder), record);
+}
+
+bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record)
+{
+    HANDLE file = CreateFileA(SwapRecordPath(programFolder).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    SWAPRECORDHEADER header = HeaderOf(record);
+    bool written = WriteAt(file, 0, &header, sizeof(header)) && FlushFileBuffers(file);
+    CloseHandle(file);
+    return written;
+}
+
+SwapRecordState ReadSwapNames(const std::string& programFolder, SwapRecord& record)
+{
+    SwapRecordState state = ReadRecordImage(SwapNamesPath(programFolder), record);
+    record.phase = SwapPhase::Preparing;
+    return state;
+}
+
 bool RemoveSwapRecord(const std::string& programFolder)
 {
-    return DeleteFileA(SwapRecordPath(programFolder).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (!RemoveFile(SwapRecordPath(programFolder)))
+        return false;
+    RemoveFile(SwapNamesPath(programFolder));
+    return true;
 }

@@ -2,6 +2,12 @@
 // It is written before the run creates its first file there and removed after its last one
 // is gone, so that the next start of the module or of the runner can finish or undo a run
 // that was killed: the files it names and the phase tell what is left to do.
+//
+// Beside it, "zelkupd.swn" holds a second copy of the record as it was first written, with
+// the same names; its phase stays that of a new record and tells nothing. It is written
+// before the record and removed after it, so that a record damaged afterwards (disk damage, a
+// power cut) still leaves the names of the files the run may have made: the module acts on no
+// other files. Records of earlier versions of the module have no copy.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +52,13 @@ struct SWAPRECORDENTRY
 static_assert(sizeof(SWAPRECORDENTRY) == 264, "an entry is stored as it is");
 
 std::string SwapRecordPath(const std::string& programFolder);
+std::string SwapNamesPath(const std::string& programFolder);
 
 // Writes the whole record and flushes it. The header goes last, so that a record cut short
 // by a kill has no valid header. False when it cannot be written.
 bool WriteSwapRecord(const std::string& programFolder, const SwapRecord& record);
+// Writes the second copy in the same way.
+bool WriteSwapNames(const std::string& programFolder, const SwapRecord& record);
 // Rewrites the phase of the record in place (one write of the header) and flushes it.
 bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record);
 
@@ -62,6 +71,9 @@ enum class SwapRecordState
     Read,
 };
 SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record);
+// Reads the second copy; its phase is that of a new record.
+SwapRecordState ReadSwapNames(const std::string& programFolder, SwapRecord& record);
 
-// True when the record is gone afterwards.
+// Removes the record, then its copy. True when the record is gone afterwards (a copy without
+// its record is only removed at the next start).
 bool RemoveSwapRecord(const std::string& programFolder);

@@ -1,10 +1,12 @@
 #include "Update/NVXUpdate/SwapRecovery.h"
 
+#include "Update/NVXUpdate/FolderEntry.h"
 #include "Update/NVXUpdate/ModuleFiles.h"
 #include "Update/NVXUpdate/SwapRecord.h"
 #include "Update/NVXUpdate/UpdateList.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -16,141 +18,217 @@ struct RecordedFile
     bool existed;
 };
 
-bool Exists(const std::string& path)
+// What stands at the paths of one recorded file.
+struct FileState
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    FolderEntry destination;  // the program file itself
+    FolderEntry newFile;      // "<name>.updnew"
+    FolderEntry previous;     // "<name>.updold"
+    FolderEntry compressed;   // the downloaded copy
+};
+
+bool IsPlain(FolderEntry entry)
+{
+    return entry == FolderEntry::PlainFile;
+}
+
+// One recovery: the folder, the pause between attempts on a busy file, and what it reports.
+struct Recovery
+{
+    const std::string& folder;
+    const RetryPause& pause;
+    RecoveryReport& report;
+
+    void NotUsed(const std::string& path)
+    {
+        if (std::find(report.notUsed.begin(), report.notUsed.end(), path) == report.notUsed.end())
+            report.notUsed.push_back(path);
+    }
+    void NotPlainInTheWay(const std::string& path)
+    {
+        report.failedPath = path;
+        report.failedNotPlain = true;
+    }
+};
+
+// The states of the files; the temporary names that hold something the module may not use are
+// noted once.
+std::vector<FileState> StatesOf(Recovery& recovery, const std::vector<RecordedFile>& files)
+{
+    std::vector<FileState> states;
+    for (const RecordedFile& recorded : files)
+    {
+        const ListedFile& file = recorded.file;
+        FileState state = {ExamineEntry(recovery.folder, file.destination),
+                           ExamineEntry(recovery.folder, NewFileOf(file.destination)),
+                           ExamineEntry(recovery.folder, PreviousFileOf(file.destination)),
+                           ExamineEntry(recovery.folder, file.source)};
+        if (state.compressed == FolderEntry::NotPlain)
+            recovery.NotUsed(file.source);
+        if (state.newFile == FolderEntry::NotPlain)
+            recovery.NotUsed(NewFileOf(file.destination));
+        if (state.previous == FolderEntry::NotPlain)
+            recovery.NotUsed(PreviousFileOf(file.destination));
+        states.push_back(state);
+    }
+    return states;
 }
 
 // The previous file moved back over its destination, tried as often as a busy destination.
-bool PutPreviousBack(const std::string& previous, const std::string& destination, const RetryPause& pause)
+bool PutPreviousBack(Recovery& recovery, const std::string& previous, const std::string& destination)
 {
-    return RetryWhileBusy(pause, [&] {
+    // The move would replace what stands there, and nothing but a program file is replaced.
+    if (ExamineEntry(recovery.folder, destination) == FolderEntry::NotPlain)
+    {
+        recovery.NotPlainInTheWay(destination);
+        return false;
+    }
+    bool moved = RetryWhileBusy(recovery.pause, [&] {
         return MoveFileExA(previous.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                FALSE;
     });
+    if (!moved)
+        recovery.report.failedPath = destination;
+    return moved;
 }
 
-void RemoveTemporaryFiles(const std::vector<RecordedFile>& files)
+void RemoveTemporaryFiles(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
 {
-    for (const RecordedFile& recorded : files)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        DeleteFileA(recorded.file.source.c_str());
-        DeleteFileA(NewFileOf(recorded.file.destination).c_str());
+        if (IsPlain(states[i].compressed))
+            DeleteFileA(files[i].file.source.c_str());
+        if (IsPlain(states[i].newFile))
+            DeleteFileA(NewFileOf(files[i].file.destination).c_str());
     }
 }
 
 // Every new file that is not in place yet is moved there; then the previous files go.
-bool Finish(const std::vector<RecordedFile>& files, const RetryPause& pause, std::string& failedPath)
+bool Finish(Recovery& recovery, const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
 {
-    for (const RecordedFile& recorded : files)
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        const std::string& destination = recorded.file.destination;
-        std::string newFile = NewFileOf(destination);
+        if (!IsPlain(states[i].newFile))
+            continue;
+        const std::string& destination = files[i].file.destination;
         bool existed = false;
-        if (Exists(newFile) && !PutFileInPlace(destination, newFile, pause, existed))
+        std::string notPlainPath;
+        switch (PutFileInPlace(recovery.folder, destination, NewFileOf(destination), recovery.pause, existed,
+                               notPlainPath))
         {
-            failedPath = destination;
+        case PlaceResult::Placed:
+            break;
+        case PlaceResult::NotPlain:
+            recovery.NotPlainInTheWay(notPlainPath);
+            return false;
+        case PlaceResult::Failed:
+            recovery.report.failedPath = destination;
             return false;
         }
     }
+    // The moves above made previous files of their own.
     for (const RecordedFile& recorded : files)
-        DeleteFileA(PreviousFileOf(recorded.file.destination).c_str());
-    RemoveTemporaryFiles(files);
+    {
+        std::string previous = PreviousFileOf(recorded.file.destination);
+        if (ExamineEntry(recovery.folder, previous) == FolderEntry::PlainFile)
+            DeleteFileA(previous.c_str());
+    }
+    RemoveTemporaryFiles(files, states);
     return true;
 }
 
 // Every previous file goes back in place, the last one first; a destination that did not
 // exist before the run is removed.
-bool Undo(const std::vector<RecordedFile>& files, SwapPhase phase, const RetryPause& pause, std::string& failedPath)
+bool Undo(Recovery& recovery, const std::vector<RecordedFile>& files, const std::vector<FileState>& states,
+          SwapPhase phase)
 {
     if (phase == SwapPhase::RollingBack)
     {
-        for (auto it = files.rbegin(); it != files.rend(); ++it)
+        for (size_t i = files.size(); i-- > 0;)
         {
-            const std::string& destination = it->file.destination;
-            std::string previous = PreviousFileOf(destination);
-            bool restored = true;
-            if (Exists(previous))
-                restored = PutPreviousBack(previous, destination, pause);
-            else if (!it->existed && Exists(destination))
-                restored = DeleteWhenFree(destination, pause);
-            if (!restored)
+            const std::string& destination = files[i].file.destination;
+            if (IsPlain(states[i].previous))
             {
-                failedPath = destination;
+                if (!PutPreviousBack(recovery, PreviousFileOf(destination), destination))
+                    return false;
+            }
+            else if (!files[i].existed && states[i].destination == FolderEntry::NotPlain)
+                recovery.NotUsed(destination);
+            else if (!files[i].existed && IsPlain(states[i].destination) &&
+                     !DeleteWhenFree(destination, recovery.pause))
+            {
+                recovery.report.failedPath = destination;
                 return false;
             }
         }
     }
-    RemoveTemporaryFiles(files);
+    RemoveTemporaryFiles(files, states);
     return true;
 }
 
-// What the folder holds of one recorded file.
-struct FileState
+// Whether every file of a swap that the record says to finish has its new version, in place or
+// waiting as a plain new file. Where something else stands at a new file's name, the file has
+// it only if the swap had put it in place already: its previous file is there beside it, or it
+// is one the run added, or every file was in place and the previous files were being deleted
+// (in the record's order) beyond it.
+bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
 {
-    bool destination;  // the program file itself
-    bool newFile;      // "<name>.updnew"
-    bool previous;     // "<name>.updold"
-    bool compressed;   // the downloaded copy
-};
-
-FileState StateOf(const RecordedFile& recorded)
-{
-    const std::string& destination = recorded.file.destination;
-    return {Exists(destination), Exists(NewFileOf(destination)), Exists(PreviousFileOf(destination)),
-            Exists(recorded.file.source)};
-}
-
-bool IsRecorded(const std::vector<RecordedFile>& files, const std::string& temporaryFile)
-{
-    std::string destination = DestinationOf(temporaryFile);
-    for (const RecordedFile& recorded : files)
-        if (IsSameFile(recorded.file.destination, destination))
-            return true;
-    return false;
+    bool anyWaiting = false;
+    for (const FileState& state : states)
+        anyWaiting = anyWaiting || IsPlain(state.newFile);
+    bool previousBefore = false;
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        const FileState& state = states[i];
+        const bool destination = IsPlain(state.destination);
+        if (state.newFile == FolderEntry::NotPlain)
+        {
+            bool inPlace = destination;
+            // A file that was there before and has no previous file beside it was not moved
+            // aside, unless every file was in place and its previous file was deleted already.
+            if (files[i].existed && !IsPlain(state.previous))
+                inPlace = destination && !anyWaiting && !previousBefore;
+            if (!inPlace)
+                return false;
+        }
+        previousBefore = previousBefore || (files[i].existed && IsPlain(state.previous));
+    }
+    return true;
 }
 
 // Whether the files are in a state the run can have left in the recorded phase; where they
 // are not, the phase (or the record) was damaged, and acting on it would mix the versions.
-// A run leaves no temporary file of the module outside its record: one that the record does
-// not name means the record lost entries.
-bool FolderAgrees(const std::string& programFolder, const std::vector<RecordedFile>& files, SwapPhase phase)
+bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<FileState>& states, SwapPhase phase)
 {
-    for (const std::string& temporaryFile : FindModuleTemporaryFiles(programFolder))
-        if (!IsRecorded(files, temporaryFile))
-            return false;
-
-    std::vector<FileState> states;
     bool anyNewFile = false;
-    for (const RecordedFile& recorded : files)
-    {
-        states.push_back(StateOf(recorded));
-        anyNewFile = anyNewFile || states.back().newFile;
-    }
+    for (const FileState& state : states)
+        anyNewFile = anyNewFile || IsPlain(state.newFile);
     for (size_t i = 0; i < files.size(); ++i)
     {
-        const FileState& state = states[i];
+        const bool destination = IsPlain(states[i].destination);
+        const bool newFile = IsPlain(states[i].newFile);
+        const bool previous = IsPlain(states[i].previous);
+        const bool compressed = IsPlain(states[i].compressed);
         const bool existed = files[i].existed;
         switch (phase)
         {
         case SwapPhase::Preparing:
             // No program file is moved before every new file is complete.
-            if (state.previous)
+            if (previous)
                 return false;
             break;
         case SwapPhase::Replacing:
             // Every compressed copy went with its expansion; every new file is either waiting
             // or in place; and the previous files are deleted only once no new file waits.
-            if (state.compressed || (!state.newFile && !state.destination))
+            if (compressed || (!newFile && !destination))
                 return false;
-            if (anyNewFile && existed && !state.newFile && !state.previous)
+            if (anyNewFile && existed && !newFile && !previous)
                 return false;
             break;
         case SwapPhase::RollingBack:
             // A previous file to put back for every file that was there, and no destination
             // that the run added beside a new file still waiting.
-            if (state.compressed || (existed && !state.destination && !state.previous) ||
-                (!existed && state.destination && state.newFile))
+            if (compressed || (existed && !destination && !previous) || (!existed && destination && newFile))
                 return false;
             break;
         }
@@ -158,123 +236,218 @@ bool FolderAgrees(const std::string& programFolder, const std::vector<RecordedFi
     return true;
 }
 
-// The folder alone tells which version to keep (see the header). Only the module's own
-// temporary files are looked at; each move and delete is tried as often as a busy destination.
-RecoveryResult RecoverByTheFolder(const std::string& programFolder, const RetryPause& pause,
-                                  std::string& failedPath, std::vector<std::string>& notDeleted)
+// The folder alone tells which version to keep (see the header), among the temporary files
+// of the names given; each move and delete is tried as often as a busy destination.
+RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<RecordedFile>& files,
+                                  const std::vector<FileState>& states)
 {
-    std::vector<std::string> newFiles, previousFiles;
-    for (const std::string& temporaryFile : FindModuleTemporaryFiles(programFolder))
-        (IsNewFileName(temporaryFile) ? newFiles : previousFiles).push_back(temporaryFile);
-    RecoveryResult result = RecoveryResult::Done;
-    if (!newFiles.empty())
+    RecoveryReport& report = recovery.report;
+    bool anyNewFile = false, anyPrevious = false;
+    for (const FileState& state : states)
     {
-        for (const std::string& previous : previousFiles)
+        anyNewFile = anyNewFile || IsPlain(state.newFile);
+        anyPrevious = anyPrevious || IsPlain(state.previous);
+    }
+    RecoveryResult result = RecoveryResult::Done;
+    if (anyNewFile)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
         {
-            std::string destination = DestinationOf(previous);
-            if (!PutPreviousBack(previous, destination, pause))
-            {
-                failedPath = destination;
+            const std::string& destination = files[i].file.destination;
+            if (IsPlain(states[i].previous) && !PutPreviousBack(recovery, PreviousFileOf(destination), destination))
                 return RecoveryResult::Failed;
-            }
         }
-        for (const std::string& newFile : newFiles)
-            if (!DeleteWhenFree(newFile, pause))
-                notDeleted.push_back(newFile);
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            std::string newFile = NewFileOf(files[i].file.destination);
+            if (IsPlain(states[i].newFile) && !DeleteWhenFree(newFile, recovery.pause))
+                report.notDeleted.push_back(newFile);
+        }
         result = RecoveryResult::PreviousFilesBack;
     }
-    else if (!previousFiles.empty())
+    else if (anyPrevious)
     {
-        for (const std::string& previous : previousFiles)
+        for (size_t i = 0; i < files.size(); ++i)
         {
+            if (!IsPlain(states[i].previous))
+                continue;
+            const std::string& destination = files[i].file.destination;
+            std::string previous = PreviousFileOf(destination);
             // A previous file without its destination is the only copy left: it goes back.
-            std::string destination = DestinationOf(previous);
-            if (!Exists(destination))
+            if (states[i].destination == FolderEntry::Absent)
             {
-                if (!PutPreviousBack(previous, destination, pause))
-                {
-                    failedPath = destination;
+                if (!PutPreviousBack(recovery, previous, destination))
                     return RecoveryResult::Failed;
-                }
             }
-            else if (!DeleteWhenFree(previous, pause))
-                notDeleted.push_back(previous);
+            else if (states[i].destination == FolderEntry::NotPlain)
+                recovery.NotUsed(destination);
+            else if (!DeleteWhenFree(previous, recovery.pause))
+                report.notDeleted.push_back(previous);
         }
         result = RecoveryResult::NewFilesKept;
     }
-    if (!RemoveSwapRecord(programFolder))
+    for (size_t i = 0; i < files.size(); ++i)
     {
-        failedPath = SwapRecordPath(programFolder);
+        if (IsPlain(states[i].compressed) && !DeleteWhenFree(files[i].file.source, recovery.pause))
+            report.notDeleted.push_back(files[i].file.source);
+    }
+    if (!RemoveSwapRecord(recovery.folder))
+    {
+        report.failedPath = SwapRecordPath(recovery.folder);
         return RecoveryResult::RecordFailed;
     }
     return result;
 }
 
-}  // namespace
-
-RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
-                                      std::string& failedPath, std::vector<std::string>& notDeleted)
+// The record says what to do, unless the folder shows that it cannot be so.
+RecoveryResult RecoverByTheRecord(Recovery& recovery, const std::vector<RecordedFile>& files, SwapPhase phase)
 {
-    SwapRecord record;
-    switch (ReadSwapRecord(programFolder, record))
+    const std::vector<FileState> states = StatesOf(recovery, files);
+    RecoveryResult result = RecoveryResult::Done;
+    if (phase == SwapPhase::Replacing && !NewVersionComplete(files, states))
     {
-    case SwapRecordState::Missing:
-        return RecoveryResult::Nothing;
-    case SwapRecordState::Unopened:
-        // Left for a start with the rights to it, or for when the other program lets go.
-        failedPath = SwapRecordPath(programFolder);
-        return RecoveryResult::RecordFailed;
-    case SwapRecordState::Incomplete:
-    case SwapRecordState::Damaged:
-        return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
-    case SwapRecordState::Read:
-        break;
+        // Only the previous version can be whole.
+        if (!FolderAgrees(files, states, SwapPhase::RollingBack))
+            return RecoverByTheFolder(recovery, files, states);
+        if (!Undo(recovery, files, states, SwapPhase::RollingBack))
+            return RecoveryResult::Failed;
+        result = RecoveryResult::SwapUndone;
     }
+    else
+    {
+        if (!FolderAgrees(files, states, phase))
+            return RecoverByTheFolder(recovery, files, states);
+        bool recovered =
+            phase == SwapPhase::Replacing ? Finish(recovery, files, states) : Undo(recovery, files, states, phase);
+        if (!recovered)
+            return RecoveryResult::Failed;
+    }
+    if (!RemoveSwapRecord(recovery.folder))
+    {
+        recovery.report.failedPath = SwapRecordPath(recovery.folder);
+        return RecoveryResult::RecordFailed;
+    }
+    return result;
+}
 
-    // The record names only files that a list could name.
-    std::vector<RecordedFile> files;
+// The record's files, when every name is one a list could give. A run records at least one
+// name: a record without any lost them.
+bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::vector<RecordedFile>& files)
+{
+    if (record.entries.empty())
+        return false;
     for (const SwapRecordEntry& entry : record.entries)
     {
         RecordedFile recorded;
         recorded.existed = entry.existed;
         if (!CheckListedName(programFolder, entry.name, recorded.file) || IsModuleOwnFile(recorded.file))
-            return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
+            return false;
         files.push_back(recorded);
     }
-    if (!FolderAgrees(programFolder, files, record.phase))
-        return RecoverByTheFolder(programFolder, pause, failedPath, notDeleted);
-
-    bool recovered = record.phase == SwapPhase::Replacing ? Finish(files, pause, failedPath)
-                                                          : Undo(files, record.phase, pause, failedPath);
-    if (!recovered)
-        return RecoveryResult::Failed;
-    if (!RemoveSwapRecord(programFolder))
-    {
-        failedPath = SwapRecordPath(programFolder);
-        return RecoveryResult::RecordFailed;
-    }
-    return RecoveryResult::Done;
+    return true;
 }
 
-std::string UntrustedRecordMessage(RecoveryResult result, const std::string& programFolder,
-                                   const std::vector<std::string>& notDeleted)
+bool SameEntries(const std::vector<RecordedFile>& a, const std::vector<RecordedFile>& b)
 {
-    std::string message =
-        SwapRecordPath(programFolder) + ": the record of an interrupted update was damaged and has been removed; ";
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].file.name != b[i].file.name || a[i].existed != b[i].existed)
+            return false;
+    return true;
+}
+
+std::string Listed(const std::vector<std::string>& paths)
+{
+    std::string text;
+    for (size_t i = 0; i < paths.size(); ++i)
+        text += (i == 0 ? "" : ", ") + paths[i];
+    return text;
+}
+
+}  // namespace
+
+RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
+                                      RecoveryReport& report)
+{
+    report = RecoveryReport();
+    Recovery recovery = {programFolder, pause, report};
+    SwapRecord record;
+    const SwapRecordState recordState = ReadSwapRecord(programFolder, record);
+    switch (recordState)
+    {
+    case SwapRecordState::Missing:
+        // A copy alone is left by a kill before the record was created or after it was
+        // removed: the run had made no file yet, or none was left.
+        RemoveSwapRecord(programFolder);
+        return RecoveryResult::Nothing;
+    case SwapRecordState::Unopened:
+        // Left for a start with the rights to it, or for when the other program lets go.
+        report.failedPath = SwapRecordPath(programFolder);
+        return RecoveryResult::RecordFailed;
+    case SwapRecordState::Incomplete:
+    case SwapRecordState::Damaged:
+    case SwapRecordState::Read:
+        break;
+    }
+
+    // The names: of the record where it is whole and agrees with its copy; else of the copy,
+    // which is written once before the first download and never again; else of the record.
+    SwapRecord copy;
+    std::vector<RecordedFile> recordFiles, copyFiles;
+    const bool recordNames = recordState == SwapRecordState::Read && FilesOf(programFolder, record, recordFiles);
+    const bool copyNames =
+        ReadSwapNames(programFolder, copy) == SwapRecordState::Read && FilesOf(programFolder, copy, copyFiles);
+    if (recordNames && (!copyNames || SameEntries(recordFiles, copyFiles)))
+        return RecoverByTheRecord(recovery, recordFiles, record.phase);
+    if (recordNames || copyNames)
+    {
+        const std::vector<RecordedFile>& files = copyNames ? copyFiles : recordFiles;
+        return RecoverByTheFolder(recovery, files, StatesOf(recovery, files));
+    }
+
+    // No names: what may be a run's temporary file may as well be another program's.
+    report.leftAlone = FindModuleTemporaryFiles(programFolder);
+    if (!RemoveSwapRecord(programFolder))
+    {
+        report.failedPath = SwapRecordPath(programFolder);
+        return RecoveryResult::RecordFailed;
+    }
+    return report.leftAlone.empty() ? RecoveryResult::Done : RecoveryResult::NamesUnknown;
+}
+
+std::string RecoveryMessage(RecoveryResult result, const std::string& programFolder, const RecoveryReport& report)
+{
+    const std::string record = SwapRecordPath(programFolder);
+    const std::string damaged = record + ": the record of an interrupted update was damaged and has been removed; ";
+    std::string message;
     switch (result)
     {
     case RecoveryResult::PreviousFilesBack:
-        message += "the previous program files were put back.";
+        message = damaged + "the previous program files were put back.";
         break;
     case RecoveryResult::NewFilesKept:
-        message += "the new program files were all in place and stay.";
+        message = damaged + "the new program files were all in place and stay.";
+        break;
+    case RecoveryResult::NamesUnknown:
+        message = damaged + "it did not tell which files were the update's, and these were left as they are: " +
+                  Listed(report.leftAlone) + ".";
+        break;
+    case RecoveryResult::SwapUndone:
+        message = record + ": an interrupted update could not be finished; the previous program files were put back.";
+        break;
+    case RecoveryResult::Done:
+        if (report.notUsed.empty() && report.notDeleted.empty())
+            return std::string();
+        message = record + ": an interrupted update was put right.";
         break;
     default:
         return std::string();
     }
-    for (size_t i = 0; i < notDeleted.size(); ++i)
-        message += (i == 0 ? " These files could not be deleted: " : ", ") + notDeleted[i];
-    if (!notDeleted.empty())
-        message += ".";
+    if (!report.notDeleted.empty())
+        message += " These files could not be deleted: " + Listed(report.notDeleted) + ".";
+    if (!report.notUsed.empty())
+        message += " These are not plain files of the program folder and were left as they are: " +
+                   Listed(report.notUsed) + ".";
     return message;
 }

@@ -4,12 +4,19 @@
 // was putting the previous files back is undone. Afterwards the swap record and the run's
 // temporary files are gone.
 //
-// A record that cannot be read, or whose phase does not fit the files the folder holds (disk
-// damage or a power cut, never a kill), or that does not name every temporary file of the
-// module in the folder, is not trusted: the folder is brought to one version by the module's
-// temporary files it shows (FindModuleTemporaryFiles). A new file ("<name>.updnew") left means
-// the swap had not finished: every previous file ("<name>.updold") goes back and the new files
-// go. Previous files alone mean every new file is in place: they go.
+// Only the temporary files (TemporaryFilesOf) of the names the record holds are the run's, and
+// only plain files of the program folder (FolderEntry.h) are moved or deleted: anything else
+// at those names (a folder, a link) is left as it is and named. Files of other names are
+// never looked at, whatever their endings.
+//
+// A record that cannot be read, whose names differ from those of its copy, or whose phase does
+// not fit the files the folder holds (disk damage or a power cut, never a kill), is not
+// trusted: the folder is brought to one version by the temporary files of the names that the
+// record or its copy still tells. A new file ("<name>.updnew") left means the swap had not
+// finished: every previous file ("<name>.updold") goes back and the new files go. Previous
+// files alone mean every new file is in place: they go. When neither the record nor its copy
+// tells the names (a damaged record of an earlier version), nothing is touched, and the files
+// that look like an update's are named.
 #pragma once
 
 #include "Update/NVXUpdate/ProgramFileSwap.h"
@@ -20,21 +27,36 @@
 enum class RecoveryResult
 {
     Nothing,  // no run was interrupted
-    Done,     // the interrupted run is finished or undone; or an untrusted record that no
-              // temporary file went with is gone
+    Done,     // the interrupted run is finished or undone as its record said; or an untrusted
+              // record without new or previous files of its names is gone
     PreviousFilesBack,  // the record was not trusted; an unfinished swap was undone by the folder
     NewFilesKept,       // the record was not trusted; every new file was in place and stays
-    Failed,   // a file could not be put in place; the record stays for the next start
+    NamesUnknown,       // the record was not trusted and told no names: nothing was touched
+    SwapUndone,  // the record said to finish, but a new file's place holds an entry that is no
+                 // plain file of the folder: the previous files were put back instead
+    Failed,      // a file could not be put in place; the record stays for the next start
     RecordFailed,  // the record cannot be opened or removed; it stays
 };
 
-// `failedPath` receives the file that could not be put in place, or the record itself;
-// `notDeleted` the temporary files that a recovery by the folder could not delete.
-RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
-                                      std::string& failedPath, std::vector<std::string>& notDeleted);
+struct RecoveryReport
+{
+    // Failed: the file that could not be put in place; RecordFailed: the record itself.
+    std::string failedPath;
+    // Failed because `failedPath` is no plain file of the folder.
+    bool failedNotPlain = false;
+    // Temporary files that a recovery by the folder could not delete.
+    std::vector<std::string> notDeleted;
+    // Entries at the temporary names of the record's files that are no plain files of the
+    // folder: never used, left as they are.
+    std::vector<std::string> notUsed;
+    // NamesUnknown: the files named like an update's temporary files, left as they are.
+    std::vector<std::string> leftAlone;
+};
 
-// The one message that tells what became of a record that was not trusted
-// (PreviousFilesBack, NewFilesKept), naming the files that could not be deleted; empty for the
-// other results.
-std::string UntrustedRecordMessage(RecoveryResult result, const std::string& programFolder,
-                                   const std::vector<std::string>& notDeleted);
+RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const RetryPause& pause,
+                                      RecoveryReport& report);
+
+// The one message that tells what became of an interrupted run when there is something to
+// tell (a record that was not trusted, a swap undone, entries left as they are), naming the
+// files that could not be deleted or were not used; empty otherwise and for the failures.
+std::string RecoveryMessage(RecoveryResult result, const std::string& programFolder, const RecoveryReport& report);

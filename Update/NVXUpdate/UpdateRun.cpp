@@ -1,5 +1,6 @@
 #include "Update/NVXUpdate/UpdateRun.h"
 
+#include "Update/NVXUpdate/FolderEntry.h"
 #include "Update/NVXUpdate/ModuleFiles.h"
 #include "Update/NVXUpdate/ProgramFileSwap.h"
 #include "Update/NVXUpdate/SwapRecord.h"
@@ -45,15 +46,28 @@ private:
     std::vector<PlannedFile>& m_files;
 };
 
-// The swap record goes when the run ends, after the files it names.
+// The swap record goes when the run ends, after the files it names; while one of them is left
+// (its delete failed), the record stays, so that the next start removes it by the record's
+// names whatever the next list holds.
 class CRunRecord
 {
 public:
-    explicit CRunRecord(const std::string& programFolder) : m_folder(programFolder) {}
-    ~CRunRecord() { RemoveSwapRecord(m_folder); }
+    CRunRecord(const std::string& programFolder, const std::vector<PlannedFile>& files)
+        : m_folder(programFolder), m_files(files)
+    {
+    }
+    ~CRunRecord()
+    {
+        for (const PlannedFile& planned : m_files)
+            for (const std::string& temporary : TemporaryFilesOf(planned.file))
+                if (ExamineEntry(m_folder, temporary) == FolderEntry::PlainFile)
+                    return;
+        RemoveSwapRecord(m_folder);
+    }
 
 private:
     std::string m_folder;
+    const std::vector<PlannedFile>& m_files;
 };
 
 bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile& file)
@@ -64,17 +78,37 @@ bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile&
     return false;
 }
 
-// Temporary files that an earlier run could not delete belong to no record: they go before
-// this run records its own, so that every temporary file of the module in the folder is one
-// the record names. `failedPath` receives the destination of one that stays.
-bool RemoveStaleTemporaryFiles(const std::string& programFolder, const RetryPause& pause, std::string& failedPath)
+// Temporary files of this list's names that an earlier run could not delete belong to no
+// record: they go before this run records its own. Files of other names are not this run's.
+// An entry of these names, or a destination, that is no plain file of the folder stops the
+// run before it begins: the run would write through it or move it. `failedPath` receives the
+// destination of a file that stays, or the entry that is not plain.
+bool ClearTemporaryFilesOf(const std::string& programFolder, const std::vector<PlannedFile>& files,
+                           const RetryPause& pause, std::string& failedPath, bool& notPlain)
 {
-    for (const std::string& stale : FindModuleTemporaryFiles(programFolder))
+    notPlain = false;
+    for (const PlannedFile& planned : files)
     {
-        if (!DeleteWhenFree(stale, pause))
+        if (ExamineEntry(programFolder, planned.file.destination) == FolderEntry::NotPlain)
         {
-            failedPath = DestinationOf(stale);
+            failedPath = planned.file.destination;
+            notPlain = true;
             return false;
+        }
+        for (const std::string& temporary : TemporaryFilesOf(planned.file))
+        {
+            FolderEntry entry = ExamineEntry(programFolder, temporary);
+            if (entry == FolderEntry::NotPlain)
+            {
+                failedPath = temporary;
+                notPlain = true;
+                return false;
+            }
+            if (entry == FolderEntry::PlainFile && !DeleteWhenFree(temporary, pause))
+            {
+                failedPath = planned.file.destination;
+                return false;
+            }
         }
     }
     return true;
@@ -84,25 +118,24 @@ bool RemoveStaleTemporaryFiles(const std::string& programFolder, const RetryPaus
 
 bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, const RetryPause& pause)
 {
-    std::string failedPath;
-    std::vector<std::string> notDeleted;
-    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, failedPath, notDeleted);
+    RecoveryReport report;
+    RecoveryResult recovery = RecoverInterruptedSwap(programFolder, pause, report);
     switch (recovery)
     {
     case RecoveryResult::Failed:
-        view.ShowError(failedPath + UpdateText(IDS_ERROR_EXPANDING_DEST));
+        view.ShowError(report.failedPath +
+                       UpdateText(report.failedNotPlain ? IDS_NOT_PLAIN_FILE : IDS_ERROR_EXPANDING_DEST));
         return false;
     case RecoveryResult::RecordFailed:
-        view.ShowError(failedPath + UpdateText(IDS_ERROR_READING));
+        view.ShowError(report.failedPath + UpdateText(IDS_ERROR_READING));
         return false;
-    case RecoveryResult::PreviousFilesBack:
-    case RecoveryResult::NewFilesKept:
-        view.ShowNotice(UntrustedRecordMessage(recovery, programFolder, notDeleted));
-        return true;
-    case RecoveryResult::Nothing:
-    case RecoveryResult::Done:
     default:
+    {
+        std::string message = RecoveryMessage(recovery, programFolder, report);
+        if (!message.empty())
+            view.ShowNotice(message);
         return true;
+    }
     }
 }
 
@@ -199,12 +232,14 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
     view.SetProgressRange(static_cast<int>(total));
     view.PumpMessages();
 
-    // The record of the run, before its first file is created in the program folder.
+    // The record of the run, before its first file is created in the program folder; its copy
+    // first, so that the names outlive any damage to the record.
     std::string staleDestination;
-    if (!RemoveStaleTemporaryFiles(programFolder, pause, staleDestination))
+    bool notPlain = false;
+    if (!ClearTemporaryFilesOf(programFolder, files, pause, staleDestination, notPlain))
     {
         if (!view.CancelRequested())
-            view.ShowError(staleDestination + destinationError);
+            view.ShowError(staleDestination + (notPlain ? UpdateText(IDS_NOT_PLAIN_FILE) : destinationError));
         return false;
     }
     SwapRecord record;
@@ -213,13 +248,18 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
         record.entries.push_back(
             {planned.file.name, GetFileAttributesA(planned.file.destination.c_str()) != INVALID_FILE_ATTRIBUTES});
     }
-    if (!WriteSwapRecord(programFolder, record))
+    std::string unwritten;
+    if (!WriteSwapNames(programFolder, record))
+        unwritten = SwapNamesPath(programFolder);
+    else if (!WriteSwapRecord(programFolder, record))
+        unwritten = SwapRecordPath(programFolder);
+    if (!unwritten.empty())
     {
         RemoveSwapRecord(programFolder);
-        view.ShowError(SwapRecordPath(programFolder) + writeError);
+        view.ShowError(unwritten + writeError);
         return false;
     }
-    CRunRecord runRecord(programFolder);
+    CRunRecord runRecord(programFolder, files);
     CRunFiles runFiles(files);
 
     // Download pass.
@@ -258,7 +298,7 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
         planned.downloaded = !DeleteWhenFree(planned.file.source, pause);
         if (planned.downloaded && view.CancelRequested())
             return false;
-        if (result == ExpandResult::SourceFailed || planned.downloaded)
+        if (result == ExpandResult::SourceFailed)
         {
             view.ShowError(planned.file.source + UpdateText(IDS_ERROR_EXPANDING_SOURCE));
             return false;
@@ -266,6 +306,11 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
         if (result == ExpandResult::DestinationFailed)
         {
             view.ShowError(planned.file.destination + destinationError);
+            return false;
+        }
+        if (planned.downloaded)
+        {
+            view.ShowError(planned.file.source + UpdateText(IDS_COPY_NOT_DELETED));
             return false;
         }
     }
@@ -278,18 +323,21 @@ bool RunUpdate(CUpdateView& view, const std::string& programFolder, DWORD networ
         view.ShowError(SwapRecordPath(programFolder) + writeError);
         return false;
     }
-    CProgramFileSwap swap(pause);
+    CProgramFileSwap swap(programFolder, pause);
     for (PlannedFile& planned : files)
     {
-        bool replaced = swap.Replace(planned.file.destination, planned.newFile);
-        if (replaced)
+        std::string notPlainPath;
+        PlaceResult placed = swap.Replace(planned.file.destination, planned.newFile, notPlainPath);
+        if (placed == PlaceResult::Placed)
             planned.newFile.clear();
-        if (!replaced || view.CancelRequested())
+        if (placed != PlaceResult::Placed || view.CancelRequested())
         {
             record.phase = SwapPhase::RollingBack;
             WriteSwapPhase(programFolder, record);
             swap.Rollback();
-            if (!view.CancelRequested())
+            if (placed == PlaceResult::NotPlain)
+                view.ShowError(notPlainPath + UpdateText(IDS_NOT_PLAIN_FILE));
+            else if (!view.CancelRequested())
                 view.ShowError(planned.file.destination + destinationError);
             return false;
         }

@@ -23,6 +23,8 @@
 #define IDS_ERROR_WRITING               18
 #define IDS_COUNTDOWN                   24
 #define IDS_ADDRESS_REFUSED             25
+#define IDS_NOT_PLAIN_FILE              26
+#define IDS_COPY_NOT_DELETED            27
 
 // The countdown timer of the dialog.
 #define IDT_UPDATE_COUNTDOWN            100

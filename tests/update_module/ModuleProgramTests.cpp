@@ -1,7 +1,8 @@
 // The real zelkupd.exe in a program folder of its own: it reads the address from the folder's
 // configuration, counts down, updates the folder's files and ends with exit code 0; killed
-// halfway through its swap, the next run finishes it; killed while it shows a refused
-// transfer, the transfer ends with it.
+// halfway through its swap, the next run finishes it; killed while it downloads, the next
+// start removes its compressed copies; killed while it shows a refused transfer, the transfer
+// ends with it.
 #include "update_module/ModuleTestSupport.h"
 
 #include "Update/NVXUpdate/SwapRecovery.h"
@@ -25,6 +26,24 @@ bool StartModuleIn(const TestFolder& folder, const update::UpdateServer& server,
                           &startup, &process) != FALSE;
 }
 
+// Runs the module in the folder until it ends (its countdown takes six seconds); its exit code,
+// or 1000 when it did not end within a minute (it was then ended).
+DWORD RunModuleIn(const TestFolder& folder, const update::UpdateServer& server)
+{
+    PROCESS_INFORMATION process = {};
+    if (!StartModuleIn(folder, server, process))
+        return 1001;
+    DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+    DWORD exitCode = 1000;
+    if (waited == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
 }  // namespace
 
 TEST(ModuleProgramTest, ProgramUpdatesItsOwnFolder)
@@ -38,18 +57,7 @@ TEST(ModuleProgramTest, ProgramUpdatesItsOwnFolder)
     };
     ServeUpdate(server, files);
 
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartModuleIn(folder, server, process));
-    // The countdown takes six seconds.
-    DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-    DWORD exitCode = 99;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(RunModuleIn(folder, server), 0u);
     for (const auto& file : files)
         EXPECT_EQ(ReadFileBytes(folder.File(file.first)), file.second) << file.first;
     EXPECT_EQ(server.RequestCount("fileszelk.txt"), 2);
@@ -116,6 +124,61 @@ TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
     EXPECT_EQ(SnapshotFolder(folder.Path()), expected);
 }
 
+TEST(ModuleProgramTest, KillWhileDownloadingLeavesNoCompressedCopyOnceTheModuleStartsAgain)
+{
+    update::UpdateServer server;
+    TestFolder folder("updprep");
+    WriteFileBytes(folder.File("zelk.exe"), "old client");
+    WriteFileBytes(folder.File("NVXZenbar.dll"), "old library");
+    const std::string client = TextContent(9000, 60);
+    const std::string library = NoiseContent(4000, 61);
+    ServeUpdate(server, {{"zelk.exe", client}, {"NVXZenbar.dll", library}});
+    // The library's download stops after a part of it: the module is killed with the client's
+    // compressed copy whole and a part of the library's on disk.
+    const std::string compressedLibrary = update::CompressSzdd(library, 'l');
+    const size_t part = 1000;
+    server.ServeSequence("NVXZenbar.dl_", {update::Ok(compressedLibrary), update::StallAfter(compressedLibrary, part)});
+    HANDLE change = FindFirstChangeNotificationA(folder.Path().c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                                     FILE_NOTIFY_CHANGE_LAST_WRITE);
+    ASSERT_NE(change, INVALID_HANDLE_VALUE);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(StartModuleIn(folder, server, process));
+    bool partWritten = false;
+    HANDLE waits[2] = {change, process.hProcess};
+    // Woken by the folder's changes, and looked at again after a short wait without one (Wine
+    // can drop a change that comes while the watch is renewed); the stall holds for 20 s.
+    const DWORD start = GetTickCount();
+    while (!partWritten && GetTickCount() - start < 60000)
+    {
+        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 250);
+        if (woken == WAIT_OBJECT_0 + 1)
+            break;
+        if (woken == WAIT_OBJECT_0)
+            FindNextChangeNotification(change);
+        partWritten = ReadFileBytes(folder.File("NVXZenbar.dl_")).size() == part;
+    }
+    TerminateProcess(process.hProcess, 9);
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    FindCloseChangeNotification(change);
+    ASSERT_TRUE(partWritten);
+    EXPECT_TRUE(PathExists(folder.File("zelk.ex_")));
+    // The record is cut after its header afterwards.
+    const std::string record = folder.File("zelkupd.swp");
+    WriteFileBytes(record, ReadFileBytes(record).substr(0, 24));
+
+    // The next start's list no longer names the library; the update runs to its end unattended.
+    server.ServeFile("fileszelk.txt", "zelk.exe\r\n");
+    EXPECT_EQ(RunModuleIn(folder, server), 0u);
+    const FolderSnapshot expected = {{"zelk.exe", client},
+                                     {"NVXZenbar.dll", "old library"},
+                                     {"zelkupd.exe", ReadFileBytes(folder.File("zelkupd.exe"))},
+                                     {"zelkupd.ini", ReadFileBytes(folder.File("zelkupd.ini"))}};
+    EXPECT_EQ(SnapshotFolder(folder.Path()), expected);
+}
+
 TEST(ModuleProgramTest, KillDuringARefusedTransferEndsIt)
 {
     update::UpdateServer server;
@@ -148,9 +211,8 @@ TEST(ModuleProgramTest, KillDuringARefusedTransferEndsIt)
     EXPECT_TRUE(server.WaitUntilNothingIsSent(60000));
     EXPECT_LT(server.BodyBytesSent("NVXZenbar.dl_"), large / 10);
     // Killed with its record written: the next start finds the folder as it was.
-    std::string failed;
-    std::vector<std::string> notDeleted;
-    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, failed, notDeleted), RecoveryResult::Done);
+    RecoveryReport report;
+    EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, report), RecoveryResult::Done);
     before["zelkupd.exe"] = ReadFileBytes(folder.File("zelkupd.exe"));
     before["zelkupd.ini"] = ReadFileBytes(folder.File("zelkupd.ini"));
     EXPECT_EQ(SnapshotFolder(folder.Path()), before);

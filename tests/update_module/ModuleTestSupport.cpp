@@ -56,6 +56,11 @@ void PointFolderAtServer(const std::string& folder, const std::string& baseUrl)
     WriteFileBytes(folder + "zelkupd.ini", "[Update]\r\nBaseUrl=" + baseUrl + "\r\n");
 }
 
+bool WriteRunRecord(const std::string& folder, const SwapRecord& record)
+{
+    return WriteSwapNames(folder, record) && WriteSwapRecord(folder, record);
+}
+
 void ServeUpdate(update::UpdateServer& server, const std::vector<std::pair<std::string, std::string>>& files)
 {
     std::string list;

@@ -2,6 +2,7 @@
 // the test drives and whose message boxes it answers.
 #pragma once
 
+#include "Update/NVXUpdate/SwapRecord.h"
 #include "support/TestFolder.h"
 #include "updateserver/UpdateServer.h"
 
@@ -19,6 +20,10 @@ std::string RunsContent(size_t size);
 
 // A program folder that points the module at the server (its zelkupd.ini).
 void PointFolderAtServer(const std::string& folder, const std::string& baseUrl);
+
+// The swap record and its copy of the names, as a run writes them before its first download
+// (with the record then in `record.phase`).
+bool WriteRunRecord(const std::string& folder, const SwapRecord& record);
 
 // Serves the list and, for every (name, content), the SZDD-compressed content under the
 // compressed name.

@@ -157,10 +157,10 @@ public:
         SwapRecord record;
         record.phase = SwapPhase::Replacing;
         record.entries = {{"zelk.exe", true}, {"NVXZenbar.dll", true}};
-        EXPECT_TRUE(WriteSwapRecord(m_folder.Path(), record));
+        EXPECT_TRUE(WriteRunRecord(m_folder.Path(), record));
         FolderSnapshot finished = SnapshotFolder(m_folder.Path());
         finished["NVXZenbar.dll"] = finished["NVXZenbar.dll.updnew"];
-        for (const char* gone : {"zelk.exe.updold", "NVXZenbar.dll.updnew", "zelkupd.swp"})
+        for (const char* gone : {"zelk.exe.updold", "NVXZenbar.dll.updnew", "zelkupd.swp", "zelkupd.swn"})
             finished.erase(gone);
         return finished;
     }
@@ -295,6 +295,9 @@ TEST_F(UpdateDialogTest, EveryFailureLeavesTheProgramFolderAsItWas)
         {"the swap record",
          [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelkupd.swp\r\n"); },
          std::string("zelkupd.swp") + READ_ERROR, false},
+        {"the copy of the swap record's names",
+         [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelkupd.swn\r\n"); },
+         std::string("zelkupd.swn") + READ_ERROR, false},
         {"the new file beside another destination",
          [&](UpdateServer& s, const UpdateDialogTest&) { s.ServeFile("fileszelk.txt", "zelk.exe\r\nzelk.exe.updnew\r\n"); },
          std::string("zelk.exe.updnew") + READ_ERROR, false},
@@ -645,6 +648,29 @@ TEST_F(UpdateDialogTest, DamagedSwapRecordIsToldInOneMessageAndTheUpdateGoesOn)
     for (const auto& file : m_newFiles)
         expected[file.first] = file.second;
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), expected);
+}
+
+TEST_F(UpdateDialogTest, FolderAtTheClientsNewFileBesideASoundRecordIsNamedAndTheUpdateFails)
+{
+    ServeUpdate(m_server, m_newFiles);
+    // Killed with the client in place; a folder stands at its new file's name since.
+    LeaveAKilledSwap();
+    CreateDirectoryA(m_folder.File("zelk.exe.updnew").c_str(), nullptr);
+    ModuleRunResult run = RunModuleDialog(m_folder.Path());
+    ASSERT_TRUE(run.error.empty()) << run.error;
+    const std::string notPlain = ": could not be used: it is a folder or a link, not a plain file of the program folder.";
+    // The swap is finished with the client it had put in place; the run that follows cannot
+    // write the client's new file.
+    EXPECT_EQ(run.messages, (std::vector<std::string>{
+                                m_folder.File("zelkupd.swp") + ": an interrupted update was put right. These are not "
+                                                               "plain files of the program folder and were left as "
+                                                               "they are: " + m_folder.File("zelk.exe.updnew") + ".",
+                                m_folder.File("zelk.exe.updnew") + notPlain}));
+    EXPECT_FALSE(run.updateDone);
+    EXPECT_EQ(ReadFileBytes(m_folder.File("zelk.exe")), "killed run's client");
+    EXPECT_EQ(ReadFileBytes(m_folder.File("NVXZenbar.dll")), "killed run's library");
+    EXPECT_EQ(SnapshotFolder(m_folder.Path()).at("zelk.exe.updnew\\"), "<folder>");
+    EXPECT_FALSE(PathExists(m_folder.File("zelkupd.swp")));
 }
 
 TEST_F(UpdateDialogTest, ServerWithoutHeadIsAskedForTheSizesWithGetsWhoseContentIsNotRead)

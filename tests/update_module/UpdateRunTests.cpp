@@ -1,14 +1,18 @@
 // The update run against the update server of the tests, seen through a view of the test's own
 // that answers every wait itself: what the run does with files another program holds for a
-// while, and with temporary files that an earlier run left.
+// while, with temporary files that an earlier run left, with files of other programs, and with
+// entries of its names that are no plain files of the folder.
 #include "update_module/ModuleTestSupport.h"
 
+#include "Update/NVXUpdate/SwapRecovery.h"
 #include "Update/NVXUpdate/UpdateRun.h"
 #include "Update/NVXUpdate/UpdateView.h"
+#include "support/UnixLink.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace
 {
@@ -114,30 +118,97 @@ TEST_F(UpdateRunTest, CompressedCopyHeldAfterItsExpansionIsWaitedForBeforeTheSwa
         }
         else
         {
-            // The swap never began: no record of it can read as replacing beside the copy.
+            // The swap never began: no record of it can read as replacing beside the copy. The
+            // record stays with the copy, so that the next start removes it by the record's names.
             EXPECT_FALSE(done);
-            EXPECT_EQ(view.messages, std::vector<std::string>{compressed + ": error expanding."});
+            EXPECT_EQ(view.messages, std::vector<std::string>{
+                                         compressed + ": the compressed copy could not be deleted after its expansion; "
+                                                      "nothing was replaced."});
             EXPECT_EQ(view.pauses, 20);
             FolderSnapshot expected = before;
-            expected["zelk.ex_"] = ReadFileBytes(compressed);
+            for (const char* left : {"zelk.ex_", "zelkupd.swp", "zelkupd.swn"})
+                expected[left] = ReadFileBytes(m_folder.File(left));
             EXPECT_EQ(SnapshotFolder(m_folder.Path()), expected);
-            DeleteFileA(compressed.c_str());
+            RecoveryReport report;
+            EXPECT_EQ(RecoverInterruptedSwap(m_folder.Path(), nullptr, report), RecoveryResult::Done);
+            EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
         }
     }
 }
 
-TEST_F(UpdateRunTest, TemporaryFilesAnEarlierRunLeftGoBeforeTheRunRecordsItsOwn)
+TEST_F(UpdateRunTest, TemporaryFilesOfTheListsNamesGoBeforeTheRunRecordsItsOwnAndOthersStay)
 {
-    // Previous files whose delete failed when an earlier run committed, one of a name this list
-    // does not hold; and a file of another program that only looks like one.
+    // Temporary files of this list's names that an earlier run could not delete.
     WriteFileBytes(m_folder.File("zelk.exe.updold"), "client before the last update");
-    WriteFileBytes(m_folder.File("table.bin.updold"), "table before the last update");
-    WriteFileBytes(m_folder.File("zelkupd.ini.updold"), "not the module's");
+    WriteFileBytes(m_folder.File("NVXZenbar.dll.updnew"), "library of a run that failed");
+    WriteFileBytes(m_folder.File("NVXZenbar.dl_"), "its compressed copy");
+    // Files of other programs, some with names a list may give.
+    m_folder.Sub("sub");
+    const FolderSnapshot others = {{"readme.txt.updold", "the only copy of this text"},
+                                   {"other.dll.updold", "another program's previous library"},
+                                   {"table.bin.updold", "a table no list of this run names"},
+                                   {"sub\\", "<folder>"},
+                                   {"sub\\plug.dll.updnew", "a plug-in's new file"},
+                                   {"zelkupd.ini.updold", "not the module's"}};
+    for (const auto& file : others)
+        if (file.second != "<folder>")
+            WriteFileBytes(m_folder.File(file.first), file.second);
     FolderSnapshot expected = AllNew();
-    expected.erase("zelk.exe.updold");
-    expected.erase("table.bin.updold");
+    for (const char* gone : {"zelk.exe.updold", "NVXZenbar.dll.updnew", "NVXZenbar.dl_"})
+        expected.erase(gone);
     CTestView view;
     EXPECT_TRUE(RunUpdate(view, m_folder.Path()));
     EXPECT_TRUE(view.messages.empty()) << view.messages.front();
     EXPECT_EQ(SnapshotFolder(m_folder.Path()), expected);
+    for (const auto& file : others)
+        EXPECT_EQ(expected.at(file.first), file.second);
+}
+
+TEST_F(UpdateRunTest, EntryOfTheListsNamesThatIsNoPlainFileStopsTheRunBeforeItBegins)
+{
+    TestFolder outside("runoutside");
+    WriteFileBytes(outside.File("outside.exe"), "a program outside the folder");
+    struct Case
+    {
+        const char* what;
+        const char* entry;
+        bool link;  // a Unix link to the program outside; else a folder
+    };
+    const Case cases[] = {
+        {"a folder at the client's new file", "zelk.exe.updnew", false},
+        {"a link at the client's previous file", "zelk.exe.updold", true},
+        {"a link at the library's compressed copy", "NVXZenbar.dl_", true},
+        {"a folder at the library's previous file", "NVXZenbar.dll.updold", false},
+        {"the library is a link", "NVXZenbar.dll", true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<UnixFileLink> link;
+        if (c.link)
+        {
+            DeleteFileA(m_folder.File(c.entry).c_str());
+            link = std::make_unique<UnixFileLink>(outside.File("outside.exe"), m_folder.File(c.entry));
+            ASSERT_TRUE(link->Made());
+        }
+        else
+            CreateDirectoryA(m_folder.File(c.entry).c_str(), nullptr);
+        const FolderSnapshot before = SnapshotFolder(m_folder.Path());
+        const size_t asked = m_server.RequestLines().size();
+        CTestView view;
+        EXPECT_FALSE(RunUpdate(view, m_folder.Path()));
+        EXPECT_EQ(view.messages, std::vector<std::string>{m_folder.File(c.entry) +
+                                                           ": could not be used: it is a folder or a link, not a "
+                                                           "plain file of the program folder."});
+        EXPECT_EQ(SnapshotFolder(m_folder.Path()), before);
+        EXPECT_EQ(SnapshotFolder(outside.Path()), (FolderSnapshot{{"outside.exe", "a program outside the folder"}}));
+        // Nothing was downloaded.
+        std::vector<std::string> lines = m_server.RequestLines();
+        for (size_t i = asked; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i] != "GET /update/zelk.ex_" && lines[i] != "GET /update/NVXZenbar.dl_") << lines[i];
+        link.reset();
+        RemoveDirectoryA(m_folder.File(c.entry).c_str());
+        if (std::string(c.entry) == "NVXZenbar.dll")
+            WriteFileBytes(m_folder.File("NVXZenbar.dll"), "old library");
+    }
 }

@@ -101,7 +101,28 @@ protected:
         SwapRecord record;
         record.phase = SwapPhase::Replacing;
         record.entries = {{"NVXZenbar.dll", true}, {"table.bin", true}};
+        // As the run writes them: the copy of the names first.
+        ASSERT_TRUE(WriteSwapNames(m_program.Path(), record));
         ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    }
+
+    // Files of other programs with the endings of the module's temporary files.
+    void PlaceOtherProgramsFiles()
+    {
+        m_program.Sub("sub");
+        for (const auto& file : OtherProgramsFiles())
+            WriteFileBytes(m_program.File(file.first), file.second);
+    }
+    static std::vector<std::pair<std::string, std::string>> OtherProgramsFiles()
+    {
+        return {{"readme.txt.updold", "the only copy of this text"},
+                {"other.dll.updold", "another program's previous library"},
+                {"sub\\plug.dll.updnew", "a plug-in's new file"}};
+    }
+    void ExpectOtherProgramsFilesAsTheyWere() const
+    {
+        for (const auto& file : OtherProgramsFiles())
+            EXPECT_EQ(ReadFileBytes(m_program.File(file.first)), file.second) << file.first;
     }
 
     // Waits until `count` stand-ins have ended.
@@ -195,6 +216,7 @@ TEST_F(RunnerTest, ClientFindsTheRunnerBesideItAndIsStartedAgainAfterTheModule)
 TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
 {
     ASSERT_NO_FATAL_FAILURE(LeaveAKilledSwap());
+    PlaceOtherProgramsFiles();
 
     EXPECT_EQ(RunFromCurrentFolder(Runner()), 0u);
     ASSERT_TRUE(WaitForStandIns(2));
@@ -203,13 +225,15 @@ TEST_F(RunnerTest, InterruptedUpdateIsFinishedBeforeAnythingStarts)
                                                     "zelk.exe end"}));
     EXPECT_EQ(ReadFileBytes(m_program.File("NVXZenbar.dll")), "new library");
     EXPECT_EQ(ReadFileBytes(m_program.File("table.bin")), "new table");
-    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp"})
+    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp", "zelkupd.swn"})
         EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+    ExpectOtherProgramsFilesAsTheyWere();
 }
 
 TEST_F(RunnerTest, DamagedRecordGivesWayToWhatTheFolderShowsAndIsToldInOneLine)
 {
     ASSERT_NO_FATAL_FAILURE(LeaveAKilledSwap());
+    PlaceOtherProgramsFiles();
     // The record is cut to 30 bytes afterwards.
     std::string recordPath = SwapRecordPath(m_program.Path());
     WriteFileBytes(recordPath, ReadFileBytes(recordPath).substr(0, 30));
@@ -220,13 +244,70 @@ TEST_F(RunnerTest, DamagedRecordGivesWayToWhatTheFolderShowsAndIsToldInOneLine)
     // The new table had not been put in place: the previous library goes back.
     EXPECT_EQ(ReadFileBytes(m_program.File("NVXZenbar.dll")), "old library");
     EXPECT_EQ(ReadFileBytes(m_program.File("table.bin")), "old table");
-    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp"})
+    for (const char* left : {"NVXZenbar.dll.updold", "table.bin.updnew", "zelkupd.swp", "zelkupd.swn"})
         EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+    ExpectOtherProgramsFilesAsTheyWere();
     EXPECT_EQ(ReadFileBytes(output), recordPath +
                                          ": the record of an interrupted update was damaged and has been removed; "
                                          "the previous program files were put back.\r\n");
     EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"),
                                                     "zelk.exe end"}));
+}
+
+TEST_F(RunnerTest, KillWhilePreparingLeavesNoCompressedCopyAfterTheRunner)
+{
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    PlaceStandIn(m_program.File("zelk.exe"));
+    WriteFileBytes(m_program.File("NVXZenbar.dll"), "old library");
+    // Killed during the downloads: the client's compressed copy whole, the library's in part;
+    // the record cut after its header afterwards.
+    WriteFileBytes(m_program.File("zelk.ex_"), "compressed client");
+    WriteFileBytes(m_program.File("NVXZenbar.dl_"), "compr");
+    SwapRecord record;
+    record.phase = SwapPhase::Preparing;
+    record.entries = {{"zelk.exe", true}, {"NVXZenbar.dll", true}};
+    ASSERT_TRUE(WriteSwapNames(m_program.Path(), record));
+    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+    std::string recordPath = SwapRecordPath(m_program.Path());
+    WriteFileBytes(recordPath, ReadFileBytes(recordPath).substr(0, sizeof(SWAPRECORDHEADER)));
+    PlaceOtherProgramsFiles();
+
+    std::string output = m_logs.File("runner-output.txt");
+    EXPECT_EQ(RunFromCurrentFolder(Runner(), output), 0u);
+    ASSERT_TRUE(WaitForStandIns(2));
+    for (const char* left : {"zelk.ex_", "NVXZenbar.dl_", "zelkupd.swp", "zelkupd.swn"})
+        EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+    EXPECT_EQ(ReadFileBytes(m_program.File("NVXZenbar.dll")), "old library");
+    ExpectOtherProgramsFilesAsTheyWere();
+    // No program file had to move.
+    EXPECT_EQ(ReadFileBytes(output), "");
+}
+
+TEST_F(RunnerTest, FolderAtTheClientsNewFileIsLeftAndNamedAndTheClientStillStarts)
+{
+    PlaceStandIn(m_program.File("zelkupd.exe"));
+    // Killed after the client was put in place; a folder stands at its new file's name since.
+    PlaceStandIn(m_program.File("zelk.exe"));
+    WriteFileBytes(m_program.File("zelk.exe.updold"), "old client");
+    std::string folder = m_program.Sub("zelk.exe.updnew");
+    SwapRecord record;
+    record.phase = SwapPhase::Replacing;
+    record.entries = {{"zelk.exe", true}};
+    ASSERT_TRUE(WriteSwapNames(m_program.Path(), record));
+    ASSERT_TRUE(WriteSwapRecord(m_program.Path(), record));
+
+    std::string output = m_logs.File("runner-output.txt");
+    EXPECT_EQ(RunFromCurrentFolder(Runner(), output), 0u);
+    ASSERT_TRUE(WaitForStandIns(2));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{StartLine("zelkupd.exe"), "zelkupd.exe end", StartLine("zelk.exe"),
+                                                    "zelk.exe end"}));
+    EXPECT_EQ(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    for (const char* left : {"zelk.exe.updold", "zelkupd.swp", "zelkupd.swn"})
+        EXPECT_FALSE(PathExists(m_program.File(left))) << left;
+    EXPECT_EQ(ReadFileBytes(output), SwapRecordPath(m_program.Path()) +
+                                         ": an interrupted update was put right. These are not plain files of the "
+                                         "program folder and were left as they are: " +
+                                         m_program.File("zelk.exe.updnew") + ".\r\n");
 }
 
 TEST(LaunchProgramTest, NamesAreWidenedAndTheRunnerKnowsItsFolder)
