@@ -27,10 +27,10 @@ inline int ColumnWidth(HWND list, int column)
     return (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0);
 }
 
-// The titles of the columns too narrow to show them whole beside the sort arrow.
-inline std::vector<std::string> CutTitles(HWND list)
+// The titles the list's header shows, column by column.
+inline std::vector<std::string> ColumnTitles(HWND list)
 {
-    std::vector<std::string> cut;
+    std::vector<std::string> titles;
     HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
     const int columns = (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0);
     for (int i = 0; i < columns; ++i)
@@ -41,9 +41,25 @@ inline std::vector<std::string> CutTitles(HWND list)
         item.pszText = title;
         item.cchTextMax = sizeof title;
         SendMessageA(header, HDM_GETITEMA, i, (LPARAM)&item);
-        if (ColumnWidth(list, i) < TextWidth(list, title) + 5 * MarginUnit(list))
-            cut.push_back(title);
+        titles.push_back(title);
     }
+    return titles;
+}
+
+// The room a column needs for its title whole beside the sort arrow.
+inline int TitleNeed(HWND list, const std::string& title)
+{
+    return TextWidth(list, title) + 5 * MarginUnit(list);
+}
+
+// The titles of the columns too narrow to show them whole beside the sort arrow.
+inline std::vector<std::string> CutTitles(HWND list)
+{
+    std::vector<std::string> cut;
+    const std::vector<std::string> titles = ColumnTitles(list);
+    for (size_t i = 0; i < titles.size(); ++i)
+        if (ColumnWidth(list, (int)i) < TitleNeed(list, titles[i]))
+            cut.push_back(titles[i]);
     return cut;
 }
 
@@ -97,18 +113,8 @@ inline std::vector<int> EntryNeeds(HWND list)
 inline std::vector<int> TitleNeeds(HWND list)
 {
     std::vector<int> needs;
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    const int columns = (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0);
-    for (int i = 0; i < columns; ++i)
-    {
-        char title[64] = "";
-        HDITEMA item = {};
-        item.mask = HDI_TEXT;
-        item.pszText = title;
-        item.cchTextMax = sizeof title;
-        SendMessageA(header, HDM_GETITEMA, i, (LPARAM)&item);
-        needs.push_back(TextWidth(list, title) + 5 * MarginUnit(list));
-    }
+    for (const std::string& title : ColumnTitles(list))
+        needs.push_back(TitleNeed(list, title));
     return needs;
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 
@@ -24,6 +26,43 @@ bool StartModuleIn(const TestFolder& folder, const update::UpdateServer& server,
     std::string commandLine = "\"" + module + "\"";
     return CreateProcessA(module.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.Path().c_str(),
                           &startup, &process) != FALSE;
+}
+
+// Starts the module in the folder and kills it once `reached` holds, or after a minute, or
+// when it ended by itself. The folder's changes wake the check; it is also made again after a
+// short wait without one, as Wine can drop a change that comes while the watch is renewed.
+// Whether `reached` held.
+bool KillModuleOnce(const TestFolder& folder, const update::UpdateServer& server, const std::function<bool()>& reached)
+{
+    HANDLE change = FindFirstChangeNotificationA(folder.Path().c_str(), FALSE,
+                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                                     FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (change == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESS_INFORMATION process = {};
+    bool held = false;
+    if (StartModuleIn(folder, server, process))
+    {
+        HANDLE waits[2] = {change, process.hProcess};
+        const DWORD start = GetTickCount();
+        while (!(held = reached()) && GetTickCount() - start < 60000)
+        {
+            const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 250);
+            if (woken == WAIT_OBJECT_0 + 1)
+            {
+                held = reached();
+                break;   // the module ended
+            }
+            if (woken == WAIT_OBJECT_0)
+                FindNextChangeNotification(change);
+        }
+        TerminateProcess(process.hProcess, 9);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    FindCloseChangeNotification(change);
+    return held;
 }
 
 // Runs the module in the folder until it ends (its countdown takes six seconds); its exit code,
@@ -79,36 +118,10 @@ TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
     HANDLE lock = CreateFileA(folder.File("NVXZenbar.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    HANDLE change = FindFirstChangeNotificationA(folder.Path().c_str(), FALSE,
-                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
-                                                     FILE_NOTIFY_CHANGE_LAST_WRITE);
-    ASSERT_NE(change, INVALID_HANDLE_VALUE);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartModuleIn(folder, server, process));
-    FolderSnapshot expected = SnapshotFolder(folder.Path());
-    for (const auto& file : files)
-        expected[file.first] = file.second;
-    bool clientReplaced = false;
-    HANDLE waits[2] = {change, process.hProcess};
-    // Woken by the folder's changes; Wine can drop one that comes while the watch is renewed,
-    // so the file is also looked at again after a short wait without one: the module holds on
-    // for the library for ten seconds before it rolls back.
-    const DWORD start = GetTickCount();
-    while (!clientReplaced && GetTickCount() - start < 60000)
-    {
-        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 250);
-        if (woken == WAIT_OBJECT_0 + 1)
-            break;   // the module ended
-        if (woken == WAIT_OBJECT_0)
-            FindNextChangeNotification(change);
-        clientReplaced = ReadFileBytes(folder.File("zelk.exe")) == files[0].second;
-    }
-    // Killed between the two replacements.
-    TerminateProcess(process.hProcess, 9);
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    FindCloseChangeNotification(change);
+    // Killed between the two replacements: the module holds on for the library for ten seconds
+    // before it rolls back.
+    const bool clientReplaced =
+        KillModuleOnce(folder, server, [&] { return ReadFileBytes(folder.File("zelk.exe")) == files[0].second; });
     CloseHandle(lock);
     ASSERT_TRUE(clientReplaced);
     EXPECT_EQ(ReadFileBytes(folder.File("NVXZenbar.dll")), "old library");
@@ -121,6 +134,10 @@ TEST(ModuleProgramTest, SwapKilledBetweenTwoReplacementsIsFinishedByTheNextRun)
     ASSERT_TRUE(run.error.empty()) << run.error;
     EXPECT_EQ(run.messages, std::vector<std::string>{"fileszelk.txt: Error reading file.\n\n"});
     // Every new file in place; no record and no temporary file is left.
+    FolderSnapshot expected = {{"zelkupd.exe", ReadFileBytes(folder.File("zelkupd.exe"))},
+                               {"zelkupd.ini", ReadFileBytes(folder.File("zelkupd.ini"))}};
+    for (const auto& file : files)
+        expected[file.first] = file.second;
     EXPECT_EQ(SnapshotFolder(folder.Path()), expected);
 }
 
@@ -138,31 +155,9 @@ TEST(ModuleProgramTest, KillWhileDownloadingLeavesNoCompressedCopyOnceTheModuleS
     const std::string compressedLibrary = update::CompressSzdd(library, 'l');
     const size_t part = 1000;
     server.ServeSequence("NVXZenbar.dl_", {update::Ok(compressedLibrary), update::StallAfter(compressedLibrary, part)});
-    HANDLE change = FindFirstChangeNotificationA(folder.Path().c_str(), FALSE,
-                                                 FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
-                                                     FILE_NOTIFY_CHANGE_LAST_WRITE);
-    ASSERT_NE(change, INVALID_HANDLE_VALUE);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(StartModuleIn(folder, server, process));
-    bool partWritten = false;
-    HANDLE waits[2] = {change, process.hProcess};
-    // Woken by the folder's changes, and looked at again after a short wait without one (Wine
-    // can drop a change that comes while the watch is renewed); the stall holds for 20 s.
-    const DWORD start = GetTickCount();
-    while (!partWritten && GetTickCount() - start < 60000)
-    {
-        const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, 250);
-        if (woken == WAIT_OBJECT_0 + 1)
-            break;
-        if (woken == WAIT_OBJECT_0)
-            FindNextChangeNotification(change);
-        partWritten = ReadFileBytes(folder.File("NVXZenbar.dl_")).size() == part;
-    }
-    TerminateProcess(process.hProcess, 9);
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    FindCloseChangeNotification(change);
+    // The stall holds for 20 s.
+    const bool partWritten =
+        KillModuleOnce(folder, server, [&] { return ReadFileBytes(folder.File("NVXZenbar.dl_")).size() == part; });
     ASSERT_TRUE(partWritten);
     EXPECT_TRUE(PathExists(folder.File("zelk.ex_")));
     // The record is cut after its header afterwards.
