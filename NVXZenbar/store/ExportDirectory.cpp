@@ -308,12 +308,13 @@ int CExportDirectory::FindSymbol(const char* symbol, int from) const
     return -1;
 }
 
-int CExportDirectory::AddSymbol(ExportSymbolInfo* entry)
+int CExportDirectory::AddSymbol(ExportSymbolInfo* entry, AddRule rule)
 {
     if (!entry)
         return 0;
     for (const ExportSymbolInfo& existing : m_symbols) {
-        if (existing.id == entry->id && !IsKeptAsIs(existing))
+        if (existing.id == entry->id && !IsKeptAsIs(existing) &&
+            (rule == ONE_ENTRY_PER_ID || existing.period == entry->period))
             return 1;
     }
     if (entry->firstDate == 0.0)

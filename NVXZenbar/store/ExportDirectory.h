@@ -45,11 +45,17 @@ public:
     // Entries kept as they are (IsKeptAsIs) are never found by text, never removed and never
     // count as holding an id for AddSymbol.
     int FindSymbol(const char* symbol, int from = 0) const;
+    // Which entry already present makes AddSymbol add nothing.
+    enum AddRule {
+        ONE_ENTRY_PER_ID,              // any entry with the entry's id
+        ONE_ENTRY_PER_ID_AND_PERIOD,   // one with its id and its period: the daily and the weekly
+                                       // history of one instrument are two entries
+    };
     // Appends a copy of the entry; 1 when added or its id is already present, 0 when refused
     // (a MetaStock directory that is full). The entry itself receives what the directory gave
     // it: the start date as first date when it had none, and for format 4 its file number,
     // record offsets, in-XMASTER flag and record templates.
-    int AddSymbol(ExportSymbolInfo* entry);
+    int AddSymbol(ExportSymbolInfo* entry, AddRule rule = ONE_ENTRY_PER_ID);
     // Remove the first entry with that id / that exact symbol text; 1 when one was removed.
     int RemoveSymbolById(int id);
     int RemoveSymbol(const char* symbol);

@@ -60,15 +60,48 @@ std::string OrUnknown(const std::string& reason)
     return reason.empty() ? std::string("for a reason the store does not name") : reason;
 }
 
+enum EntryMatch {
+    SAME_HISTORY,   // an entry that takes the dragged entry's bars
+    SAME_ENTRY,     // the dragged entry itself, in the directory it was dragged from
+};
+
+// Index of the first entry of the directory that matches the dragged one, or -1. An entry holds
+// the history of one symbol text, exactly (abc is not ABC), and of one period: the daily and
+// the weekly entry of a symbol are two histories, and neither takes the other's bars. The
+// dragged entry itself also has its file number, as a folder may list one symbol twice.
+int FindEntry(const CExportDirectory& directory, const ExportSymbolInfo& dragged, EntryMatch match)
+{
+    const std::string symbol = SymbolText(dragged);
+    for (int at = directory.FindSymbol(symbol.c_str()); at >= 0; at = directory.FindSymbol(symbol.c_str(), at + 1)) {
+        const ExportSymbolInfo& entry = directory.m_symbols[(size_t)at];
+        if (entry.period == dragged.period && (match == SAME_HISTORY || entry.fileNumber == dragged.fileNumber))
+            return at;
+    }
+    return -1;
+}
+
 // A data file the run wrote in the target, and what it held before, so that it can be put
 // back when the target's master cannot be written.
 struct WrittenFile
 {
     std::string symbol;
+    ExportSymbolInfo sourceEntry;
+    std::string sourcePath;
     std::string path;
     bool existed = false;
     std::string bytes;
 };
+
+// Whether the run wrote the target's data file `path` as a copy of the source's data file
+// `sourcePath`.
+bool WroteCopyOf(const std::vector<WrittenFile>& written, const std::string& path, const std::string& sourcePath)
+{
+    const std::string target = filelib::PathInOneCase(path), source = filelib::PathInOneCase(sourcePath);
+    for (const WrittenFile& file : written)
+        if (filelib::PathInOneCase(file.path) == target && filelib::PathInOneCase(file.sourcePath) == source)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -103,7 +136,7 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         auto skip = [&](const std::string& reason) { outcome.skipped.push_back({symbol, reason}); };
 
         // The source's own entry names its data file (for MetaStock through its file number).
-        const int at = sourceDir.FindSymbol(symbol.c_str());
+        const int at = FindEntry(sourceDir, dragged, SAME_ENTRY);
         if (at < 0) {
             skip("it is no longer in the source directory");
             continue;
@@ -122,19 +155,34 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         }
 
         bool added = false;
-        if (targetDir.FindSymbol(symbol.c_str()) < 0) {
+        if (FindEntry(targetDir, dragged, SAME_HISTORY) < 0) {
             ExportSymbolInfo entry = dragged;
             entry.interval = target.interval;
             entry.firstDate = target.startDate;
             entry.lastDate = target.startDate;
+            // Outside MetaStock, whose new entry gets a file number no entry uses, the symbol text
+            // names the data file: the weekly entry of the symbol, or ABC beside abc, would lose
+            // its history to the new entry's. Only where the run wrote that file from this
+            // entry's own source file (the daily and the weekly entry of a symbol both dragged)
+            // do the entries share it, as they did in the source.
+            if (!IsMetaStockFormat(target.format)) {
+                const int holder = targetDir.EntriesNamingDataFilesOf({entry}).front();
+                CExportDataFile named;
+                named.MakeFileName(targetDir.m_directory, &entry, targetDir.m_format);
+                if (holder >= 0 && !WroteCopyOf(written, named.m_fileName, sourceFile.m_fileName)) {
+                    skip(std::string("a new entry would share the target's data file ") + named.m_fileName +
+                         " with " + EntryDescription(*targetDir.GetSymbol(holder)));
+                    continue;
+                }
+            }
             const int before = targetDir.GetSymbolCount();
-            if (!targetDir.AddSymbol(&entry)) {
+            if (!targetDir.AddSymbol(&entry, CExportDirectory::ONE_ENTRY_PER_ID_AND_PERIOD)) {
                 skip("the target does not take it: " + OrUnknown(targetDir.LastError()));
                 continue;
             }
             added = targetDir.GetSymbolCount() > before;
         }
-        const int k = targetDir.FindSymbol(symbol.c_str());
+        const int k = FindEntry(targetDir, dragged, SAME_HISTORY);
         if (k < 0) {
             skip("the target already holds its instrument (id " + std::to_string(dragged.id) +
                  ") under another symbol");
@@ -142,7 +190,7 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         }
         auto undoAdd = [&]() {
             if (added)
-                targetDir.RemoveSymbol(symbol.c_str());
+                targetDir.RemoveSymbolAt(k);
         };
 
         const ExportSymbolInfo targetEntry = *targetDir.GetSymbol(k);
@@ -156,6 +204,8 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         }
         WrittenFile file;
         file.symbol = symbol;
+        file.sourceEntry = sourceEntry;
+        file.sourcePath = sourceFile.m_fileName;
         file.path = targetFile.m_fileName;
         file.existed = FileExists(file.path.c_str());
         std::string readError;
@@ -216,12 +266,12 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
     // Only now that the target holds them on disk do the symbols leave the source: first from
     // its master, then their data files.
     std::vector<ExportSymbolInfo> leaving;
-    for (const std::string& symbol : outcome.copied) {
-        const int at = sourceDir.FindSymbol(symbol.c_str());
+    for (const WrittenFile& file : written) {
+        const int at = FindEntry(sourceDir, file.sourceEntry, SAME_ENTRY);
         if (at < 0)
-            continue;
+            continue;   // dragged twice, and gone already
         leaving.push_back(*sourceDir.GetSymbol(at));
-        sourceDir.RemoveSymbol(symbol.c_str());
+        sourceDir.RemoveSymbolAt(at);
     }
     if (!sourceDir.Save()) {
         outcome.unwrittenMasters.push_back(std::string("The master of the source ") + source.path +

@@ -1,8 +1,10 @@
 // Copy and move of symbols between two export directories, with their price history. The
 // target's history of a copied symbol is replaced by the source's; a move then removes the
 // symbol and its data file from the source (a data file that an entry staying in the source
-// names stays, with a remark). No window code: the copy/move dialog and the main
-// dialog call this and show its outcome.
+// names stays, with a remark). Entries of one symbol are told apart by their period: a move
+// removes the entry that was dragged, and its bars go only into the target's entry of that
+// period. No window code: the copy/move dialog and the main dialog call this and show its
+// outcome.
 //
 // Nothing is lost on the way: a symbol whose source history cannot be loaded is skipped (the
 // target keeps its own history), a symbol leaves the source only after the target took it

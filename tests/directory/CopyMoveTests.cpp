@@ -6,11 +6,13 @@
 
 #include "NVXZenbar/resource.h"
 #include "NVXZenbar/store/Dates.h"
+#include "NVXZenbar/store/ExportDataFile.h"
 #include "NVXZenbar/store/ExportDirectory.h"
 #include "NVXZenbar/store/FormatCodes.h"
 #include "NVXZenbar/symbols/CopyMoveSymbols.h"
 #include "NVXZenbar/ui/CopyMoveSymbolsDlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -220,15 +222,52 @@ TEST_F(CopyMoveTest, MoveLeavesInTheSourceWhatTheTargetDidNotTake)
     EXPECT_NE(std::string::npos, m_boxes.shown[0].text.find("did not give the ids of the target's symbols"));
 }
 
+// The entries of the directory's master, in master order.
+std::vector<ExportSymbolInfo> EntriesOf(const NVXZenbaroutInfo& record)
+{
+    CExportDirectory directory;
+    directory.Init(FORMAT_ASCII_COMMA);
+    EXPECT_TRUE(directory.Open(record.path, record.format, record.interval)) << directory.LastError();
+    directory.m_modified = 0;
+    return directory.m_symbols;
+}
+
+// The one entry of that text and period; fails the test when there is not exactly one.
+ExportSymbolInfo EntryOf(const NVXZenbaroutInfo& record, const std::string& symbol, int32_t period)
+{
+    std::vector<ExportSymbolInfo> found;
+    for (const ExportSymbolInfo& entry : EntriesOf(record))
+        if (symbol == entry.symbol && entry.period == period)
+            found.push_back(entry);
+    EXPECT_EQ(1u, found.size()) << symbol << " of period " << period;
+    return found.empty() ? ExportSymbolInfo() : found.front();
+}
+
+std::string BarsOfEntry(const NVXZenbaroutInfo& record, const ExportSymbolInfo& entry)
+{
+    CExportDataFile file;
+    EXPECT_TRUE(file.LoadBars(record.path, &entry, record.format)) << file.LastError();
+    return BarsText(file.m_bars);
+}
+
+// Symbol text, period and file number of each entry: what tells entries of one symbol apart.
+std::vector<std::string> EntryKeys(const std::vector<ExportSymbolInfo>& entries)
+{
+    std::vector<std::string> keys;
+    for (const ExportSymbolInfo& entry : entries)
+        keys.push_back(EntryDescription(entry) + " in file " + std::to_string(entry.fileNumber));
+    return keys;
+}
+
 // In an ASCII source the daily and the weekly entry of one symbol name one data file: a move of
 // the daily entry leaves the file, with its bars, to the weekly entry that stays, and a remark
-// names it; a move of both entries deletes it.
+// names it; a move of both entries deletes it, and in the target both share the file again.
 TEST_F(CopyMoveTest, AMoveLeavesTheDataFileThatAnEntryStayingInTheSourceNames)
 {
     const struct
     {
         const char* name;
-        std::vector<int32_t> moved;   // periods of the ALPHA entries dragged
+        std::vector<int32_t> moved;   // periods of the ALPHA entries dragged, as the target holds them after
         std::vector<std::string> left;
     } cases[] = {
         {"the daily entry", {PERIOD_DAILY}, {"ALPHA", "OTHER"}},
@@ -255,7 +294,13 @@ TEST_F(CopyMoveTest, AMoveLeavesTheDataFileThatAnEntryStayingInTheSourceNames)
 
         DialogRun run = Run({source, target}, 0, dragged, 1, IDC_COPYMOVE_MOVE);
         EXPECT_EQ(IDOK, run.run.result);
-        EXPECT_EQ((std::vector<std::string>{"ALPHA"}), ReadSymbols(target));
+        std::vector<int32_t> periods;
+        for (const ExportSymbolInfo& entry : EntriesOf(target)) {
+            EXPECT_STREQ("ALPHA", entry.symbol);
+            periods.push_back(entry.period);
+        }
+        EXPECT_EQ(c.moved, periods);
+        EXPECT_EQ(BarsText(MakeBars(kJan2, 12, 10.0f)), BarsOfEntry(target, EntriesOf(target).back()));
         EXPECT_EQ(c.left, ReadSymbols(source));
         if (c.left.size() > 1) {
             ExportSymbolInfo stays;
@@ -270,6 +315,204 @@ TEST_F(CopyMoveTest, AMoveLeavesTheDataFileThatAnEntryStayingInTheSourceNames)
             EXPECT_FALSE(PathExists(shared));
             EXPECT_TRUE(run.outcome.notes.empty()) << run.outcome.notes.front();
             EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+        }
+    }
+}
+
+// A daily and a weekly entry of one symbol, in either order (in MetaStock each with a data file
+// of its own, in ASCII sharing one): the entry dragged is the one whose bars go to the target
+// and, for a move, the one that leaves the source, with its data file when no entry that stays
+// names it. The other entry stays as it was.
+TEST_F(CopyMoveTest, OfTwoEntriesOfOneSymbolTheDraggedOneIsCopiedOrMoved)
+{
+    const struct
+    {
+        const char* name;
+        int format;
+        int32_t first;     // period of the ALPHA entry listed first; the other period follows it
+        int32_t dragged;
+        int button;
+    } cases[] = {
+        {"MetaStock, daily first, move of the weekly", FORMAT_METASTOCK, PERIOD_DAILY, PERIOD_WEEKLY, IDC_COPYMOVE_MOVE},
+        {"MetaStock, weekly first, move of the daily", FORMAT_METASTOCK, PERIOD_WEEKLY, PERIOD_DAILY, IDC_COPYMOVE_MOVE},
+        {"MetaStock, daily first, move of the daily", FORMAT_METASTOCK, PERIOD_DAILY, PERIOD_DAILY, IDC_COPYMOVE_MOVE},
+        {"MetaStock, weekly first, move of the weekly", FORMAT_METASTOCK, PERIOD_WEEKLY, PERIOD_WEEKLY, IDC_COPYMOVE_MOVE},
+        {"MetaStock, daily first, copy of the weekly", FORMAT_METASTOCK, PERIOD_DAILY, PERIOD_WEEKLY, IDC_COPYMOVE_COPY},
+        {"MetaStock, weekly first, copy of the daily", FORMAT_METASTOCK, PERIOD_WEEKLY, PERIOD_DAILY, IDC_COPYMOVE_COPY},
+        {"ASCII, daily first, move of the weekly", FORMAT_ASCII_COMMA, PERIOD_DAILY, PERIOD_WEEKLY, IDC_COPYMOVE_MOVE},
+        {"ASCII, weekly first, move of the daily", FORMAT_ASCII_COMMA, PERIOD_WEEKLY, PERIOD_DAILY, IDC_COPYMOVE_MOVE},
+        {"ASCII, daily first, move of the daily", FORMAT_ASCII_COMMA, PERIOD_DAILY, PERIOD_DAILY, IDC_COPYMOVE_MOVE},
+        {"ASCII, weekly first, move of the weekly", FORMAT_ASCII_COMMA, PERIOD_WEEKLY, PERIOD_WEEKLY, IDC_COPYMOVE_MOVE},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.shown.clear();
+        ++n;
+        const int32_t second = c.first == PERIOD_DAILY ? PERIOD_WEEKLY : PERIOD_DAILY;
+        const bool metaStock = c.format == FORMAT_METASTOCK;
+        // Weekly bars of their own where the weekly entry has a file of its own.
+        auto barsOf = [&](int32_t period) {
+            return metaStock && period == PERIOD_WEEKLY ? MakeBars(kJan2, 3, 40.0f) : MakeBars(kJan2, 12, 10.0f);
+        };
+        NVXZenbaroutInfo source;
+        if (metaStock) {
+            source = MakeDirectoryWithHistory(Folder("src" + std::to_string(n)), c.format,
+                {{"ALPHA", "Alpha Industries AG", 0, barsOf(c.first), c.first},
+                 {"ALPHA", "Alpha Industries AG", 0, barsOf(second), second},
+                 {"OTHER", "Stays behind", 0, MakeBars(kJan2, 4, 3.0f)}});
+        } else {
+            source = MakeDirectoryWithHistory(Folder("src" + std::to_string(n)), c.format,
+                {{"ALPHA", "Alpha Industries AG", 10001, barsOf(c.first), c.first},
+                 {"OTHER", "Stays behind", 99, MakeBars(kJan2, 4, 3.0f)}});
+            ListSecondEntry(source, "ALPHA", second);
+        }
+        const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst" + std::to_string(n)), FORMAT_ASCII_TAB, {});
+        const std::vector<ExportSymbolInfo> before = EntriesOf(source);
+        ASSERT_EQ(3u, before.size());
+        const auto sourceFiles = FolderFiles(source.path);
+        const ExportSymbolInfo moved = EntryOf(source, "ALPHA", c.dragged);
+        const ExportSymbolInfo stays = EntryOf(source, "ALPHA", c.dragged == PERIOD_DAILY ? PERIOD_WEEKLY : PERIOD_DAILY);
+        const std::string movedFile = DataFilePath(source, moved), staysFile = DataFilePath(source, stays);
+        const std::string staysBytes = ReadFileBytes(staysFile);
+        // As the main dialog hands it over: the lookup gives both entries the instrument's id.
+        ExportSymbolInfo dragged = moved;
+        dragged.id = 10001;
+
+        DialogRun run = Run({source, target}, 0, {dragged}, 1, c.button);
+        EXPECT_EQ(IDOK, run.run.result);
+        const std::vector<ExportSymbolInfo> copied = EntriesOf(target);
+        EXPECT_EQ(1u, copied.size());
+        if (!copied.empty()) {
+            EXPECT_EQ(c.dragged, copied[0].period);
+            EXPECT_EQ(BarsText(barsOf(c.dragged)), BarsOfEntry(target, copied[0]));
+            ExpectDatesOfBars(target, "ALPHA");
+        }
+
+        if (c.button == IDC_COPYMOVE_COPY) {
+            EXPECT_EQ(sourceFiles, FolderFiles(source.path));
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+            continue;
+        }
+        std::vector<ExportSymbolInfo> left = before;
+        left.erase(std::find_if(left.begin(), left.end(), [&](const ExportSymbolInfo& e) {
+            return e.period == c.dragged && std::strcmp(e.symbol, "ALPHA") == 0;
+        }));
+        EXPECT_EQ(EntryKeys(left), EntryKeys(EntriesOf(source)));
+        EXPECT_TRUE(staysBytes == ReadFileBytes(staysFile)) << "the data file of the entry that stays changed";
+        if (metaStock) {
+            EXPECT_FALSE(PathExists(movedFile));
+            EXPECT_TRUE(run.outcome.notes.empty()) << run.outcome.notes.front();
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+        } else {
+            const std::string note = "ALPHA: its data file in the source, " + movedFile + ", was kept, as " +
+                                     EntryDescription(stays) + " still names it";
+            EXPECT_EQ((std::vector<std::string>{note}), run.outcome.notes);
+        }
+    }
+}
+
+// The daily and the weekly entry of a MetaStock symbol, each with its own file, both moved into
+// an ASCII folder, where they would share one file: the daily entry goes, and the weekly one
+// stays in the source with its file, named, rather than writing its bars over the daily ones.
+TEST_F(CopyMoveTest, EntriesOfOneSymbolWithTwoFilesAreNotMergedIntoOneFile)
+{
+    const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("src"), FORMAT_METASTOCK,
+        {{"ALPHA", "Alpha Industries AG", 0, MakeBars(kJan2, 12, 10.0f)},
+         {"ALPHA", "Alpha Industries AG", 0, MakeBars(kJan2, 3, 40.0f), PERIOD_WEEKLY}});
+    const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst"), FORMAT_ASCII_TAB, {});
+    std::vector<ExportSymbolInfo> dragged = EntriesOf(source);
+    ASSERT_EQ(2u, dragged.size());
+    const ExportSymbolInfo weekly = dragged[1];
+    const std::string weeklyBytes = ReadFileBytes(DataFilePath(source, weekly));
+    for (ExportSymbolInfo& entry : dragged)
+        entry.id = 10001;
+
+    DialogRun run = Run({source, target}, 0, dragged, 1, IDC_COPYMOVE_MOVE);
+    EXPECT_EQ(IDOK, run.run.result);
+    const std::vector<ExportSymbolInfo> moved = EntriesOf(target);
+    ASSERT_EQ(1u, moved.size());
+    EXPECT_EQ(PERIOD_DAILY, moved[0].period);
+    EXPECT_EQ(BarsText(MakeBars(kJan2, 12, 10.0f)), BarsOfEntry(target, moved[0]));
+    EXPECT_EQ(EntryKeys({weekly}), EntryKeys(EntriesOf(source)));
+    EXPECT_TRUE(weeklyBytes == ReadFileBytes(DataFilePath(source, weekly))) << "the weekly entry's file changed";
+    EXPECT_FALSE(PathExists(std::string(source.path) + "f1.DAT"));
+    EXPECT_EQ((std::vector<std::string>{"1 symbol was not moved:\r\nALPHA: a new entry would share the target's data "
+                                        "file " + std::string(target.path) + "ALPHA.prn with the daily entry of ALPHA"}),
+              m_boxes.Texts());
+}
+
+// A daily entry copied onto a target that holds the symbol in another entry: the daily bars
+// never go into that entry's file. A MetaStock target gains a daily entry with a file of its
+// own where it has none; in an ASCII target the symbol text names the file, so a new entry would
+// share the other entry's (as ALPHA would alpha's), and the symbol is named as not copied.
+TEST_F(CopyMoveTest, ADailyEntryCopiedOntoATargetTakesNoOtherEntrysFile)
+{
+    const struct
+    {
+        const char* name;
+        int format;
+        const char* symbol;    // the target's entry listed first
+        int32_t period;
+        int id;
+        bool dailyToo;         // the target lists a daily entry of ALPHA after it
+        bool copied;
+    } cases[] = {
+        {"MetaStock target with the weekly entry", FORMAT_METASTOCK, "ALPHA", PERIOD_WEEKLY, 0, false, true},
+        {"MetaStock target with the monthly entry", FORMAT_METASTOCK, "ALPHA", PERIOD_MONTHLY, 0, false, true},
+        {"MetaStock target with the weekly entry before the daily", FORMAT_METASTOCK, "ALPHA", PERIOD_WEEKLY, 0, true, true},
+        {"ASCII target with the weekly entry", FORMAT_ASCII_TAB, "ALPHA", PERIOD_WEEKLY, 10001, false, false},
+        {"ASCII target with another symbol of that file name", FORMAT_ASCII_TAB, "alpha", PERIOD_DAILY, 10077, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_boxes.shown.clear();
+        ++n;
+        const NVXZenbaroutInfo source = MakeDirectoryWithHistory(Folder("src" + std::to_string(n)), FORMAT_ASCII_COMMA,
+            {{"ALPHA", "Alpha Industries AG", 10001, MakeBars(kJan2, 12, 10.0f)}});
+        std::vector<HistorySymbol> entries{{c.symbol, "Held by the target", c.id, MakeBars(kJan2 + 100, 3, 80.0f), c.period}};
+        if (c.dailyToo)
+            entries.push_back({"ALPHA", "Held by the target", 0, MakeBars(kJan2 + 200, 2, 90.0f)});
+        const NVXZenbaroutInfo target = MakeDirectoryWithHistory(Folder("dst" + std::to_string(n)), c.format, entries);
+        const std::vector<ExportSymbolInfo> before = EntriesOf(target);
+        ASSERT_FALSE(before.empty());
+        const ExportSymbolInfo other = before.front();
+        const std::string otherFile = DataFilePath(target, other);
+        const std::string otherBytes = ReadFileBytes(otherFile);
+        ASSERT_FALSE(otherBytes.empty());
+        const auto targetFiles = FolderFiles(target.path);
+
+        DialogRun run = Run({source, target}, 0, Entries(source, {{"ALPHA", 10001}}), 1, IDC_COPYMOVE_COPY);
+        EXPECT_EQ(IDOK, run.run.result);
+        EXPECT_TRUE(otherBytes == ReadFileBytes(otherFile)) << "the data file of the target's other entry changed";
+        const std::vector<ExportSymbolInfo> after = EntriesOf(target);
+        if (after.empty()) {
+            ADD_FAILURE() << "the target lists nothing";
+            continue;
+        }
+        EXPECT_EQ(EntryKeys({other}).front(), EntryKeys(after).front());
+        EXPECT_EQ(other.firstDate, after.front().firstDate);
+        EXPECT_EQ(other.lastDate, after.front().lastDate);
+        if (c.copied) {
+            EXPECT_EQ(2u, after.size());
+            if (after.size() != 2u)
+                continue;
+            EXPECT_EQ(PERIOD_DAILY, after[1].period);
+            EXPECT_NE(other.fileNumber, after[1].fileNumber);
+            if (c.dailyToo) {
+                EXPECT_EQ(EntryKeys(before).back(), EntryKeys(after).back());
+            }
+            EXPECT_EQ(BarsText(MakeBars(kJan2, 12, 10.0f)), BarsOfEntry(target, after[1]));
+            EXPECT_EQ(kJan2 - OLE_DATE_DAY_OFFSET, (int)after[1].firstDate);
+            EXPECT_EQ(kJan2 + 11 - OLE_DATE_DAY_OFFSET, (int)after[1].lastDate);
+            EXPECT_TRUE(m_boxes.shown.empty()) << m_boxes.Texts().front();
+        } else {
+            EXPECT_TRUE(targetFiles == FolderFiles(target.path)) << "the target's files changed";
+            EXPECT_EQ((std::vector<std::string>{"1 symbol was not copied:\r\nALPHA: a new entry would share the "
+                                                "target's data file " + std::string(target.path) + "ALPHA.prn with " +
+                                                EntryDescription(other)}),
+                      m_boxes.Texts());
         }
     }
 }

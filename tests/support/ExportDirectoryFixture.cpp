@@ -90,14 +90,17 @@ NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
             // A MetaStock master keeps no ids; distinct ones only let the table take each symbol.
             entry.id = symbol.id == 0 && format == FORMAT_METASTOCK ? ++next : symbol.id;
             entry.interval = interval;
+            entry.period = symbol.period;
+            const int before = directory.GetSymbolCount();
             EXPECT_TRUE(directory.AddSymbol(&entry)) << directory.LastError();
+            EXPECT_EQ(before + 1, directory.GetSymbolCount()) << symbol.symbol << ": one id listed twice";
             CExportDataFile file;
             file.LoadBars(directory.m_directory, &entry, format);
             file.m_bars = symbol.bars;
             for (PERIODE& bar : file.m_bars)
                 bar.changed = 1;
             EXPECT_TRUE(file.SaveBars(1)) << file.LastError();
-            ExportSymbolInfo* stored = directory.GetSymbol(directory.FindSymbol(symbol.symbol.c_str()));
+            ExportSymbolInfo* stored = directory.GetSymbol(directory.GetSymbolCount() - 1);
             if (!symbol.bars.empty()) {
                 stored->firstDate = symbol.bars.front().day - OLE_DATE_DAY_OFFSET;
                 stored->lastDate = symbol.bars.back().day - OLE_DATE_DAY_OFFSET;

@@ -34,10 +34,12 @@ struct HistorySymbol
     std::string name;
     int id;
     std::vector<PERIODE> bars;
+    int32_t period = PERIOD_DAILY;
 };
 
 // A new export directory in `folder` (created) holding the symbols with their bars; the
-// record that names it.
+// record that names it. In a MetaStock folder two symbols of one text (a daily and a weekly
+// entry) each get a file of their own; elsewhere one id is listed once (see ListSecondEntry).
 NVXZenbaroutInfo MakeDirectoryWithHistory(const std::string& folder, int format,
                                           const std::vector<HistorySymbol>& symbols,
                                           int16_t interval = 10);
