@@ -33,6 +33,14 @@ protected:
         ASSERT_EQ(dir.Open(folder.Path().c_str(), FORMAT_METASTOCK, 10), 1) << dir.LastError();
     }
     std::string Bytes(const char* name) const { return ReadFileBytes(folder.File(name)); }
+    // The smallest whole set: one MASTER symbol with its EMASTER record, one XMASTER symbol.
+    void WriteSetOfOneAndOne()
+    {
+        const std::vector<ForeignEntry> master = {Fe(1, "AAA", "Aaa", 20050103, 20050103)};
+        Write("MASTER", ForeignMasterFile(master, 1));
+        Write("EMASTER", ForeignEMasterFile(master, 1));
+        Write("XMASTER", ForeignXMasterFile({Fe(300, "XXX", "Xxx", 20050103, 20050103)}));
+    }
     void Write(const char* name, const std::string& bytes) const { WriteFileBytes(folder.File(name), bytes); }
     void SetReadOnly(const char* name, bool readOnly) const
     {
@@ -265,11 +273,7 @@ TEST_F(MasterSet, SaveThatCannotReplaceAFilePutsTheOthersBack)
     const char* blocked[] = {"EMASTER", "XMASTER"};
     for (const char* name : blocked) {
         SCOPED_TRACE(name);
-        const std::vector<ForeignEntry> master = {Fe(1, "AAA", "Aaa", 20050103, 20050103)};
-        const std::vector<ForeignEntry> xmaster = {Fe(300, "XXX", "Xxx", 20050103, 20050103)};
-        Write("MASTER", ForeignMasterFile(master, 1));
-        Write("EMASTER", ForeignEMasterFile(master, 1));
-        Write("XMASTER", ForeignXMasterFile(xmaster));
+        WriteSetOfOneAndOne();
         const std::string m0 = Bytes("MASTER"), e0 = Bytes("EMASTER"), x0 = Bytes("XMASTER");
         SetReadOnly(name, true);
         {
@@ -318,11 +322,7 @@ void LockAfterRename(filelib::ReplaceStep step, const char* path)
 // be written, the next save writes the set whole.
 TEST_F(MasterSet, SaveThatCannotPutAFileBackNamesTheFilesLeftOld)
 {
-    const std::vector<ForeignEntry> master = {Fe(1, "AAA", "Aaa", 20050103, 20050103)};
-    const std::vector<ForeignEntry> xmaster = {Fe(300, "XXX", "Xxx", 20050103, 20050103)};
-    Write("MASTER", ForeignMasterFile(master, 1));
-    Write("EMASTER", ForeignEMasterFile(master, 1));
-    Write("XMASTER", ForeignXMasterFile(xmaster));
+    WriteSetOfOneAndOne();
     const std::string m0 = Bytes("MASTER"), e0 = Bytes("EMASTER"), x0 = Bytes("XMASTER");
     SetReadOnly("EMASTER", true);
     {
