@@ -270,14 +270,13 @@ LRESULT CExpSymbolListCtrl::OnChar(WPARAM character, LPARAM)
     while (m_typedPosition < rows && GetSymbolIndex(m_typedPosition) >= 0 &&
            TypeAheadCompare(&EntryAt(m_typedPosition)) < 0)
         ++m_typedPosition;
-    const int focused = GetNextItem(-1, LVNI_FOCUSED);
-    SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (m_typedPosition < rows) {
+        SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         SetItemState(m_typedPosition, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         EnsureVisible(m_typedPosition, FALSE);
-    } else if (focused >= 0) {
+    } else {
         // The search went past the last row: none is selected, and the focus stays where it was.
-        SetItemState(focused, LVIS_FOCUSED, LVIS_FOCUSED);
+        SetItemState(-1, 0, LVIS_SELECTED);
     }
     KeepAFocusedRow();
     return 0;
