@@ -310,13 +310,14 @@ void CExpSymbolListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)
 {
     const NMLVCUSTOMDRAW* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(header);
     *result = CDRF_DODEFAULT;
+    // The control marks only a focused row; an empty list with the focus is framed by the mark
+    // once the control has drawn it. Any other paint is the control's alone.
     if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-        *result = CDRF_NOTIFYPOSTPAINT;
+        if (GetItemCount() == 0 && ::GetFocus() == m_hWnd && !(SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+            *result = CDRF_NOTIFYPOSTPAINT;
         return;
     }
-    // The control marks only a focused row; an empty list with the focus is framed by the mark.
-    if (draw->nmcd.dwDrawStage != CDDS_POSTPAINT || GetItemCount() != 0 || ::GetFocus() != m_hWnd ||
-        (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+    if (draw->nmcd.dwDrawStage != CDDS_POSTPAINT)
         return;
     RECT room;
     GetClientRect(&room);
