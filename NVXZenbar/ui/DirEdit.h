@@ -1,6 +1,6 @@
 // CDirEdit: a folder field with one picture button inside its right edge that opens the
-// shell's folder chooser on the folder the field names; the button is disabled with the field. Needs the picture and texts of
-// EditControls.rc in the program's resources.
+// shell's folder chooser on the folder the field names; the button is disabled with the field.
+// Needs the picture and texts of EditControls.rc in the program's resources.
 #pragma once
 
 #include "winlib/EditEx.h"

@@ -117,17 +117,18 @@ void CExpDirListCtrl::FitColumns()
     const int cellMargin = 2 * MarginUnit(*this) + 2;
     std::vector<int> wanted = least;
     const int rows = GetItemCount();
+    int beforeFolder = 0;
     if (rows > 0) {
         RECT row = {0, 0, 0, 0}, label = {0, 0, 0, 0};
         GetItemRect(0, &row, LVIR_BOUNDS);
         GetItemRect(0, &label, LVIR_LABEL);
-        const int before = std::max(0, static_cast<int>(label.left - row.left));
-        for (int r = 0; r < rows; ++r)
-            wanted[0] = std::max(wanted[0], before + TextWidth(*this, GetItemText(r, 0).c_str()) + cellMargin);
+        beforeFolder = std::max(0, static_cast<int>(label.left - row.left));
     }
-    for (size_t i = 1; i < wanted.size(); ++i)
-        for (int row = 0; row < rows; ++row)
-            wanted[i] = std::max(wanted[i], TextWidth(*this, GetItemText(row, static_cast<int>(i)).c_str()) + cellMargin);
+    for (size_t i = 0; i < wanted.size(); ++i)
+        for (int row = 0; row < rows; ++row) {
+            const int text = TextWidth(*this, GetItemText(row, static_cast<int>(i)).c_str());
+            wanted[i] = std::max(wanted[i], (i == 0 ? beforeFolder : 0) + text + cellMargin);
+        }
     m_fittedWidths = FitColumnWidths(least, wanted, ColumnRoom());
     for (size_t i = 0; i < m_fittedWidths.size(); ++i)
         SetColumnWidth(static_cast<int>(i), m_fittedWidths[i]);

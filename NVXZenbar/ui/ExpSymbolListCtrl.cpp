@@ -270,14 +270,13 @@ LRESULT CExpSymbolListCtrl::OnChar(WPARAM character, LPARAM)
     while (m_typedPosition < rows && GetSymbolIndex(m_typedPosition) >= 0 &&
            TypeAheadCompare(&EntryAt(m_typedPosition)) < 0)
         ++m_typedPosition;
-    const int focused = GetNextItem(-1, LVNI_FOCUSED);
-    SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     if (m_typedPosition < rows) {
+        SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         SetItemState(m_typedPosition, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         EnsureVisible(m_typedPosition, FALSE);
-    } else if (focused >= 0) {
+    } else {
         // The search went past the last row: none is selected, and the focus stays where it was.
-        SetItemState(focused, LVIS_FOCUSED, LVIS_FOCUSED);
+        SetItemState(-1, 0, LVIS_SELECTED);
     }
     KeepAFocusedRow();
     return 0;
@@ -311,13 +310,14 @@ void CExpSymbolListCtrl::OnCustomDraw(NMHDR* header, LRESULT* result)
 {
     const NMLVCUSTOMDRAW* draw = reinterpret_cast<const NMLVCUSTOMDRAW*>(header);
     *result = CDRF_DODEFAULT;
+    // The control marks only a focused row; an empty list with the focus is framed by the mark
+    // once the control has drawn it. Any other paint is the control's alone.
     if (draw->nmcd.dwDrawStage == CDDS_PREPAINT) {
-        *result = CDRF_NOTIFYPOSTPAINT;
+        if (GetItemCount() == 0 && ::GetFocus() == m_hWnd && !(SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+            *result = CDRF_NOTIFYPOSTPAINT;
         return;
     }
-    // The control marks only a focused row; an empty list with the focus is framed by the mark.
-    if (draw->nmcd.dwDrawStage != CDDS_POSTPAINT || GetItemCount() != 0 || ::GetFocus() != m_hWnd ||
-        (SendMessage(WM_QUERYUISTATE) & UISF_HIDEFOCUS))
+    if (draw->nmcd.dwDrawStage != CDDS_POSTPAINT)
         return;
     RECT room;
     GetClientRect(&room);

@@ -694,9 +694,12 @@ void CNVXZenbarDlg::OnMouseMove(UINT flags, POINT point)
             m_rcDirList = ChildRect(*this, m_DirList.m_hWnd);
             m_rcSymbolList.left = x + 2;
             // A moved list keeps pieces of the cells it showed at its former place and width:
-            // both are drawn anew with their headers, as after a resize.
-            for (HWND list : {m_DirList.m_hWnd, m_SymbolList.m_hWnd})
-                ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            // both are drawn anew with their headers, as after a resize. The pointer moving
+            // along the splitter moves neither, and nothing is drawn anew.
+            const RECT symbolsNow = ChildRect(*this, m_SymbolList.m_hWnd);
+            if (!EqualRect(&dirs, &m_rcDirList) || !EqualRect(&symbols, &symbolsNow))
+                for (HWND list : {m_DirList.m_hWnd, m_SymbolList.m_hWnd})
+                    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
         return;
     }

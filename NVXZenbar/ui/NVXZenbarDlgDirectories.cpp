@@ -230,14 +230,12 @@ void CNVXZenbarDlg::EditDirectory(size_t index)
     {
         const double startDate = m_ShownDir.m_startDate;
         const int16_t interval = m_ShownDir.m_interval;
-        const int32_t modified = m_ShownDir.m_modified;
         m_ShownDir.m_startDate = edited.startDate;
         m_ShownDir.m_interval = edited.interval;
         if (!m_ShownDir.Save())
         {
             m_ShownDir.m_startDate = startDate;
             m_ShownDir.m_interval = interval;
-            m_ShownDir.m_modified = modified;
             ShowProblem(winlib::FormatString("The changes to %s were not kept: its symbol list cannot be written: %s",
                                              edited.path, m_ShownDir.LastError().c_str()));
             return;

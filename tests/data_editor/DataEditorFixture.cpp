@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +16,7 @@
 #include "support/ClientStartEnvironment.h"
 #include "support/ExportDirectoryFixture.h"
 #include "support/NextDialogScript.h"
+#include "support/WindowPixels.h"
 #include "winlib/Dialog.h"
 
 namespace {
@@ -410,41 +410,6 @@ void PressKey(HWND list, UINT key)
     }
 }
 
-namespace {
-
-// The list's client area as 32-bit pixels, top row first.
-struct ClientPicture
-{
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    const uint32_t* pixels = nullptr;
-
-    ClientPicture(HDC like, int width, int height)
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        dc = CreateCompatibleDC(like);
-        bitmap = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        previous = SelectObject(dc, bitmap);
-        pixels = static_cast<const uint32_t*>(bits);
-    }
-    ~ClientPicture()
-    {
-        SelectObject(dc, previous);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-};
-
-}  // namespace
-
 ::testing::AssertionResult ScreenShowsWhatItPaints(HWND list)
 {
     // Paints that are due come first: only what stays wrong after them is what the user sees.
@@ -452,33 +417,27 @@ struct ClientPicture
     RECT client;
     GetClientRect(list, &client);
     const int width = client.right;
-    const int height = client.bottom;
-    HDC screen = GetDC(list);
-    ClientPicture shown(screen, width, height);
-    ClientPicture painted(screen, width, height);
-    BitBlt(shown.dc, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    ReleaseDC(list, screen);
-    SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(painted.dc), PRF_CLIENT | PRF_ERASEBKGND);
-    GdiFlush();
-    if (!shown.pixels || !painted.pixels)
-        return ::testing::AssertionFailure() << "no picture of the list";
     // The header is a window of its own, which the list does not paint.
     HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
     RECT headerRect = {};
     if (header)
         GetClientRect(header, &headerRect);
-    for (int y = headerRect.bottom; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if ((shown.pixels[y * width + x] & 0xFFFFFF) != (painted.pixels[y * width + x] & 0xFFFFFF))
-            {
-                LVHITTESTINFO hit = {};
-                hit.pt.x = 2;
-                hit.pt.y = y;
-                SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-                return ::testing::AssertionFailure() << "the screen shows at y " << y << " (row " << hit.iItem
-                                                     << ", '" << Cell(list, hit.iItem, 0)
-                                                     << "') another picture than the list paints there";
-            }
+    const std::vector<DWORD> shown = windowpixels::ClientPixels(list, headerRect.bottom, false);
+    const std::vector<DWORD> painted = windowpixels::ClientPixels(list, headerRect.bottom, true);
+    if (shown.empty() || shown.size() != painted.size())
+        return ::testing::AssertionFailure() << "no picture of the list";
+    for (size_t i = 0; i < shown.size(); ++i)
+        if ((shown[i] & 0xFFFFFF) != (painted[i] & 0xFFFFFF))
+        {
+            const int y = headerRect.bottom + static_cast<int>(i) / width;
+            LVHITTESTINFO hit = {};
+            hit.pt.x = 2;
+            hit.pt.y = y;
+            SendMessageA(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            return ::testing::AssertionFailure() << "the screen shows at y " << y << " (row " << hit.iItem
+                                                 << ", '" << Cell(list, hit.iItem, 0)
+                                                 << "') another picture than the list paints there";
+        }
     return ::testing::AssertionSuccess();
 }
 

@@ -161,16 +161,6 @@ TEST_F(MainDialogTest, AFormatFilterThatHidesTheShownDirectoryEmptiesTheSymbolLi
     }
 }
 
-// The rows of the list drawn as a drop target.
-std::vector<int> HighlightedRows(CListCtrl& list)
-{
-    std::vector<int> rows;
-    for (int row = 0; row < list.GetItemCount(); ++row)
-        if (list.GetItemState(row, LVIS_DROPHILITED))
-            rows.push_back(row);
-    return rows;
-}
-
 // Drags of the selected symbol over another directory that end where nothing is dropped (the
 // shown directory, below the rows, the symbol list itself, a button) leave the selection, the
 // symbols and the commands as they were, and no directory drawn as a drop target: the other
@@ -224,7 +214,7 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
             PumpInput(d);
             realmouse::Button(false);
             PumpInput(d);
-            after.push_back({state(), HighlightedRows(dialog.m_DirList)});
+            after.push_back({state(), RowsWith(dialog.m_DirList, LVIS_DROPHILITED)});
             dx += 10;
         }
         ClickAt(d, RowOnScreen(dialog.m_DirList, rowB, 20));

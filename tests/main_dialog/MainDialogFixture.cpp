@@ -115,6 +115,15 @@ void SelectOnly(CNVXZenbarDlg& dialog, int row)
     dialog.m_DirList.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+std::vector<int> RowsWith(CListCtrl& list, UINT state)
+{
+    std::vector<int> rows;
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        if (list.GetItemState(row, state))
+            rows.push_back(row);
+    return rows;
+}
+
 void MainDialogTest::SetUp()
 {
     m_folder.reset(new TestFolder("zelk-main-dialog-"));

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CListCtrl;
 class CNVXZenbarDlg;
 
 // The message boxes shown during a test; yes/no questions take the queued answers (no when
@@ -63,6 +64,8 @@ int RowOfPath(CNVXZenbarDlg& dialog, const char* path);
 int RowOfSymbol(CNVXZenbarDlg& dialog, const char* symbol);
 // Leaves only this directory-list row selected (and focused), as a click on it does.
 void SelectOnly(CNVXZenbarDlg& dialog, int row);
+// The rows of the list in this state (selected, focused, drawn as a drop target).
+std::vector<int> RowsWith(CListCtrl& list, UINT state);
 
 class MainDialogTest : public ::testing::Test
 {

@@ -540,16 +540,6 @@ TEST_F(MainDialogTest, EveryCommandIsEnabledOnceADirectoryAndASymbolAreSelected)
 
 // ---- the keyboard focus in the symbol list ---------------------------------------------------
 
-// The rows of the list that carry a state.
-std::vector<int> RowsWith(CListCtrl& list, UINT state)
-{
-    std::vector<int> rows;
-    for (int row = list.GetNextItem(-1, LVNI_ALL); row >= 0; row = list.GetNextItem(row, LVNI_ALL))
-        if (list.GetItemState(row, state))
-            rows.push_back(row);
-    return rows;
-}
-
 // Tabbed into with no row selected, the symbol list gives a row the focus, which it draws with
 // the focus mark; Down selects the row below it, and Space (typed text no name begins with)
 // takes the selection away but not the focus. Empty, the list draws the mark around itself.
