@@ -370,20 +370,41 @@ std::vector<int> CExportDirectory::EntriesNamingDataFilesOf(const std::vector<Ex
     std::vector<int> holders(removed.size(), -1);
     if (removed.empty())
         return holders;
-    CExportDataFile file;
-    std::unordered_map<std::string, int> named;
-    for (size_t i = 0; i < m_symbols.size(); ++i) {
-        if (file.MakeFileName(m_directory, &m_symbols[i], m_format))
-            named.emplace(filelib::PathInOneCase(file.m_fileName), (int)i);
-    }
+    const std::unordered_map<std::string, int> named = NamedDataFiles();
     for (size_t k = 0; k < removed.size(); ++k) {
-        if (!file.MakeFileName(m_directory, &removed[k], m_format))
-            continue;
-        const auto holder = named.find(filelib::PathInOneCase(file.m_fileName));
+        const auto holder = named.find(DataFileKey(removed[k]));
         if (holder != named.end())
             holders[k] = holder->second;
     }
     return holders;
+}
+
+namespace {
+
+// DataFileKey by way of a file object the caller keeps for many entries: one is large to make.
+std::string DataFileKeyOf(CExportDataFile& file, const char* folder, const ExportSymbolInfo& entry, int format)
+{
+    return file.MakeFileName(folder, &entry, format) ? filelib::PathInOneCase(file.m_fileName) : std::string();
+}
+
+}  // namespace
+
+std::string CExportDirectory::DataFileKey(const ExportSymbolInfo& entry) const
+{
+    CExportDataFile file;
+    return DataFileKeyOf(file, m_directory, entry, m_format);
+}
+
+std::unordered_map<std::string, int> CExportDirectory::NamedDataFiles() const
+{
+    std::unordered_map<std::string, int> named;
+    CExportDataFile file;
+    for (size_t i = 0; i < m_symbols.size(); ++i) {
+        std::string key = DataFileKeyOf(file, m_directory, m_symbols[i], m_format);
+        if (!key.empty())
+            named.emplace(std::move(key), (int)i);
+    }
+    return named;
 }
 
 std::string EntryDescription(const ExportSymbolInfo& entry)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "NVXZenbar/store/ExportSymbolInfo.h"
@@ -70,6 +71,12 @@ public:
     // names must stay: in an ASCII folder the daily and the weekly entry of one symbol name one
     // file. Names are compared in one letter case, as Windows compares them.
     std::vector<int> EntriesNamingDataFilesOf(const std::vector<ExportSymbolInfo>& removed) const;
+    // The data file an entry names in this directory, in one letter case (the key by which
+    // EntriesNamingDataFilesOf compares them); empty when it names none.
+    std::string DataFileKey(const ExportSymbolInfo& entry) const;
+    // The data files the table's entries name, by DataFileKey, each with the first entry that
+    // names it: for a caller that asks of many entries in turn.
+    std::unordered_map<std::string, int> NamedDataFiles() const;
 
     // Whether the master file exists; always true for format 17.
     bool MasterExists() const;

@@ -215,9 +215,11 @@ struct EMasterRecordFates {
 // stale one), its data file is there and its dates do not lie wholly outside that file's bars.
 // An EMASTER that names other symbols than MASTER for most of the file numbers the two share
 // is another set's: it gives nothing back. None comes back beside a whole MASTER: EMASTER
-// records of no MASTER symbol are then another set's, or garbage.
+// records of no MASTER symbol are then another set's, or garbage. A save judges the files
+// again, with the file numbers of the table's new entries (`newFileNumbers`), which the masters
+// on disk do not list yet, among the claims.
 EMasterRecordFates JudgeEMasterRecords(const char* folder, const MasterFile& master, const MasterFile& emaster,
-                                       const MasterFile& xmaster)
+                                       const MasterFile& xmaster, const std::vector<int>& newFileNumbers)
 {
     EMasterRecordFates f;
     const size_t count = emaster.Records();
@@ -263,11 +265,17 @@ EMasterRecordFates JudgeEMasterRecords(const char* folder, const MasterFile& mas
         return countLeft();
     }
 
-    // Who claims each file number: every MASTER record, every XMASTER record and every EMASTER
-    // record of no MASTER record (a paired one is its MASTER record's claim).
+    // Who claims each file number: every MASTER record, every XMASTER record, every EMASTER
+    // record of no MASTER record (a paired one is its MASTER record's claim) and every new entry:
+    // a new symbol may have been given the number of a record whose data file was missing, and
+    // that file is the new symbol's now.
     std::vector<int> claims(METASTOCK_MASTER_MAX_FILE_NUMBER + 1, 0);
     for (size_t i = 0; i < master.Records(); ++i)
         ++claims[master.Record(i)[0]];
+    for (int n : newFileNumbers) {
+        if (n >= 1 && n <= METASTOCK_MASTER_MAX_FILE_NUMBER)
+            ++claims[(size_t)n];
+    }
     for (size_t i = 0; i < xmaster.Records(); ++i) {
         const uint8_t* r = xmaster.Record(i);
         const int n = r[65] | (r[66] << 8);
@@ -562,7 +570,12 @@ bool PlanEMaster(const CExportDirectory& dir, const MasterFile& master, const Ma
                  const MasterFile& xmaster, const std::vector<SavedEntry>& saved, EMasterPlan& plan,
                  std::string& error)
 {
-    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster);
+    std::vector<int> newFileNumbers;
+    for (const SavedEntry& s : saved) {
+        if (s.isNew)
+            newFileNumbers.push_back(s.entry.fileNumber);
+    }
+    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster, newFileNumbers);
     const std::vector<int>& partner = fates.partner;
     // Each saved entry's record on disk, by way of its MASTER record.
     std::vector<int> onDisk(saved.size(), -1);
@@ -672,7 +685,7 @@ int LoadMetaStockMaster(CExportDirectory& dir)
     }
 
     double startDate = 0.0;
-    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster);
+    const EMasterRecordFates fates = JudgeEMasterRecords(dir.m_directory, master, emaster, xmaster, {});
     const std::vector<int>& partner = fates.partner;
     const size_t keptFromEMaster = fates.taken;
     // The room for every record at once: grown by doubling, the entries of a large folder

@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -130,6 +131,15 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         outcome.notes.push_back("The data server did not give the ids of the target's symbols: an instrument the "
                                 "target already holds under another symbol may have been added again.");
 
+    // Outside MetaStock, whose new entry gets a file number no entry uses, the symbol text names
+    // the data file. The target's files are named once, with the entries this run adds after
+    // them: named anew for every symbol, the files of a target of thousands would cost more than
+    // the copy.
+    const bool textNamesFile = !IsMetaStockFormat(target.format);
+    std::unordered_map<std::string, int> targetFiles;
+    if (textNamesFile)
+        targetFiles = targetDir.NamedDataFiles();
+
     std::vector<WrittenFile> written;
     for (const ExportSymbolInfo& dragged : symbols) {
         const std::string symbol = SymbolText(dragged);
@@ -155,23 +165,24 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
         }
 
         bool added = false;
+        std::string fileKey;   // of an entry added, where the symbol text names its data file
         if (FindEntry(targetDir, dragged, SAME_HISTORY) < 0) {
             ExportSymbolInfo entry = dragged;
             entry.interval = target.interval;
             entry.firstDate = target.startDate;
             entry.lastDate = target.startDate;
-            // Outside MetaStock, whose new entry gets a file number no entry uses, the symbol text
-            // names the data file: the weekly entry of the symbol, or ABC beside abc, would lose
-            // its history to the new entry's. Only where the run wrote that file from this
-            // entry's own source file (the daily and the weekly entry of a symbol both dragged)
-            // do the entries share it, as they did in the source.
-            if (!IsMetaStockFormat(target.format)) {
-                const int holder = targetDir.EntriesNamingDataFilesOf({entry}).front();
+            // Where the symbol text names the data file, the weekly entry of the symbol, or ABC
+            // beside abc, would lose its history to the new entry's. Only where the run wrote that
+            // file from this entry's own source file (the daily and the weekly entry of a symbol
+            // both dragged) do the entries share it, as they did in the source.
+            if (textNamesFile) {
+                fileKey = targetDir.DataFileKey(entry);
+                const auto holder = targetFiles.find(fileKey);
                 CExportDataFile named;
                 named.MakeFileName(targetDir.m_directory, &entry, targetDir.m_format);
-                if (holder >= 0 && !WroteCopyOf(written, named.m_fileName, sourceFile.m_fileName)) {
+                if (holder != targetFiles.end() && !WroteCopyOf(written, named.m_fileName, sourceFile.m_fileName)) {
                     skip(std::string("a new entry would share the target's data file ") + named.m_fileName +
-                         " with " + EntryDescription(*targetDir.GetSymbol(holder)));
+                         " with " + EntryDescription(*targetDir.GetSymbol(holder->second)));
                     continue;
                 }
             }
@@ -181,6 +192,8 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
                 continue;
             }
             added = targetDir.GetSymbolCount() > before;
+            if (added && !fileKey.empty())
+                targetFiles.emplace(fileKey, before);
         }
         const int k = FindEntry(targetDir, dragged, SAME_HISTORY);
         if (k < 0) {
@@ -189,8 +202,13 @@ CopyMoveOutcome CopyOrMoveSymbols(const NVXZenbaroutInfo& source, const std::vec
             continue;
         }
         auto undoAdd = [&]() {
-            if (added)
-                targetDir.RemoveSymbolAt(k);
+            if (!added)
+                return;
+            // The entry added last names its file only when no entry before it did.
+            const auto named = targetFiles.find(fileKey);
+            if (named != targetFiles.end() && named->second == k)
+                targetFiles.erase(named);
+            targetDir.RemoveSymbolAt(k);
         };
 
         const ExportSymbolInfo targetEntry = *targetDir.GetSymbol(k);

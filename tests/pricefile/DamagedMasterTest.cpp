@@ -657,6 +657,49 @@ TEST_F(DamagedMaster, CutMasterTakesBackOnlySoundRecordsOfTheirOwnFiles)
     }
 }
 
+// A lost symbol whose data file is gone is not taken back, and its file number is free: a
+// symbol added before the save may get it, and its bars make a data file of that number. The
+// record left out is still EMASTER's damage at the save, as the open said, and stays in the
+// copy kept aside; the file belongs to the new symbol alone.
+TEST_F(DamagedMaster, RecordLeftOutStaysInTheCopyWhenANewSymbolTakesItsFileNumber)
+{
+    std::vector<ForeignEntry> all;
+    for (int n = 1; n <= 4; ++n)
+        all.push_back(MakeForeignEntry(n, ("S" + std::to_string(n)).c_str(), ("Name " + std::to_string(n)).c_str(),
+                                       20040105, 20050301, 7));
+    const std::string emaster = ForeignEMasterFile(all, 4);
+    const std::string cut = ForeignMasterFile(all, 4).substr(0, 3 * 53);
+    Write("MASTER", cut);
+    Write("EMASTER", emaster);
+    WriteDataFiles({all[0], all[1], all[2]}, MsDate(2005, 1, 3));
+
+    {
+        CExportDirectory dir;
+        OpenWritingNothing(dir);
+        const std::string note = dir.LastError();
+        EXPECT_NE(note.find("record 4 \"S4\" (no data file f4.DAT)"), std::string::npos) << note;
+        EXPECT_NE(note.find("the next save keeps it as \"" + folder.File("EMASTER.damaged") + "\""), std::string::npos)
+            << note;
+        ASSERT_EQ(dir.m_symbols.size(), 3u);
+        ExportSymbolInfo added = Entry("NEW", 99, "New symbol", Ole(2005, 1, 3), Ole(2005, 1, 3));
+        ASSERT_EQ(dir.AddSymbol(&added), 1);
+        ASSERT_EQ(added.fileNumber, 4);
+        // Its bars, as an update writes them, within the dates record 4 gives.
+        WriteDataFiles({Fe(4, "NEW", "New symbol")}, MsDate(2005, 1, 3));
+        ASSERT_EQ(dir.Save(), 1) << dir.LastError();
+    }
+    EXPECT_TRUE(Bytes("MASTER.damaged") == cut);
+    EXPECT_TRUE(Bytes("EMASTER.damaged") == emaster) << "the record left out went without a copy";
+    ExpectEMasterFollowsMaster("MASTER", "EMASTER");
+
+    CExportDirectory again;
+    OpenWritingNothing(again);
+    EXPECT_TRUE(again.LastError().empty()) << again.LastError();
+    ASSERT_EQ(again.m_symbols.size(), 4u);
+    EXPECT_STREQ(again.m_symbols[3].symbol, "NEW");
+    EXPECT_EQ(again.m_symbols[3].fileNumber, 4);
+}
+
 // A master shorter than its header (an empty MASTER, one cut inside its header, an EMASTER cut
 // inside its header) beside a whole partner is a cut master with no records: the folder opens,
 // names it and lists every symbol the partner holds, and the save keeps it aside and writes it
