@@ -385,6 +385,11 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         // Left for a start with the rights to it, or for when the other program lets go.
         report.failedPath = SwapRecordPath(programFolder);
         return RecoveryResult::RecordFailed;
+    case SwapRecordState::NotPlain:
+        // What it would tell cannot be known; left for the user to remove.
+        report.failedPath = SwapRecordPath(programFolder);
+        report.failedNotPlain = true;
+        return RecoveryResult::RecordFailed;
     case SwapRecordState::Incomplete:
     case SwapRecordState::Damaged:
     case SwapRecordState::Read:
@@ -396,8 +401,10 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
     SwapRecord copy;
     std::vector<RecordedFile> recordFiles, copyFiles;
     const bool recordNames = recordState == SwapRecordState::Read && FilesOf(programFolder, record, recordFiles);
-    const bool copyNames =
-        ReadSwapNames(programFolder, copy) == SwapRecordState::Read && FilesOf(programFolder, copy, copyFiles);
+    const SwapRecordState copyState = ReadSwapNames(programFolder, copy);
+    if (copyState == SwapRecordState::NotPlain)
+        recovery.NotUsed(SwapNamesPath(programFolder));
+    const bool copyNames = copyState == SwapRecordState::Read && FilesOf(programFolder, copy, copyFiles);
     if (recordNames && (!copyNames || SameEntries(recordFiles, copyFiles)))
         return RecoverByTheRecord(recovery, recordFiles, record.phase);
     if (recordNames || copyNames)

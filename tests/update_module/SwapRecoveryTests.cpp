@@ -465,6 +465,83 @@ TEST(SwapRecoveryTest, EntryThatIsNoPlainFileWhereAFileMustGoKeepsTheRecordForTh
     EXPECT_EQ(ReadFileBytes(outside.File("outside.exe")), "a program outside the folder");
 }
 
+TEST(SwapRecoveryTest, RecordOrItsCopyThatIsNoPlainFileIsNeitherTrustedNorRemoved)
+{
+    TestFolder outside("recoutside");
+    const std::string replacing = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY);
+    struct Case
+    {
+        const char* what;
+        const char* entry;  // "zelkupd.swp" or "zelkupd.swn"
+        bool link;          // a Unix link to the file outside; else a folder
+        std::string other;  // the record or the copy beside it; empty: none
+        FolderSnapshot files;
+        RecoveryResult result;
+        FolderSnapshot after;  // besides the entry
+        bool named;            // among the entries left as they are
+    };
+    const Case cases[] = {
+        {"a link at the copy, no record", "zelkupd.swn", true, "", ALL_OLD, RecoveryResult::Nothing, ALL_OLD, false},
+        {"a link at the copy beside a sound record", "zelkupd.swn", true, replacing, UNFINISHED, RecoveryResult::Done,
+         ALL_NEW, true},
+        {"a folder at the copy beside a sound record", "zelkupd.swn", false, replacing, UNFINISHED,
+         RecoveryResult::Done, ALL_NEW, true},
+        // What the record tells cannot be known: nothing is touched, and the record's place is named.
+        {"a link at the record beside its copy", "zelkupd.swp", true, RUN_NAMES, UNFINISHED,
+         RecoveryResult::RecordFailed, With(UNFINISHED, {{"zelkupd.swn", RUN_NAMES}}), false},
+        {"a folder at the record beside its copy", "zelkupd.swp", false, RUN_NAMES, UNFINISHED,
+         RecoveryResult::RecordFailed, With(UNFINISHED, {{"zelkupd.swn", RUN_NAMES}}), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(outside.File("outside.txt"), "a file outside the folder");
+        TestFolder folder("recownplain");
+        MakeFiles(folder, c.files);
+        const bool atRecord = std::string(c.entry) == "zelkupd.swp";
+        if (!c.other.empty())
+            WriteFileBytes(atRecord ? SwapNamesPath(folder.Path()) : SwapRecordPath(folder.Path()), c.other);
+        std::unique_ptr<UnixFileLink> link;
+        if (c.link)
+        {
+            link = std::make_unique<UnixFileLink>(outside.File("outside.txt"), folder.File(c.entry));
+            ASSERT_TRUE(link->Made());
+        }
+        else
+            CreateDirectoryA(folder.File(c.entry).c_str(), nullptr);
+
+        RecoveryReport report;
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, report), c.result);
+        if (c.result == RecoveryResult::RecordFailed)
+        {
+            EXPECT_EQ(report.failedPath, folder.File(c.entry));
+            EXPECT_TRUE(report.failedNotPlain);
+        }
+        EXPECT_EQ(report.notUsed, c.named ? std::vector<std::string>{folder.File(c.entry)} : std::vector<std::string>());
+        FolderSnapshot after = c.after;
+        after[std::string(c.entry) + (c.link ? "" : "\\")] = c.link ? "a file outside the folder" : "<folder>";
+        EXPECT_EQ(SnapshotFolder(folder.Path()), after);
+        EXPECT_EQ(SnapshotFolder(outside.Path()), (FolderSnapshot{{"outside.txt", "a file outside the folder"}}));
+        link.reset();
+        RemoveDirectoryA(folder.File(c.entry).c_str());
+    }
+}
+
+TEST(SwapRecoveryTest, AnEmptyProgramFolderIsTheCurrentFolder)
+{
+    TestFolder folder("reccurrent");
+    MakeFiles(folder, UNFINISHED);
+    PlaceRecord(folder, RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY), RUN_NAMES);
+    char current[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, current), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    RecoveryReport report;
+    const RecoveryResult result = RecoverInterruptedSwap("", nullptr, report);
+    SetCurrentDirectoryA(current);
+    EXPECT_EQ(result, RecoveryResult::Done);
+    EXPECT_EQ(SnapshotFolder(folder.Path()), ALL_NEW);
+}
+
 TEST(SwapRecoveryTest, WhatTheRecordAloneDidNotDecideIsToldInOneMessage)
 {
     const std::string folder = "C:\\Zelk\\";
