@@ -330,8 +330,8 @@ RecoveryResult RecoverByTheRecord(Recovery& recovery, const std::vector<Recorded
     return result;
 }
 
-// The record's files, when every name is one a list could give. A run records at least one
-// name: a record without any lost them.
+// The record's files, when every name is one a list could give, and given once. A run records
+// at least one name: a record without any lost them.
 bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::vector<RecordedFile>& files)
 {
     if (record.entries.empty())
@@ -342,6 +342,9 @@ bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::ve
         recorded.existed = entry.existed;
         if (!CheckListedName(programFolder, entry.name, recorded.file) || IsModuleOwnFile(recorded.file))
             return false;
+        for (const RecordedFile& earlier : files)
+            if (SameCompressedCopy(earlier.file, recorded.file))
+                return false;
         files.push_back(recorded);
     }
     return true;

@@ -9,14 +9,14 @@
 // at those names (a folder, a link) is left as it is and named; at the record's own name it
 // stops the recovery. Files of other names are never looked at, whatever their endings.
 //
-// A record that cannot be read, whose names differ from those of its copy, or whose phase does
-// not fit the files the folder holds (disk damage or a power cut, never a kill), is not
-// trusted: the folder is brought to one version by the temporary files of the names that the
-// record or its copy still tells. A new file ("<name>.updnew") left means the swap had not
-// finished: every previous file ("<name>.updold") goes back and the new files go. Previous
-// files alone mean every new file is in place: they go. When neither the record nor its copy
-// tells the names (a damaged record of an earlier version), nothing is touched, and the files
-// that look like an update's are named.
+// A record that cannot be read, that names a file twice, whose names differ from those of its
+// copy, or whose phase does not fit the files the folder holds (disk damage or a power cut,
+// never a kill), is not trusted: the folder is brought to one version by the temporary files
+// of the names that the record or its copy still tells. A new file ("<name>.updnew") left
+// means the swap had not finished: every previous file ("<name>.updold") goes back and the new
+// files go. Previous files alone mean every new file is in place: they go. When neither the
+// record nor its copy tells the names (a damaged record of an earlier version), nothing is
+// touched, and the files that look like an update's are named.
 #pragma once
 
 #include "Update/NVXUpdate/ProgramFileSwap.h"

@@ -73,7 +73,7 @@ private:
 bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile& file)
 {
     for (const PlannedFile& planned : files)
-        if (_stricmp(planned.file.source.c_str(), file.source.c_str()) == 0)
+        if (SameCompressedCopy(planned.file, file))
             return true;
     return false;
 }

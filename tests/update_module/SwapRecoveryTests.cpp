@@ -291,6 +291,8 @@ TEST(SwapRecoveryTest, DamagedRecordThatTellsNoNamesTouchesNothingAndNamesWhatLo
         std::vector<std::string> leftAlone;
     };
     const std::vector<std::string> unfinished = {"NVXZenbar.dll.updnew", "sub\\table.bin.updold", "zelk.exe.updold"};
+    const std::vector<SwapRecordEntry> twice = {{"zelk.exe", false}, {"zelk.exe", true}};
+    const std::vector<SwapRecordEntry> twoCases = {{"ZELK.EXE", false}, {"zelk.exe", true}};
     const Case cases[] = {
         // An earlier version of the module wrote no copy.
         {"a record without a copy, cut", replacing.substr(0, 30), "", UNFINISHED, RecoveryResult::NamesUnknown,
@@ -307,6 +309,13 @@ TEST(SwapRecoveryTest, DamagedRecordThatTellsNoNamesTouchesNothingAndNamesWhatLo
          RecordBytes(SwapPhase::Preparing, {{"..\\x", true}}), UNFINISHED, RecoveryResult::NamesUnknown, unfinished},
         {"a record without a copy, cut, nothing that looks like an update's", replacing.substr(0, 30), "", ALL_OLD,
          RecoveryResult::Done, {}},
+        // A run records no name twice, in no letter case: which entry would tell what became of
+        // the file?
+        {"a record and its copy naming the client twice", RecordBytes(SwapPhase::RollingBack, twice),
+         RecordBytes(SwapPhase::Preparing, twice), {{"zelk.exe", "new client"}, {"zelk.exe.updold", "old client"}},
+         RecoveryResult::NamesUnknown, {"zelk.exe.updold"}},
+        {"a record and its copy naming the client in two letter cases", RecordBytes(SwapPhase::RollingBack, twoCases),
+         RecordBytes(SwapPhase::Preparing, twoCases), {{"zelk.exe", "old client"}}, RecoveryResult::Done, {}},
     };
     for (const Case& c : cases)
     {
