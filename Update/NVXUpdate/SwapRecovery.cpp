@@ -49,6 +49,13 @@ struct Recovery
         report.failedPath = path;
         report.failedNotPlain = true;
     }
+    // A temporary file found as `entry` goes, tried as often as a busy destination; one that
+    // stays is named.
+    void Remove(const std::string& path, FolderEntry entry)
+    {
+        if (IsPlain(entry) && !DeleteWhenFree(path, pause))
+            report.notDeleted.push_back(path);
+    }
 };
 
 // The states of the files; the temporary names that hold something the module may not use are
@@ -92,14 +99,14 @@ bool PutPreviousBack(Recovery& recovery, const std::string& previous, const std:
     return moved;
 }
 
-void RemoveTemporaryFiles(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
+// The compressed copies and the new files go.
+void RemoveTemporaryFiles(Recovery& recovery, const std::vector<RecordedFile>& files,
+                          const std::vector<FileState>& states)
 {
     for (size_t i = 0; i < files.size(); ++i)
     {
-        if (IsPlain(states[i].compressed))
-            DeleteFileA(files[i].file.source.c_str());
-        if (IsPlain(states[i].newFile))
-            DeleteFileA(NewFileOf(files[i].file.destination).c_str());
+        recovery.Remove(files[i].file.source, states[i].compressed);
+        recovery.Remove(NewFileOf(files[i].file.destination), states[i].newFile);
     }
 }
 
@@ -130,10 +137,9 @@ bool Finish(Recovery& recovery, const std::vector<RecordedFile>& files, const st
     for (const RecordedFile& recorded : files)
     {
         std::string previous = PreviousFileOf(recorded.file.destination);
-        if (ExamineEntry(recovery.folder, previous) == FolderEntry::PlainFile)
-            DeleteFileA(previous.c_str());
+        recovery.Remove(previous, ExamineEntry(recovery.folder, previous));
     }
-    RemoveTemporaryFiles(files, states);
+    RemoveTemporaryFiles(recovery, files, states);
     return true;
 }
 
@@ -162,7 +168,7 @@ bool Undo(Recovery& recovery, const std::vector<RecordedFile>& files, const std:
             }
         }
     }
-    RemoveTemporaryFiles(files, states);
+    RemoveTemporaryFiles(recovery, files, states);
     return true;
 }
 
@@ -241,7 +247,6 @@ bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<File
 RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<RecordedFile>& files,
                                   const std::vector<FileState>& states)
 {
-    RecoveryReport& report = recovery.report;
     bool anyNewFile = false, anyPrevious = false;
     for (const FileState& state : states)
     {
@@ -256,12 +261,6 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
             const std::string& destination = files[i].file.destination;
             if (IsPlain(states[i].previous) && !PutPreviousBack(recovery, PreviousFileOf(destination), destination))
                 return RecoveryResult::Failed;
-        }
-        for (size_t i = 0; i < files.size(); ++i)
-        {
-            std::string newFile = NewFileOf(files[i].file.destination);
-            if (IsPlain(states[i].newFile) && !DeleteWhenFree(newFile, recovery.pause))
-                report.notDeleted.push_back(newFile);
         }
         result = RecoveryResult::PreviousFilesBack;
     }
@@ -281,19 +280,15 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
             }
             else if (states[i].destination == FolderEntry::NotPlain)
                 recovery.NotUsed(destination);
-            else if (!DeleteWhenFree(previous, recovery.pause))
-                report.notDeleted.push_back(previous);
+            else
+                recovery.Remove(previous, states[i].previous);
         }
         result = RecoveryResult::NewFilesKept;
     }
-    for (size_t i = 0; i < files.size(); ++i)
-    {
-        if (IsPlain(states[i].compressed) && !DeleteWhenFree(files[i].file.source, recovery.pause))
-            report.notDeleted.push_back(files[i].file.source);
-    }
+    RemoveTemporaryFiles(recovery, files, states);
     if (!RemoveSwapRecord(recovery.folder))
     {
-        report.failedPath = SwapRecordPath(recovery.folder);
+        recovery.report.failedPath = SwapRecordPath(recovery.folder);
         return RecoveryResult::RecordFailed;
     }
     return result;

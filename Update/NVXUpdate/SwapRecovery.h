@@ -2,7 +2,7 @@
 // of the module or of the runner: a swap that had begun to put new files in place is finished
 // (every new file was complete before the first one moved), a run that was still preparing or
 // was putting the previous files back is undone. Afterwards the swap record and the run's
-// temporary files are gone.
+// temporary files are gone; one that stays busy is named.
 //
 // Only the temporary files (TemporaryFilesOf) of the names the record holds are the run's, and
 // only plain files of the program folder (FolderEntry.h) are moved or deleted: anything else
@@ -44,7 +44,7 @@ struct RecoveryReport
     std::string failedPath;
     // Failed or RecordFailed because `failedPath` is no plain file of the folder.
     bool failedNotPlain = false;
-    // Temporary files that a recovery by the folder could not delete.
+    // Temporary files that could not be deleted.
     std::vector<std::string> notDeleted;
     // Entries at the temporary names of the record's files, or at the name of its copy, that
     // are no plain files of the folder: never used, left as they are.

@@ -628,9 +628,10 @@ TEST(SwapRecoveryTest, BusyDestinationKeepsTheRecordForTheNextStart)
     EXPECT_EQ(SnapshotFolder(folder.Path()), (FolderSnapshot{{"zelk.exe", "new client"}}));
 }
 
-TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCannotDelete)
+TEST(SwapRecoveryTest, RecoveryWaitsForBusyFilesAndNamesTheOnesItCannotDelete)
 {
-    const std::string cut = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY).substr(0, 30);
+    const std::string replacing = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY);
+    const std::string cut = replacing.substr(0, 30);
     // Every new file in place; the library's previous file is the only copy left.
     FolderSnapshot libraryOnlyPrevious = ALL_IN_PLACE;
     libraryOnlyPrevious.erase("NVXZenbar.dll");
@@ -643,6 +644,7 @@ TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCann
         RecoveryResult result;
         FolderSnapshot after;   // once the file is no longer held
         bool heldIsNotDeleted;  // named among the files that could not be deleted
+        std::string record;     // empty: cut, so that the folder decides
     };
     const Case cases[] = {
         {"previous files alone: a busy one is deleted once free", ALL_IN_PLACE, "zelk.exe.updold", true,
@@ -660,13 +662,23 @@ TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCann
          "zelk.ex_", true, RecoveryResult::Done, ALL_OLD, false},
         {"a compressed copy that stays busy is named", With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_",
          false, RecoveryResult::Done, With(ALL_OLD, {{"zelk.ex_", "compressed"}}), true},
+        // A sound record decides, and its files are waited for and named alike.
+        {"a sound record, preparing: a busy compressed copy is deleted once free",
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_", true, RecoveryResult::Done, ALL_OLD, false, RUN_NAMES},
+        {"a sound record, preparing: a compressed copy that stays busy is named",
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_", false, RecoveryResult::Done,
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), true, RUN_NAMES},
+        {"a sound record, replacing: a busy previous file is deleted once free", ALL_IN_PLACE, "zelk.exe.updold", true,
+         RecoveryResult::Done, ALL_NEW, false, replacing},
+        {"a sound record, replacing: a previous file that stays busy is named", ALL_IN_PLACE, "zelk.exe.updold", false,
+         RecoveryResult::Done, With(ALL_NEW, {{"zelk.exe.updold", "old client"}}), true, replacing},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestFolder folder("recbusy");
         MakeFiles(folder, c.files);
-        PlaceRecord(folder, cut, RUN_NAMES);
+        PlaceRecord(folder, c.record.empty() ? cut : c.record, RUN_NAMES);
         HANDLE held = CreateFileA(folder.File(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
