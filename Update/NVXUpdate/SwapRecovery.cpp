@@ -32,6 +32,15 @@ bool IsPlain(FolderEntry entry)
     return entry == FolderEntry::PlainFile;
 }
 
+// Whether a plain file stands at that place of any of the files.
+bool AnyPlain(const std::vector<FileState>& states, FolderEntry FileState::*place)
+{
+    for (const FileState& state : states)
+        if (IsPlain(state.*place))
+            return true;
+    return false;
+}
+
 // One recovery: the folder, the pause between attempts on a busy file, and what it reports.
 struct Recovery
 {
@@ -179,9 +188,7 @@ bool Undo(Recovery& recovery, const std::vector<RecordedFile>& files, const std:
 // (in the record's order) beyond it.
 bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
 {
-    bool anyWaiting = false;
-    for (const FileState& state : states)
-        anyWaiting = anyWaiting || IsPlain(state.newFile);
+    const bool anyWaiting = AnyPlain(states, &FileState::newFile);
     bool previousBefore = false;
     for (size_t i = 0; i < files.size(); ++i)
     {
@@ -206,9 +213,7 @@ bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vecto
 // are not, the phase (or the record) was damaged, and acting on it would mix the versions.
 bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<FileState>& states, SwapPhase phase)
 {
-    bool anyNewFile = false;
-    for (const FileState& state : states)
-        anyNewFile = anyNewFile || IsPlain(state.newFile);
+    const bool anyNewFile = AnyPlain(states, &FileState::newFile);
     for (size_t i = 0; i < files.size(); ++i)
     {
         const bool destination = IsPlain(states[i].destination);
@@ -247,14 +252,8 @@ bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<File
 RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<RecordedFile>& files,
                                   const std::vector<FileState>& states)
 {
-    bool anyNewFile = false, anyPrevious = false;
-    for (const FileState& state : states)
-    {
-        anyNewFile = anyNewFile || IsPlain(state.newFile);
-        anyPrevious = anyPrevious || IsPlain(state.previous);
-    }
     RecoveryResult result = RecoveryResult::Done;
-    if (anyNewFile)
+    if (AnyPlain(states, &FileState::newFile))
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -264,7 +263,7 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
         }
         result = RecoveryResult::PreviousFilesBack;
     }
-    else if (anyPrevious)
+    else if (AnyPlain(states, &FileState::previous))
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
