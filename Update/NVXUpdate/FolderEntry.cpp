@@ -75,8 +75,10 @@ FolderEntry ExamineEntry(const std::string& programFolder, const std::string& pa
     // The entry's folder, by its final path, lies inside the program folder's (which may itself
     // be reached through a link): a subfolder that is a link out of it is not the program
     // folder's.
-    std::string programFinal = FinalFolderPath(orCurrent(programFolder));
-    std::string folderFinal = FinalFolderPath(folder);
+    const std::string program = orCurrent(programFolder);
+    const std::string programFinal = FinalFolderPath(program);
+    // Most entries lie in the program folder itself.
+    const std::string folderFinal = folder == program ? programFinal : FinalFolderPath(folder);
     if (programFinal.empty() || folderFinal.empty() || !IsSameOrBelow(folderFinal, programFinal))
         return FolderEntry::NotPlain;
 
