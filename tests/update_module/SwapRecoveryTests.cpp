@@ -511,13 +511,7 @@ TEST(SwapRecoveryTest, RecordOrItsCopyThatIsNoPlainFileIsNeitherTrustedNorRemove
         if (!c.other.empty())
             WriteFileBytes(atRecord ? SwapNamesPath(folder.Path()) : SwapRecordPath(folder.Path()), c.other);
         std::unique_ptr<UnixFileLink> link;
-        if (c.link)
-        {
-            link = std::make_unique<UnixFileLink>(outside.File("outside.txt"), folder.File(c.entry));
-            ASSERT_TRUE(link->Made());
-        }
-        else
-            CreateDirectoryA(folder.File(c.entry).c_str(), nullptr);
+        ASSERT_TRUE(PlaceEntryThatIsNoPlainFile(folder.File(c.entry), c.link, outside.File("outside.txt"), link));
 
         RecoveryReport report;
         EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, report), c.result);

@@ -189,15 +189,10 @@ TEST_F(UpdateRunTest, EntryOfTheListsNamesOrOfTheRecordThatIsNoPlainFileStopsThe
     {
         SCOPED_TRACE(c.what);
         WriteFileBytes(outside.File("outside.exe"), "a program outside the folder");
-        std::unique_ptr<UnixFileLink> link;
         if (c.link)
-        {
             DeleteFileA(m_folder.File(c.entry).c_str());
-            link = std::make_unique<UnixFileLink>(outside.File("outside.exe"), m_folder.File(c.entry));
-            ASSERT_TRUE(link->Made());
-        }
-        else
-            CreateDirectoryA(m_folder.File(c.entry).c_str(), nullptr);
+        std::unique_ptr<UnixFileLink> link;
+        ASSERT_TRUE(PlaceEntryThatIsNoPlainFile(m_folder.File(c.entry), c.link, outside.File("outside.exe"), link));
         const FolderSnapshot before = SnapshotFolder(m_folder.Path());
         const size_t asked = m_server.RequestLines().size();
         CTestView view;
