@@ -297,31 +297,21 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
 RecoveryResult RecoverByTheRecord(Recovery& recovery, const std::vector<RecordedFile>& files, SwapPhase phase)
 {
     const std::vector<FileState> states = StatesOf(recovery, files);
-    RecoveryResult result = RecoveryResult::Done;
-    if (phase == SwapPhase::Replacing && !NewVersionComplete(files, states))
-    {
-        // Only the previous version can be whole.
-        if (!FolderAgrees(files, states, SwapPhase::RollingBack))
-            return RecoverByTheFolder(recovery, files, states);
-        if (!Undo(recovery, files, states, SwapPhase::RollingBack))
-            return RecoveryResult::Failed;
-        result = RecoveryResult::SwapUndone;
-    }
-    else
-    {
-        if (!FolderAgrees(files, states, phase))
-            return RecoverByTheFolder(recovery, files, states);
-        bool recovered =
-            phase == SwapPhase::Replacing ? Finish(recovery, files, states) : Undo(recovery, files, states, phase);
-        if (!recovered)
-            return RecoveryResult::Failed;
-    }
+    // A swap whose new version is not whole any more can only go back to the previous one.
+    const SwapPhase acted =
+        phase == SwapPhase::Replacing && !NewVersionComplete(files, states) ? SwapPhase::RollingBack : phase;
+    if (!FolderAgrees(files, states, acted))
+        return RecoverByTheFolder(recovery, files, states);
+    const bool recovered =
+        acted == SwapPhase::Replacing ? Finish(recovery, files, states) : Undo(recovery, files, states, acted);
+    if (!recovered)
+        return RecoveryResult::Failed;
     if (!RemoveSwapRecord(recovery.folder))
     {
         recovery.report.failedPath = SwapRecordPath(recovery.folder);
         return RecoveryResult::RecordFailed;
     }
-    return result;
+    return acted == phase ? RecoveryResult::Done : RecoveryResult::SwapUndone;
 }
 
 // The record's files, when every name is one a list could give, and given once. A run records
