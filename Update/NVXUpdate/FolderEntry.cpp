@@ -65,19 +65,20 @@ bool IsSameOrBelow(const std::string& path, const std::string& folder)
 
 FolderEntry ExamineEntry(const std::string& programFolder, const std::string& path)
 {
-    size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos)
-        return FolderEntry::NotPlain;
-    std::string folder = path.substr(0, slash + 1);
+    // An empty folder is the current folder, as for the names of the list (a path without a
+    // folder lies there).
+    auto orCurrent = [](const std::string& folder) { return folder.empty() ? std::string(".\\") : folder; };
+    std::string folder = orCurrent(path.substr(0, path.find_last_of('\\') + 1));
     if (GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES &&
         (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
         return FolderEntry::Absent;
     // The entry's folder, by its final path, lies inside the program folder's (which may itself
     // be reached through a link): a subfolder that is a link out of it is not the program
     // folder's.
-    // An empty program folder is the current folder, as for the names of the list.
-    std::string programFinal = FinalFolderPath(programFolder.empty() ? ".\\" : programFolder);
-    std::string folderFinal = FinalFolderPath(folder);
+    const std::string program = orCurrent(programFolder);
+    const std::string programFinal = FinalFolderPath(program);
+    // Most entries lie in the program folder itself.
+    const std::string folderFinal = folder == program ? programFinal : FinalFolderPath(folder);
     if (programFinal.empty() || folderFinal.empty() || !IsSameOrBelow(folderFinal, programFinal))
         return FolderEntry::NotPlain;
 

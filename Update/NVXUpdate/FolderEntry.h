@@ -14,6 +14,7 @@ enum class FolderEntry
     NotPlain,   // anything else: the module leaves it as it is
 };
 
-// `path` lies below `programFolder` (ending with a backslash). A path whose folder does not
-// exist is Absent: nothing can be there, nor be made there.
+// `path` lies below `programFolder` (ending with a backslash; empty for the current folder, in
+// which a path without a folder lies). A path whose folder does not exist is Absent: nothing
+// can be there, nor be made there.
 FolderEntry ExamineEntry(const std::string& programFolder, const std::string& path);

@@ -27,6 +27,29 @@ std::string LongPath(const std::string& path)
     return length > 0 && length < sizeof(full) ? std::string(full, length) : path;
 }
 
+// Whether two paths name the same file, also where one of them is a short (8.3) spelling.
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    return _stricmp(a.c_str(), b.c_str()) == 0 || _stricmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
+}
+
+// Whether a path is named as a new or a previous file, and the destination it stands beside.
+bool IsNewFileName(const std::string& path)
+{
+    return EndsWith(path, NEW_FILE_SUFFIX);
+}
+
+bool IsPreviousFileName(const std::string& path)
+{
+    return EndsWith(path, PREVIOUS_FILE_SUFFIX);
+}
+
+std::string DestinationOf(const std::string& newOrPreviousFile)
+{
+    // Both suffixes have the same length.
+    return newOrPreviousFile.substr(0, newOrPreviousFile.size() - strlen(NEW_FILE_SUFFIX));
+}
+
 // Whether `path`, below the program folder, is the new or previous file of a name that a list
 // may give.
 bool IsTemporaryFileOfListableName(const std::string& programFolder, const std::string& path)
@@ -67,11 +90,6 @@ void FindTemporaryFilesBelow(const std::string& programFolder, const std::string
 
 }  // namespace
 
-bool IsSameFile(const std::string& a, const std::string& b)
-{
-    return _stricmp(a.c_str(), b.c_str()) == 0 || _stricmp(LongPath(a).c_str(), LongPath(b).c_str()) == 0;
-}
-
 std::vector<std::string> FindModuleTemporaryFiles(const std::string& programFolder)
 {
     std::vector<std::string> found;
@@ -94,25 +112,9 @@ std::string PreviousFileOf(const std::string& destination)
     return destination + PREVIOUS_FILE_SUFFIX;
 }
 
-bool IsNewFileName(const std::string& path)
-{
-    return EndsWith(path, NEW_FILE_SUFFIX);
-}
-
-bool IsPreviousFileName(const std::string& path)
-{
-    return EndsWith(path, PREVIOUS_FILE_SUFFIX);
-}
-
-std::string DestinationOf(const std::string& newOrPreviousFile)
-{
-    // Both suffixes have the same length.
-    return newOrPreviousFile.substr(0, newOrPreviousFile.size() - strlen(NEW_FILE_SUFFIX));
-}
-
 bool IsModuleOwnFile(const ListedFile& file)
 {
-    if (EndsWith(file.destination, NEW_FILE_SUFFIX) || EndsWith(file.destination, PREVIOUS_FILE_SUFFIX))
+    if (IsNewFileName(file.destination) || IsPreviousFileName(file.destination))
         return true;
     // The destination is the program folder followed by the listed name.
     std::string folder = file.destination.substr(0, file.destination.size() - file.name.size());

@@ -15,13 +15,6 @@ extern const char* const SWAP_NAMES_NAME;
 // The expanded new file beside a destination, and the previous file while it is replaced.
 std::string NewFileOf(const std::string& destination);
 std::string PreviousFileOf(const std::string& destination);
-// Whether a path is named as a new or a previous file, and the destination it stands beside.
-bool IsNewFileName(const std::string& path);
-bool IsPreviousFileName(const std::string& path);
-std::string DestinationOf(const std::string& newOrPreviousFile);
-
-// Whether two paths name the same file, also where one of them is a short (8.3) spelling.
-bool IsSameFile(const std::string& a, const std::string& b);
 
 // The temporary files of one listed file: its compressed copy, its new file and its previous
 // file. The module makes, moves and deletes temporary files only of the names of the list it

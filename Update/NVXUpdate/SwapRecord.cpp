@@ -1,5 +1,6 @@
 #include "Update/NVXUpdate/SwapRecord.h"
 
+#include "Update/NVXUpdate/FolderEntry.h"
 #include "Update/NVXUpdate/ModuleFiles.h"
 
 #include <windows.h>
@@ -57,12 +58,22 @@ bool WriteRecordImage(const std::string& path, const SwapRecord& record)
     return written;
 }
 
-SwapRecordState ReadRecordImage(const std::string& path, SwapRecord& record)
+SwapRecordState ReadRecordImage(const std::string& programFolder, const std::string& path, SwapRecord& record)
 {
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD openError = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (openError == ERROR_FILE_NOT_FOUND)
+        return SwapRecordState::Missing;
+    // What a link leads to, or what a folder of that name holds, is no record of this folder's.
+    if (ExamineEntry(programFolder, path) == FolderEntry::NotPlain)
+    {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        return SwapRecordState::NotPlain;
+    }
     if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_NOT_FOUND ? SwapRecordState::Missing : SwapRecordState::Unopened;
+        return SwapRecordState::Unopened;
     SWAPRECORDHEADER header = {};
     DWORD read = 0;
     LARGE_INTEGER size = {};
@@ -98,8 +109,19 @@ SwapRecordState ReadRecordImage(const std::string& path, SwapRecord& record)
     return SwapRecordState::Read;
 }
 
-bool RemoveFile(const std::string& path)
+// True when no plain file is left at the path; a folder or a link there is left as it is (under
+// Wine a delete of a link deletes its target).
+bool RemoveFile(const std::string& programFolder, const std::string& path)
 {
+    switch (ExamineEntry(programFolder, path))
+    {
+    case FolderEntry::Absent:
+        return true;
+    case FolderEntry::NotPlain:
+        return false;
+    case FolderEntry::PlainFile:
+        break;
+    }
     return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
@@ -129,7 +151,7 @@ bool WriteSwapNames(const std::string& programFolder, const SwapRecord& record)
 
 SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record)
 {
-    return ReadRecordImage(SwapRecordPath(programFolder), record);
+    return ReadRecordImage(programFolder, SwapRecordPath(programFolder), record);
 }
 
 bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record)
@@ -146,15 +168,15 @@ bool WriteSwapPhase(const std::string& programFolder, const SwapRecord& record)
 
 SwapRecordState ReadSwapNames(const std::string& programFolder, SwapRecord& record)
 {
-    SwapRecordState state = ReadRecordImage(SwapNamesPath(programFolder), record);
+    SwapRecordState state = ReadRecordImage(programFolder, SwapNamesPath(programFolder), record);
     record.phase = SwapPhase::Preparing;
     return state;
 }
 
 bool RemoveSwapRecord(const std::string& programFolder)
 {
-    if (!RemoveFile(SwapRecordPath(programFolder)))
+    if (!RemoveFile(programFolder, SwapRecordPath(programFolder)))
         return false;
-    RemoveFile(SwapNamesPath(programFolder));
+    RemoveFile(programFolder, SwapNamesPath(programFolder));
     return true;
 }

@@ -69,11 +69,12 @@ enum class SwapRecordState
     Incomplete,  // its header was never written (a kill while it was written) or is gone
     Damaged,     // a header, but it or the rest does not fit the record's form
     Read,
+    NotPlain,    // a folder or a link stands at its name (FolderEntry.h): it is never read nor removed
 };
 SwapRecordState ReadSwapRecord(const std::string& programFolder, SwapRecord& record);
 // Reads the second copy; its phase is that of a new record.
 SwapRecordState ReadSwapNames(const std::string& programFolder, SwapRecord& record);
 
-// Removes the record, then its copy. True when the record is gone afterwards (a copy without
-// its record is only removed at the next start).
+// Removes the record, then its copy, where each is a plain file of the folder. True when the
+// record is gone afterwards (a copy without its record is only removed at the next start).
 bool RemoveSwapRecord(const std::string& programFolder);

@@ -32,6 +32,15 @@ bool IsPlain(FolderEntry entry)
     return entry == FolderEntry::PlainFile;
 }
 
+// Whether a plain file stands at that place of any of the files.
+bool AnyPlain(const std::vector<FileState>& states, FolderEntry FileState::*place)
+{
+    for (const FileState& state : states)
+        if (IsPlain(state.*place))
+            return true;
+    return false;
+}
+
 // One recovery: the folder, the pause between attempts on a busy file, and what it reports.
 struct Recovery
 {
@@ -48,6 +57,13 @@ struct Recovery
     {
         report.failedPath = path;
         report.failedNotPlain = true;
+    }
+    // A temporary file found as `entry` goes, tried as often as a busy destination; one that
+    // stays is named.
+    void Remove(const std::string& path, FolderEntry entry)
+    {
+        if (IsPlain(entry) && !DeleteWhenFree(path, pause))
+            report.notDeleted.push_back(path);
     }
 };
 
@@ -92,14 +108,14 @@ bool PutPreviousBack(Recovery& recovery, const std::string& previous, const std:
     return moved;
 }
 
-void RemoveTemporaryFiles(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
+// The compressed copies and the new files go.
+void RemoveTemporaryFiles(Recovery& recovery, const std::vector<RecordedFile>& files,
+                          const std::vector<FileState>& states)
 {
     for (size_t i = 0; i < files.size(); ++i)
     {
-        if (IsPlain(states[i].compressed))
-            DeleteFileA(files[i].file.source.c_str());
-        if (IsPlain(states[i].newFile))
-            DeleteFileA(NewFileOf(files[i].file.destination).c_str());
+        recovery.Remove(files[i].file.source, states[i].compressed);
+        recovery.Remove(NewFileOf(files[i].file.destination), states[i].newFile);
     }
 }
 
@@ -130,10 +146,9 @@ bool Finish(Recovery& recovery, const std::vector<RecordedFile>& files, const st
     for (const RecordedFile& recorded : files)
     {
         std::string previous = PreviousFileOf(recorded.file.destination);
-        if (ExamineEntry(recovery.folder, previous) == FolderEntry::PlainFile)
-            DeleteFileA(previous.c_str());
+        recovery.Remove(previous, ExamineEntry(recovery.folder, previous));
     }
-    RemoveTemporaryFiles(files, states);
+    RemoveTemporaryFiles(recovery, files, states);
     return true;
 }
 
@@ -162,7 +177,7 @@ bool Undo(Recovery& recovery, const std::vector<RecordedFile>& files, const std:
             }
         }
     }
-    RemoveTemporaryFiles(files, states);
+    RemoveTemporaryFiles(recovery, files, states);
     return true;
 }
 
@@ -173,9 +188,7 @@ bool Undo(Recovery& recovery, const std::vector<RecordedFile>& files, const std:
 // (in the record's order) beyond it.
 bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vector<FileState>& states)
 {
-    bool anyWaiting = false;
-    for (const FileState& state : states)
-        anyWaiting = anyWaiting || IsPlain(state.newFile);
+    const bool anyWaiting = AnyPlain(states, &FileState::newFile);
     bool previousBefore = false;
     for (size_t i = 0; i < files.size(); ++i)
     {
@@ -200,9 +213,7 @@ bool NewVersionComplete(const std::vector<RecordedFile>& files, const std::vecto
 // are not, the phase (or the record) was damaged, and acting on it would mix the versions.
 bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<FileState>& states, SwapPhase phase)
 {
-    bool anyNewFile = false;
-    for (const FileState& state : states)
-        anyNewFile = anyNewFile || IsPlain(state.newFile);
+    const bool anyNewFile = AnyPlain(states, &FileState::newFile);
     for (size_t i = 0; i < files.size(); ++i)
     {
         const bool destination = IsPlain(states[i].destination);
@@ -241,15 +252,8 @@ bool FolderAgrees(const std::vector<RecordedFile>& files, const std::vector<File
 RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<RecordedFile>& files,
                                   const std::vector<FileState>& states)
 {
-    RecoveryReport& report = recovery.report;
-    bool anyNewFile = false, anyPrevious = false;
-    for (const FileState& state : states)
-    {
-        anyNewFile = anyNewFile || IsPlain(state.newFile);
-        anyPrevious = anyPrevious || IsPlain(state.previous);
-    }
     RecoveryResult result = RecoveryResult::Done;
-    if (anyNewFile)
+    if (AnyPlain(states, &FileState::newFile))
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -257,15 +261,9 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
             if (IsPlain(states[i].previous) && !PutPreviousBack(recovery, PreviousFileOf(destination), destination))
                 return RecoveryResult::Failed;
         }
-        for (size_t i = 0; i < files.size(); ++i)
-        {
-            std::string newFile = NewFileOf(files[i].file.destination);
-            if (IsPlain(states[i].newFile) && !DeleteWhenFree(newFile, recovery.pause))
-                report.notDeleted.push_back(newFile);
-        }
         result = RecoveryResult::PreviousFilesBack;
     }
-    else if (anyPrevious)
+    else if (AnyPlain(states, &FileState::previous))
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -281,19 +279,15 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
             }
             else if (states[i].destination == FolderEntry::NotPlain)
                 recovery.NotUsed(destination);
-            else if (!DeleteWhenFree(previous, recovery.pause))
-                report.notDeleted.push_back(previous);
+            else
+                recovery.Remove(previous, states[i].previous);
         }
         result = RecoveryResult::NewFilesKept;
     }
-    for (size_t i = 0; i < files.size(); ++i)
-    {
-        if (IsPlain(states[i].compressed) && !DeleteWhenFree(files[i].file.source, recovery.pause))
-            report.notDeleted.push_back(files[i].file.source);
-    }
+    RemoveTemporaryFiles(recovery, files, states);
     if (!RemoveSwapRecord(recovery.folder))
     {
-        report.failedPath = SwapRecordPath(recovery.folder);
+        recovery.report.failedPath = SwapRecordPath(recovery.folder);
         return RecoveryResult::RecordFailed;
     }
     return result;
@@ -303,35 +297,25 @@ RecoveryResult RecoverByTheFolder(Recovery& recovery, const std::vector<Recorded
 RecoveryResult RecoverByTheRecord(Recovery& recovery, const std::vector<RecordedFile>& files, SwapPhase phase)
 {
     const std::vector<FileState> states = StatesOf(recovery, files);
-    RecoveryResult result = RecoveryResult::Done;
-    if (phase == SwapPhase::Replacing && !NewVersionComplete(files, states))
-    {
-        // Only the previous version can be whole.
-        if (!FolderAgrees(files, states, SwapPhase::RollingBack))
-            return RecoverByTheFolder(recovery, files, states);
-        if (!Undo(recovery, files, states, SwapPhase::RollingBack))
-            return RecoveryResult::Failed;
-        result = RecoveryResult::SwapUndone;
-    }
-    else
-    {
-        if (!FolderAgrees(files, states, phase))
-            return RecoverByTheFolder(recovery, files, states);
-        bool recovered =
-            phase == SwapPhase::Replacing ? Finish(recovery, files, states) : Undo(recovery, files, states, phase);
-        if (!recovered)
-            return RecoveryResult::Failed;
-    }
+    // A swap whose new version is not whole any more can only go back to the previous one.
+    const SwapPhase acted =
+        phase == SwapPhase::Replacing && !NewVersionComplete(files, states) ? SwapPhase::RollingBack : phase;
+    if (!FolderAgrees(files, states, acted))
+        return RecoverByTheFolder(recovery, files, states);
+    const bool recovered =
+        acted == SwapPhase::Replacing ? Finish(recovery, files, states) : Undo(recovery, files, states, acted);
+    if (!recovered)
+        return RecoveryResult::Failed;
     if (!RemoveSwapRecord(recovery.folder))
     {
         recovery.report.failedPath = SwapRecordPath(recovery.folder);
         return RecoveryResult::RecordFailed;
     }
-    return result;
+    return acted == phase ? RecoveryResult::Done : RecoveryResult::SwapUndone;
 }
 
-// The record's files, when every name is one a list could give. A run records at least one
-// name: a record without any lost them.
+// The record's files, when every name is one a list could give, and given once. A run records
+// at least one name: a record without any lost them.
 bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::vector<RecordedFile>& files)
 {
     if (record.entries.empty())
@@ -342,6 +326,9 @@ bool FilesOf(const std::string& programFolder, const SwapRecord& record, std::ve
         recorded.existed = entry.existed;
         if (!CheckListedName(programFolder, entry.name, recorded.file) || IsModuleOwnFile(recorded.file))
             return false;
+        for (const RecordedFile& earlier : files)
+            if (SameCompressedCopy(earlier.file, recorded.file))
+                return false;
         files.push_back(recorded);
     }
     return true;
@@ -385,6 +372,11 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
         // Left for a start with the rights to it, or for when the other program lets go.
         report.failedPath = SwapRecordPath(programFolder);
         return RecoveryResult::RecordFailed;
+    case SwapRecordState::NotPlain:
+        // What it would tell cannot be known; left for the user to remove.
+        report.failedPath = SwapRecordPath(programFolder);
+        report.failedNotPlain = true;
+        return RecoveryResult::RecordFailed;
     case SwapRecordState::Incomplete:
     case SwapRecordState::Damaged:
     case SwapRecordState::Read:
@@ -396,8 +388,10 @@ RecoveryResult RecoverInterruptedSwap(const std::string& programFolder, const Re
     SwapRecord copy;
     std::vector<RecordedFile> recordFiles, copyFiles;
     const bool recordNames = recordState == SwapRecordState::Read && FilesOf(programFolder, record, recordFiles);
-    const bool copyNames =
-        ReadSwapNames(programFolder, copy) == SwapRecordState::Read && FilesOf(programFolder, copy, copyFiles);
+    const SwapRecordState copyState = ReadSwapNames(programFolder, copy);
+    if (copyState == SwapRecordState::NotPlain)
+        recovery.NotUsed(SwapNamesPath(programFolder));
+    const bool copyNames = copyState == SwapRecordState::Read && FilesOf(programFolder, copy, copyFiles);
     if (recordNames && (!copyNames || SameEntries(recordFiles, copyFiles)))
         return RecoverByTheRecord(recovery, recordFiles, record.phase);
     if (recordNames || copyNames)

@@ -2,21 +2,21 @@
 // of the module or of the runner: a swap that had begun to put new files in place is finished
 // (every new file was complete before the first one moved), a run that was still preparing or
 // was putting the previous files back is undone. Afterwards the swap record and the run's
-// temporary files are gone.
+// temporary files are gone; one that stays busy is named.
 //
 // Only the temporary files (TemporaryFilesOf) of the names the record holds are the run's, and
 // only plain files of the program folder (FolderEntry.h) are moved or deleted: anything else
-// at those names (a folder, a link) is left as it is and named. Files of other names are
-// never looked at, whatever their endings.
+// at those names (a folder, a link) is left as it is and named; at the record's own name it
+// stops the recovery. Files of other names are never looked at, whatever their endings.
 //
-// A record that cannot be read, whose names differ from those of its copy, or whose phase does
-// not fit the files the folder holds (disk damage or a power cut, never a kill), is not
-// trusted: the folder is brought to one version by the temporary files of the names that the
-// record or its copy still tells. A new file ("<name>.updnew") left means the swap had not
-// finished: every previous file ("<name>.updold") goes back and the new files go. Previous
-// files alone mean every new file is in place: they go. When neither the record nor its copy
-// tells the names (a damaged record of an earlier version), nothing is touched, and the files
-// that look like an update's are named.
+// A record that cannot be read, that names a file twice, whose names differ from those of its
+// copy, or whose phase does not fit the files the folder holds (disk damage or a power cut,
+// never a kill), is not trusted: the folder is brought to one version by the temporary files
+// of the names that the record or its copy still tells. A new file ("<name>.updnew") left
+// means the swap had not finished: every previous file ("<name>.updold") goes back and the new
+// files go. Previous files alone mean every new file is in place: they go. When neither the
+// record nor its copy tells the names (a damaged record of an earlier version), nothing is
+// touched, and the files that look like an update's are named.
 #pragma once
 
 #include "Update/NVXUpdate/ProgramFileSwap.h"
@@ -42,12 +42,12 @@ struct RecoveryReport
 {
     // Failed: the file that could not be put in place; RecordFailed: the record itself.
     std::string failedPath;
-    // Failed because `failedPath` is no plain file of the folder.
+    // Failed or RecordFailed because `failedPath` is no plain file of the folder.
     bool failedNotPlain = false;
-    // Temporary files that a recovery by the folder could not delete.
+    // Temporary files that could not be deleted.
     std::vector<std::string> notDeleted;
-    // Entries at the temporary names of the record's files that are no plain files of the
-    // folder: never used, left as they are.
+    // Entries at the temporary names of the record's files, or at the name of its copy, that
+    // are no plain files of the folder: never used, left as they are.
     std::vector<std::string> notUsed;
     // NamesUnknown: the files named like an update's temporary files, left as they are.
     std::vector<std::string> leftAlone;

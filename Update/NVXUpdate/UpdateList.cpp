@@ -109,3 +109,8 @@ bool CheckListedName(const std::string& programFolder, const std::string& name, 
     file = checked;
     return true;
 }
+
+bool SameCompressedCopy(const ListedFile& a, const ListedFile& b)
+{
+    return _stricmp(a.source.c_str(), b.source.c_str()) == 0;
+}

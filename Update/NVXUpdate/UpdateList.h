@@ -31,3 +31,7 @@ struct ListedFile
 // itself) or in a separator, and any name whose normalised path differs from the folder
 // followed by the name or leaves the folder.
 bool CheckListedName(const std::string& programFolder, const std::string& name, ListedFile& file);
+
+// Whether two listed files have the same compressed copy, in any letter case ("zelk.exe" and
+// "ZELK.EXE", or "zelk.exe" and "zelk.exf"): a list names each file once.
+bool SameCompressedCopy(const ListedFile& a, const ListedFile& b);

@@ -73,20 +73,29 @@ private:
 bool SameCompressedName(const std::vector<PlannedFile>& files, const ListedFile& file)
 {
     for (const PlannedFile& planned : files)
-        if (_stricmp(planned.file.source.c_str(), file.source.c_str()) == 0)
+        if (SameCompressedCopy(planned.file, file))
             return true;
     return false;
 }
 
 // Temporary files of this list's names that an earlier run could not delete belong to no
 // record: they go before this run records its own. Files of other names are not this run's.
-// An entry of these names, or a destination, that is no plain file of the folder stops the
-// run before it begins: the run would write through it or move it. `failedPath` receives the
-// destination of a file that stays, or the entry that is not plain.
+// An entry of these names, of the record or its copy, or a destination, that is no plain file
+// of the folder stops the run before it begins: the run would write through it or move it.
+// `failedPath` receives the destination of a file that stays, or the entry that is not plain.
 bool ClearTemporaryFilesOf(const std::string& programFolder, const std::vector<PlannedFile>& files,
                            const RetryPause& pause, std::string& failedPath, bool& notPlain)
 {
     notPlain = false;
+    for (const std::string& own : {SwapNamesPath(programFolder), SwapRecordPath(programFolder)})
+    {
+        if (ExamineEntry(programFolder, own) == FolderEntry::NotPlain)
+        {
+            failedPath = own;
+            notPlain = true;
+            return false;
+        }
+    }
     for (const PlannedFile& planned : files)
     {
         if (ExamineEntry(programFolder, planned.file.destination) == FolderEntry::NotPlain)
@@ -127,7 +136,7 @@ bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, 
                        UpdateText(report.failedNotPlain ? IDS_NOT_PLAIN_FILE : IDS_ERROR_EXPANDING_DEST));
         return false;
     case RecoveryResult::RecordFailed:
-        view.ShowError(report.failedPath + UpdateText(IDS_ERROR_READING));
+        view.ShowError(report.failedPath + UpdateText(report.failedNotPlain ? IDS_NOT_PLAIN_FILE : IDS_ERROR_READING));
         return false;
     default:
     {

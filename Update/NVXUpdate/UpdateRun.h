@@ -12,8 +12,9 @@
 
 // Finishes or undoes what a killed run left in the program folder (SwapRecovery.h), before
 // anything else of the module happens; what the record alone did not decide (a record that was
-// not trusted, entries left as they are) is told in a notice. False when the folder could not be brought to one version: the view has shown why,
-// and no update may run over it. `pause` waits between the attempts on a busy file.
+// not trusted, entries left as they are) is told in a notice. False when the folder could not
+// be brought to one version: the view has shown why, and no update may run over it. `pause`
+// waits between the attempts on a busy file.
 bool RecoverInterruptedRun(CUpdateView& view, const std::string& programFolder, const RetryPause& pause);
 
 // Runs the update for the program folder (ending with a backslash), once RecoverInterruptedRun

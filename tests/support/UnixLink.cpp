@@ -86,7 +86,7 @@ bool Exists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Whether the folder lists the name: a link whose target is gone is still listed.
+// Whether the folder lists the name (Wine lists no link whose target is gone).
 bool Listed(const std::string& path)
 {
     WIN32_FIND_DATAA found;
@@ -110,7 +110,14 @@ UnixFileLink::UnixFileLink(const std::string& target, const std::string& link) :
 
 UnixFileLink::~UnixFileLink()
 {
-    // Also when the code under test deleted its target, which no Windows call can undo.
-    if (!m_unixLink.empty() && Listed(m_link))
-        RunLinuxProgram("/bin/rm", "-f \"" + m_unixLink + "\"", FolderOf(m_link), [&] { return !Listed(m_link); });
+    if (m_unixLink.empty() || !(m_made || Listed(m_link)))
+        return;
+    // Also when the code under test deleted its target, which no Windows call can undo: Wine
+    // then lists the link no more, so the removal is seen by a mark the same command makes
+    // after it.
+    const std::string mark = m_link + ".removed";
+    const std::string unixMark = UnixPathOf(mark);
+    if (!unixMark.empty() && RunLinuxProgram("/bin/sh", "-c \"rm -f '" + m_unixLink + "' && touch '" + unixMark + "'\"",
+                                             FolderOf(m_link), [&] { return Exists(mark); }))
+        DeleteFileA(mark.c_str());
 }

@@ -1,8 +1,8 @@
 // A Unix symbolic link made from the Linux side (by ln, which Wine starts like a Windows
 // program), as another program or the user may leave one in a folder. Under Wine it reads as a
 // plain file (attributes 0x20, also opened as a reparse point); only its final path shows where
-// it leads. The link is removed from the Linux side with the object, when it is still there: a
-// Windows delete of it would delete its target.
+// it leads. The link is removed from the Linux side with the object, also when its target is
+// gone (Wine then lists it no more): a Windows delete of it would delete its target.
 #pragma once
 
 #include <string>

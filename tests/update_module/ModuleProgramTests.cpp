@@ -6,6 +6,7 @@
 #include "update_module/ModuleTestSupport.h"
 
 #include "Update/NVXUpdate/SwapRecovery.h"
+#include "support/ProcessEnd.h"
 #include "updateserver/SzddCompress.h"
 
 #include <gtest/gtest.h>
@@ -72,15 +73,7 @@ DWORD RunModuleIn(const TestFolder& folder, const update::UpdateServer& server)
     PROCESS_INFORMATION process = {};
     if (!StartModuleIn(folder, server, process))
         return 1001;
-    DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-    DWORD exitCode = 1000;
-    if (waited == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &exitCode);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    return ExitCodeOnceEnded(process, 60000, 1000);
 }
 
 }  // namespace

@@ -61,6 +61,15 @@ bool WriteRunRecord(const std::string& folder, const SwapRecord& record)
     return WriteSwapNames(folder, record) && WriteSwapRecord(folder, record);
 }
 
+bool PlaceEntryThatIsNoPlainFile(const std::string& path, bool asLink, const std::string& target,
+                                 std::unique_ptr<UnixFileLink>& link)
+{
+    if (!asLink)
+        return CreateDirectoryA(path.c_str(), nullptr) != FALSE;
+    link = std::make_unique<UnixFileLink>(target, path);
+    return link->Made();
+}
+
 void ServeUpdate(update::UpdateServer& server, const std::vector<std::pair<std::string, std::string>>& files)
 {
     std::string list;

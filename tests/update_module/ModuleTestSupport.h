@@ -4,11 +4,13 @@
 
 #include "Update/NVXUpdate/SwapRecord.h"
 #include "support/TestFolder.h"
+#include "support/UnixLink.h"
 #include "updateserver/UpdateServer.h"
 
 #include <windows.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,11 @@ void PointFolderAtServer(const std::string& folder, const std::string& baseUrl);
 // The swap record and its copy of the names, as a run writes them before its first download
 // (with the record then in `record.phase`).
 bool WriteRunRecord(const std::string& folder, const SwapRecord& record);
+
+// Puts an entry that is no plain file of its folder at `path`: a Unix link to `target` (held by
+// `link`, which removes it when it goes), or else a folder. False when the link was not made.
+bool PlaceEntryThatIsNoPlainFile(const std::string& path, bool asLink, const std::string& target,
+                                 std::unique_ptr<UnixFileLink>& link);
 
 // Serves the list and, for every (name, content), the SZDD-compressed content under the
 // compressed name.

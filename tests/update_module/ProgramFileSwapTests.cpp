@@ -112,13 +112,7 @@ TEST(ProgramFileSwapTest, EntryThatIsNoPlainFileOfTheFolderIsNeverMoved)
             if (strcmp(name, c.entry) != 0)
                 WriteFileBytes(folder.File(name), name);
         std::unique_ptr<UnixFileLink> link;
-        if (c.link)
-        {
-            link = std::make_unique<UnixFileLink>(outside.File("outside.exe"), folder.File(c.entry));
-            ASSERT_TRUE(link->Made());
-        }
-        else
-            CreateDirectoryA(folder.File(c.entry).c_str(), nullptr);
+        ASSERT_TRUE(PlaceEntryThatIsNoPlainFile(folder.File(c.entry), c.link, outside.File("outside.exe"), link));
         const FolderSnapshot before = SnapshotFolder(folder.Path());
         int pauses = 0;
         {

@@ -291,6 +291,8 @@ TEST(SwapRecoveryTest, DamagedRecordThatTellsNoNamesTouchesNothingAndNamesWhatLo
         std::vector<std::string> leftAlone;
     };
     const std::vector<std::string> unfinished = {"NVXZenbar.dll.updnew", "sub\\table.bin.updold", "zelk.exe.updold"};
+    const std::vector<SwapRecordEntry> twice = {{"zelk.exe", false}, {"zelk.exe", true}};
+    const std::vector<SwapRecordEntry> twoCases = {{"ZELK.EXE", false}, {"zelk.exe", true}};
     const Case cases[] = {
         // An earlier version of the module wrote no copy.
         {"a record without a copy, cut", replacing.substr(0, 30), "", UNFINISHED, RecoveryResult::NamesUnknown,
@@ -307,6 +309,13 @@ TEST(SwapRecoveryTest, DamagedRecordThatTellsNoNamesTouchesNothingAndNamesWhatLo
          RecordBytes(SwapPhase::Preparing, {{"..\\x", true}}), UNFINISHED, RecoveryResult::NamesUnknown, unfinished},
         {"a record without a copy, cut, nothing that looks like an update's", replacing.substr(0, 30), "", ALL_OLD,
          RecoveryResult::Done, {}},
+        // A run records no name twice, in no letter case: which entry would tell what became of
+        // the file?
+        {"a record and its copy naming the client twice", RecordBytes(SwapPhase::RollingBack, twice),
+         RecordBytes(SwapPhase::Preparing, twice), {{"zelk.exe", "new client"}, {"zelk.exe.updold", "old client"}},
+         RecoveryResult::NamesUnknown, {"zelk.exe.updold"}},
+        {"a record and its copy naming the client in two letter cases", RecordBytes(SwapPhase::RollingBack, twoCases),
+         RecordBytes(SwapPhase::Preparing, twoCases), {{"zelk.exe", "old client"}}, RecoveryResult::Done, {}},
     };
     for (const Case& c : cases)
     {
@@ -465,6 +474,77 @@ TEST(SwapRecoveryTest, EntryThatIsNoPlainFileWhereAFileMustGoKeepsTheRecordForTh
     EXPECT_EQ(ReadFileBytes(outside.File("outside.exe")), "a program outside the folder");
 }
 
+TEST(SwapRecoveryTest, RecordOrItsCopyThatIsNoPlainFileIsNeitherTrustedNorRemoved)
+{
+    TestFolder outside("recoutside");
+    const std::string replacing = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY);
+    struct Case
+    {
+        const char* what;
+        const char* entry;  // "zelkupd.swp" or "zelkupd.swn"
+        bool link;          // a Unix link to the file outside; else a folder
+        std::string other;  // the record or the copy beside it; empty: none
+        FolderSnapshot files;
+        RecoveryResult result;
+        FolderSnapshot after;  // besides the entry
+        bool named;            // among the entries left as they are
+    };
+    const Case cases[] = {
+        {"a link at the copy, no record", "zelkupd.swn", true, "", ALL_OLD, RecoveryResult::Nothing, ALL_OLD, false},
+        {"a link at the copy beside a sound record", "zelkupd.swn", true, replacing, UNFINISHED, RecoveryResult::Done,
+         ALL_NEW, true},
+        {"a folder at the copy beside a sound record", "zelkupd.swn", false, replacing, UNFINISHED,
+         RecoveryResult::Done, ALL_NEW, true},
+        // What the record tells cannot be known: nothing is touched, and the record's place is named.
+        {"a link at the record beside its copy", "zelkupd.swp", true, RUN_NAMES, UNFINISHED,
+         RecoveryResult::RecordFailed, With(UNFINISHED, {{"zelkupd.swn", RUN_NAMES}}), false},
+        {"a folder at the record beside its copy", "zelkupd.swp", false, RUN_NAMES, UNFINISHED,
+         RecoveryResult::RecordFailed, With(UNFINISHED, {{"zelkupd.swn", RUN_NAMES}}), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(outside.File("outside.txt"), "a file outside the folder");
+        TestFolder folder("recownplain");
+        MakeFiles(folder, c.files);
+        const bool atRecord = std::string(c.entry) == "zelkupd.swp";
+        if (!c.other.empty())
+            WriteFileBytes(atRecord ? SwapNamesPath(folder.Path()) : SwapRecordPath(folder.Path()), c.other);
+        std::unique_ptr<UnixFileLink> link;
+        ASSERT_TRUE(PlaceEntryThatIsNoPlainFile(folder.File(c.entry), c.link, outside.File("outside.txt"), link));
+
+        RecoveryReport report;
+        EXPECT_EQ(RecoverInterruptedSwap(folder.Path(), nullptr, report), c.result);
+        if (c.result == RecoveryResult::RecordFailed)
+        {
+            EXPECT_EQ(report.failedPath, folder.File(c.entry));
+            EXPECT_TRUE(report.failedNotPlain);
+        }
+        EXPECT_EQ(report.notUsed, c.named ? std::vector<std::string>{folder.File(c.entry)} : std::vector<std::string>());
+        FolderSnapshot after = c.after;
+        after[std::string(c.entry) + (c.link ? "" : "\\")] = c.link ? "a file outside the folder" : "<folder>";
+        EXPECT_EQ(SnapshotFolder(folder.Path()), after);
+        EXPECT_EQ(SnapshotFolder(outside.Path()), (FolderSnapshot{{"outside.txt", "a file outside the folder"}}));
+        link.reset();
+        RemoveDirectoryA(folder.File(c.entry).c_str());
+    }
+}
+
+TEST(SwapRecoveryTest, AnEmptyProgramFolderIsTheCurrentFolder)
+{
+    TestFolder folder("reccurrent");
+    MakeFiles(folder, UNFINISHED);
+    PlaceRecord(folder, RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY), RUN_NAMES);
+    char current[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, current), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.Path().c_str()));
+    RecoveryReport report;
+    const RecoveryResult result = RecoverInterruptedSwap("", nullptr, report);
+    SetCurrentDirectoryA(current);
+    EXPECT_EQ(result, RecoveryResult::Done);
+    EXPECT_EQ(SnapshotFolder(folder.Path()), ALL_NEW);
+}
+
 TEST(SwapRecoveryTest, WhatTheRecordAloneDidNotDecideIsToldInOneMessage)
 {
     const std::string folder = "C:\\Zelk\\";
@@ -542,9 +622,10 @@ TEST(SwapRecoveryTest, BusyDestinationKeepsTheRecordForTheNextStart)
     EXPECT_EQ(SnapshotFolder(folder.Path()), (FolderSnapshot{{"zelk.exe", "new client"}}));
 }
 
-TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCannotDelete)
+TEST(SwapRecoveryTest, RecoveryWaitsForBusyFilesAndNamesTheOnesItCannotDelete)
 {
-    const std::string cut = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY).substr(0, 30);
+    const std::string replacing = RecordBytes(SwapPhase::Replacing, CLIENT_AND_LIBRARY);
+    const std::string cut = replacing.substr(0, 30);
     // Every new file in place; the library's previous file is the only copy left.
     FolderSnapshot libraryOnlyPrevious = ALL_IN_PLACE;
     libraryOnlyPrevious.erase("NVXZenbar.dll");
@@ -557,6 +638,7 @@ TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCann
         RecoveryResult result;
         FolderSnapshot after;   // once the file is no longer held
         bool heldIsNotDeleted;  // named among the files that could not be deleted
+        std::string record;     // empty: cut, so that the folder decides
     };
     const Case cases[] = {
         {"previous files alone: a busy one is deleted once free", ALL_IN_PLACE, "zelk.exe.updold", true,
@@ -574,13 +656,23 @@ TEST(SwapRecoveryTest, RecoveryByTheFolderWaitsForBusyFilesAndNamesTheOnesItCann
          "zelk.ex_", true, RecoveryResult::Done, ALL_OLD, false},
         {"a compressed copy that stays busy is named", With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_",
          false, RecoveryResult::Done, With(ALL_OLD, {{"zelk.ex_", "compressed"}}), true},
+        // A sound record decides, and its files are waited for and named alike.
+        {"a sound record, preparing: a busy compressed copy is deleted once free",
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_", true, RecoveryResult::Done, ALL_OLD, false, RUN_NAMES},
+        {"a sound record, preparing: a compressed copy that stays busy is named",
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), "zelk.ex_", false, RecoveryResult::Done,
+         With(ALL_OLD, {{"zelk.ex_", "compressed"}}), true, RUN_NAMES},
+        {"a sound record, replacing: a busy previous file is deleted once free", ALL_IN_PLACE, "zelk.exe.updold", true,
+         RecoveryResult::Done, ALL_NEW, false, replacing},
+        {"a sound record, replacing: a previous file that stays busy is named", ALL_IN_PLACE, "zelk.exe.updold", false,
+         RecoveryResult::Done, With(ALL_NEW, {{"zelk.exe.updold", "old client"}}), true, replacing},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         TestFolder folder("recbusy");
         MakeFiles(folder, c.files);
-        PlaceRecord(folder, cut, RUN_NAMES);
+        PlaceRecord(folder, c.record.empty() ? cut : c.record, RUN_NAMES);
         HANDLE held = CreateFileA(folder.File(c.held).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);

@@ -164,10 +164,9 @@ TEST_F(UpdateRunTest, TemporaryFilesOfTheListsNamesGoBeforeTheRunRecordsItsOwnAn
         EXPECT_EQ(expected.at(file.first), file.second);
 }
 
-TEST_F(UpdateRunTest, EntryOfTheListsNamesThatIsNoPlainFileStopsTheRunBeforeItBegins)
+TEST_F(UpdateRunTest, EntryOfTheListsNamesOrOfTheRecordThatIsNoPlainFileStopsTheRunBeforeItBegins)
 {
     TestFolder outside("runoutside");
-    WriteFileBytes(outside.File("outside.exe"), "a program outside the folder");
     struct Case
     {
         const char* what;
@@ -180,19 +179,20 @@ TEST_F(UpdateRunTest, EntryOfTheListsNamesThatIsNoPlainFileStopsTheRunBeforeItBe
         {"a link at the library's compressed copy", "NVXZenbar.dl_", true},
         {"a folder at the library's previous file", "NVXZenbar.dll.updold", false},
         {"the library is a link", "NVXZenbar.dll", true},
+        // The record and its copy are written before the first download, and removed at the end.
+        {"a link at the copy of the names", "zelkupd.swn", true},
+        {"a folder at the copy of the names", "zelkupd.swn", false},
+        {"a link at the record", "zelkupd.swp", true},
+        {"a folder at the record", "zelkupd.swp", false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        std::unique_ptr<UnixFileLink> link;
+        WriteFileBytes(outside.File("outside.exe"), "a program outside the folder");
         if (c.link)
-        {
             DeleteFileA(m_folder.File(c.entry).c_str());
-            link = std::make_unique<UnixFileLink>(outside.File("outside.exe"), m_folder.File(c.entry));
-            ASSERT_TRUE(link->Made());
-        }
-        else
-            CreateDirectoryA(m_folder.File(c.entry).c_str(), nullptr);
+        std::unique_ptr<UnixFileLink> link;
+        ASSERT_TRUE(PlaceEntryThatIsNoPlainFile(m_folder.File(c.entry), c.link, outside.File("outside.exe"), link));
         const FolderSnapshot before = SnapshotFolder(m_folder.Path());
         const size_t asked = m_server.RequestLines().size();
         CTestView view;
@@ -211,4 +211,14 @@ TEST_F(UpdateRunTest, EntryOfTheListsNamesThatIsNoPlainFileStopsTheRunBeforeItBe
         if (std::string(c.entry) == "NVXZenbar.dll")
             WriteFileBytes(m_folder.File("NVXZenbar.dll"), "old library");
     }
+}
+
+TEST_F(UpdateRunTest, StartWithAFolderAtTheRecordNamesItAndRunsNoUpdate)
+{
+    m_folder.Sub("zelkupd.swp");
+    CTestView view;
+    EXPECT_FALSE(RecoverInterruptedRun(view, m_folder.Path(), nullptr));
+    EXPECT_EQ(view.messages, std::vector<std::string>{m_folder.File("zelkupd.swp") +
+                                                       ": could not be used: it is a folder or a link, not a plain "
+                                                       "file of the program folder."});
 }

@@ -4,6 +4,7 @@
 // only after the module has ended.
 #include "NVXUpdRun/LaunchProgram.h"
 #include "Update/NVXUpdate/SwapRecord.h"
+#include "support/ProcessEnd.h"
 #include "support/TestFolder.h"
 
 #include <windows.h>
@@ -77,15 +78,7 @@ protected:
             CloseHandle(out);
         if (!started)
             return 1000;
-        DWORD waited = WaitForSingleObject(process.hProcess, 60000);
-        DWORD exitCode = 1001;
-        if (waited == WAIT_OBJECT_0)
-            GetExitCodeProcess(process.hProcess, &exitCode);
-        else
-            TerminateProcess(process.hProcess, 1002);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return exitCode;
+        return ExitCodeOnceEnded(process, 60000, 1001);
     }
 
     // Stand-ins of both programs beside the runner, and a run killed between two replacements:
