@@ -285,6 +285,14 @@ TEST_P(UnattendedRun, EndsWithItsCodeAndLeavesFilesWhole)
     {
         EXPECT_EQ(std::string::npos, run.errorOutput.find("incomplete")) << run.errorOutput;
     }
+    else if (c.exitCode == ZELK_EXIT_UPDATE_INCOMPLETE)
+    {
+        // One summary, once the run has ended: none before the run, none twice.
+        const std::string summary = "zelk: The update is incomplete";
+        const size_t first = run.errorOutput.find(summary);
+        ASSERT_NE(std::string::npos, first) << run.errorOutput;
+        EXPECT_EQ(std::string::npos, run.errorOutput.find(summary, first + 1)) << run.errorOutput;
+    }
 
     // The symbols the case names hold the recent history; every other data file is as it was.
     const std::set<int> updated(c.updated.begin(), c.updated.end());
