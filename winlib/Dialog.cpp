@@ -170,6 +170,16 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 SIZE CDialog::MinimumClientSize() const { return SIZE{0, 0}; }
 
+bool CDialog::MoveChildRedrawn(CWnd& child, int x, int y, int width, int height) {
+  RECT before, after;
+  ::GetWindowRect(child.m_hWnd, &before);
+  child.MoveWindow(x, y, width, height);
+  ::GetWindowRect(child.m_hWnd, &after);
+  if (::EqualRect(&before, &after)) return false;
+  ::RedrawWindow(child.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  return true;
+}
+
 RECT CDialog::ChildrenExtent(std::initializer_list<HWND> except) const {
   RECT extent = {0, 0, 0, 0};
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {

@@ -42,6 +42,10 @@ class CDialog : public CWnd {
   // The smallest client rectangle around the visible child windows except the given ones: the
   // controls that stay where the template puts them.
   RECT ChildrenExtent(std::initializer_list<HWND> except) const;
+  // Moves a child window (client coordinates) and, when its rectangle changed, has it drawn
+  // anew with its own children: a list moved by a splitter otherwise keeps pieces of what it
+  // showed at its former place and width. True when it moved.
+  bool MoveChildRedrawn(CWnd& child, int x, int y, int width, int height);
 
   UINT GetTemplateId() const { return m_nIDTemplate; }
   bool IsModal() const { return m_bModal; }

@@ -688,18 +688,13 @@ void CNVXZenbarDlg::OnMouseMove(UINT flags, POINT point)
             GetClientRect(&client);
             m_nSplitter = x;
             RECT dirs = ChildRect(*this, m_DirList.m_hWnd);
-            m_DirList.MoveWindow(dirs.left, dirs.top, x - dirs.left - 2, dirs.bottom - dirs.top);
-            m_SymbolList.MoveWindow(x + 2, symbols.top, client.right - m_nRightMargin - x - 2,
-                                    symbols.bottom - symbols.top);
+            // As after a resize, a moved list shows whole, current cells and headers; the
+            // pointer moving along the splitter moves neither, and nothing is drawn anew.
+            MoveChildRedrawn(m_DirList, dirs.left, dirs.top, x - dirs.left - 2, dirs.bottom - dirs.top);
+            MoveChildRedrawn(m_SymbolList, x + 2, symbols.top, client.right - m_nRightMargin - x - 2,
+                             symbols.bottom - symbols.top);
             m_rcDirList = ChildRect(*this, m_DirList.m_hWnd);
             m_rcSymbolList.left = x + 2;
-            // A moved list keeps pieces of the cells it showed at its former place and width:
-            // both are drawn anew with their headers, as after a resize. The pointer moving
-            // along the splitter moves neither, and nothing is drawn anew.
-            const RECT symbolsNow = ChildRect(*this, m_SymbolList.m_hWnd);
-            if (!EqualRect(&dirs, &m_rcDirList) || !EqualRect(&symbols, &symbolsNow))
-                for (HWND list : {m_DirList.m_hWnd, m_SymbolList.m_hWnd})
-                    ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         }
         return;
     }

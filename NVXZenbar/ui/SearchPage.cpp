@@ -231,9 +231,10 @@ void CSearchPage::OnMouseMove(UINT, POINT point)
         if (treeWidth >= kMinTreeWidth && listWidth >= kMinListWidth)
         {
             m_nSplitterPos = point.x;
-            m_CatalogTree.MoveWindow(tree.left, tree.top, treeWidth, tree.bottom - tree.top);
-            m_ResultList.MoveWindow(point.x + 2, list.top,
-                                    client.right - m_nListRightDist - point.x - 2, list.bottom - list.top);
+            // As after a resize, the moved tree and list show whole, current items and headers.
+            MoveChildRedrawn(m_CatalogTree, tree.left, tree.top, treeWidth, tree.bottom - tree.top);
+            MoveChildRedrawn(m_ResultList, point.x + 2, list.top, client.right - m_nListRightDist - point.x - 2,
+                             list.bottom - list.top);
         }
         return;
     }

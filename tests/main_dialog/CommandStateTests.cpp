@@ -236,28 +236,6 @@ TEST_F(MainDialogTest, DragsThatEndWithoutADropLeaveTheSelectionAsItWas)
 
 // ---- drawing after splitter drags -------------------------------------------------------------
 
-// What of the list and its header the screen shows other than they draw now, by window: empty
-// when both show whole, current cells. The list's rows are compared below its header.
-std::string StaleDrawing(HWND list)
-{
-    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
-    RECT headerRect = {};
-    GetClientRect(header, &headerRect);
-    std::string stale;
-    const struct { const char* name; HWND window; int top; } parts[] = {
-        {"rows", list, headerRect.bottom}, {"header", header, 0}};
-    for (const auto& part : parts)
-    {
-        const std::vector<DWORD> shown = windowpixels::ClientPixels(part.window, part.top, false);
-        const std::vector<DWORD> drawn = windowpixels::ClientPixels(part.window, part.top, true);
-        const size_t differ = windowpixels::DifferingPixels(shown, drawn);
-        if (differ || shown.empty())
-            stale += std::string(stale.empty() ? "" : ", ") + part.name + ": " + std::to_string(differ) + " of " +
-                     std::to_string(shown.size()) + " pixels";
-    }
-    return stale;
-}
-
 // The splitter dragged right quickly (the pointer ahead of the window's drawing) and back left
 // slowly: after each drag both lists and their headers show what they draw now, as after a
 // resize, without pieces of their earlier cells.
@@ -305,8 +283,8 @@ TEST_F(MainDialogTest, AfterSplitterDragsBothListsShowWholeCurrentCells)
             PumpInput(d);
             // What waits to be drawn is drawn; what the screen shows then stays until the next change.
             RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-            dirStale.push_back(StaleDrawing(dialog.m_DirList.m_hWnd));
-            symbolStale.push_back(StaleDrawing(dialog.m_SymbolList.m_hWnd));
+            dirStale.push_back(windowpixels::StaleDrawing(dialog.m_DirList.m_hWnd));
+            symbolStale.push_back(windowpixels::StaleDrawing(dialog.m_SymbolList.m_hWnd));
         }
         RECT moved;
         GetWindowRect(dialog.m_DirList.m_hWnd, &moved);

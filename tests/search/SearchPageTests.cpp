@@ -1,11 +1,13 @@
 // The search page in a real window against the fake data server: searches over several
 // blocks, the status line, restarts, catalog content, Cancel while the server stalls, Enter
-// and OK, and layout.
+// and OK, layout, and drawing after splitter drags.
 #include "search/SearchPageFixture.h"
 
 #include "NVXZenbar/net/ServerConnection.h"
 #include "NVXZenbar/net/ServerRequest.h"
 #include "NVXZenbar/resource.h"
+#include "support/RealMouse.h"
+#include "support/WindowPixels.h"
 
 #include <set>
 
@@ -636,6 +638,91 @@ TEST_F(SearchPageTest, ColumnClicksWhileALargeAnswerArrives)
     EXPECT_EQ("Zeta Havens NV", names.back());
     for (size_t i = 1; i < names.size(); ++i)
         ASSERT_LE(_stricmp(names[i - 1].c_str(), names[i].c_str()), 0) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Dispatches messages until the mouse input sent so far has been taken from the queue.
+void PumpInput(winlib::DialogDriver& d)
+{
+    d.PumpUntil([] { return GetQueueStatus(QS_INPUT) == 0; });
+    d.Pump();
+}
+
+// The splitter dragged with the real mouse right quickly (the pointer ahead of the page's
+// drawing) and back left slowly, with an expanded tree, a chosen catalog and a selected result:
+// after each drag the tree, the list and its header show what they draw now, as after a resize,
+// without pieces of what they showed before.
+TEST_F(SearchPageTest, AfterSplitterDragsTreeAndListShowWholeCurrentItems)
+{
+    m_search->repeat = 3;
+    CSearchPage page;
+    struct Drag
+    {
+        const char* name;
+        int by, step;
+        bool drawnBetweenSteps;
+    };
+    const Drag drags[] = {{"right, quickly", 201, 3, false}, {"back left, slowly", -201, 1, true}};
+    std::vector<std::string> treeStale, listStale;
+    RECT first = {}, moved = {};
+    winlib::ModalRun run = winlib::RunModalScript(page, [&](winlib::DialogDriver& d) {
+        ASSERT_TRUE(WaitForTree(d, page));
+        for (std::vector<std::string> group : {std::vector<std::string>{"Equities"}, {"Equities", "Europe"}, {"Indices"}})
+        {
+            HTREEITEM item = FindTreeItem(page.m_CatalogTree, group);
+            ASSERT_NE(nullptr, item) << group.back();
+            page.m_CatalogTree.Expand(item, TVE_EXPAND);
+        }
+        page.m_CatalogTree.SelectItem(FindTreeItem(page.m_CatalogTree, {"Equities", "Europe", "Blue chips Netherlands"}));
+        Search(d, page, "Name", "AG");
+        ASSERT_TRUE(WaitForIdle(d, page));
+        d.Pump();
+        RECT row = {};
+        page.m_ResultList.GetItemRect(1, &row, LVIR_LABEL);
+        realmouse::MoveTo(realmouse::ScreenPoint(page.m_ResultList.m_hWnd, row));
+        realmouse::Button(true);
+        realmouse::Button(false);
+        PumpInput(d);
+        ASSERT_EQ(1u, page.m_ResultList.GetSelectedCount());
+        GetWindowRect(page.m_CatalogTree.m_hWnd, &first);
+        for (const Drag& drag : drags)
+        {
+            RECT tree;
+            GetWindowRect(page.m_CatalogTree.m_hWnd, &tree);
+            const POINT from = {tree.right + 2, tree.top + 60};
+            realmouse::MoveTo(from);
+            PumpInput(d);
+            realmouse::Button(true);
+            PumpInput(d);
+            const int step = drag.by > 0 ? drag.step : -drag.step;
+            for (int moved = step; moved * step <= drag.by * step; moved += step)
+            {
+                realmouse::MoveTo(POINT{from.x + moved, from.y});
+                if (drag.drawnBetweenSteps)
+                    PumpInput(d);
+            }
+            realmouse::Button(false);
+            PumpInput(d);
+            // What waits to be drawn is drawn; what the screen shows then stays until the next change.
+            RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            treeStale.push_back(windowpixels::StaleDrawing(page.m_CatalogTree.m_hWnd));
+            listStale.push_back(windowpixels::StaleDrawing(page.m_ResultList.m_hWnd));
+        }
+        GetWindowRect(page.m_CatalogTree.m_hWnd, &moved);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(IDCANCEL, run.result);
+    EXPECT_EQ(first.right, moved.right) << "the splitter came back";
+    ASSERT_EQ(2u, treeStale.size());
+    ASSERT_EQ(2u, listStale.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ("", treeStale[i]) << "catalog tree after the drag " << drags[i].name;
+        EXPECT_EQ("", listStale[i]) << "result list after the drag " << drags[i].name;
+    }
 }
 
 }  // namespace

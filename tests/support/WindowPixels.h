@@ -1,9 +1,12 @@
 // What a window shows, as 32-bit pixels of its client area: as the screen holds it now (the
-// window's own surface), or as the window draws itself anew into a bitmap (WM_PRINTCLIENT).
+// window's own surface), or as the window draws itself anew into a bitmap (WM_PRINTCLIENT),
+// and what of it the screen shows stale.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <string>
 #include <vector>
 
 namespace windowpixels {
@@ -51,6 +54,39 @@ inline size_t DifferingPixels(const std::vector<DWORD>& a, const std::vector<DWO
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         differ += a[i] != b[i];
     return differ;
+}
+
+// What of the window the screen shows other than the window draws now, by part: empty when
+// it shows whole, current contents. A list view's rows are compared below its header, and the
+// header on its own.
+inline std::string StaleDrawing(HWND window)
+{
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    HWND header = lstrcmpiA(className, WC_LISTVIEWA) == 0 ? (HWND)SendMessageA(window, LVM_GETHEADER, 0, 0) : nullptr;
+    RECT headerRect = {};
+    if (header)
+        GetClientRect(header, &headerRect);
+    struct Part
+    {
+        const char* name;
+        HWND window;
+        int top;
+    };
+    std::vector<Part> parts = {{header ? "rows" : "items", window, headerRect.bottom}};
+    if (header)
+        parts.push_back({"header", header, 0});
+    std::string stale;
+    for (const Part& part : parts)
+    {
+        const std::vector<DWORD> shown = ClientPixels(part.window, part.top, false);
+        const std::vector<DWORD> drawn = ClientPixels(part.window, part.top, true);
+        const size_t differ = DifferingPixels(shown, drawn);
+        if (differ || shown.empty())
+            stale += std::string(stale.empty() ? "" : ", ") + part.name + ": " + std::to_string(differ) + " of " +
+                     std::to_string(shown.size()) + " pixels";
+    }
+    return stale;
 }
 
 }  // namespace windowpixels
