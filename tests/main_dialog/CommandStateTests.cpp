@@ -11,6 +11,7 @@
 #include "support/ListColumns.h"
 #include "support/MessageWatch.h"
 #include "support/RealMouse.h"
+#include "support/SplitterDrag.h"
 #include "support/WindowPixels.h"
 
 #include <windows.h>
@@ -37,12 +38,7 @@ POINT RowOnScreen(CListCtrl& list, int row, int dx = 0)
     return at;
 }
 
-// Dispatches messages until the mouse input sent so far has been taken from the queue.
-void PumpInput(DialogDriver& d)
-{
-    d.PumpUntil([] { return GetQueueStatus(QS_INPUT) == 0; });
-    d.Pump();
-}
+using splitterdrag::PumpInput;
 
 void ClickAt(DialogDriver& d, POINT at)
 {
@@ -248,13 +244,7 @@ TEST_F(MainDialogTest, AfterSplitterDragsBothListsShowWholeCurrentCells)
     WriteConfig("1000", "DEMO", {a, b}, {});
     CNVXZenbarDlg dialog;
     Prepare(dialog);
-    struct Drag
-    {
-        const char* name;
-        int by, step;
-        bool drawnBetweenSteps;
-    };
-    const Drag drags[] = {{"right, quickly", 201, 3, false}, {"back left, slowly", -201, 1, true}};
+    const auto& drags = splitterdrag::kRightQuicklyBackSlowly;
     std::vector<std::string> dirStale, symbolStale;
     ModalRun run = RunModalScript(dialog, [&](DialogDriver& d) {
         ASSERT_TRUE(WaitForClientInfoWorker(d, dialog));
@@ -263,26 +253,11 @@ TEST_F(MainDialogTest, AfterSplitterDragsBothListsShowWholeCurrentCells)
         ASSERT_EQ(1u, dialog.m_SymbolList.GetSelectedCount());
         RECT first;
         GetWindowRect(dialog.m_DirList.m_hWnd, &first);
-        for (const Drag& drag : drags)
+        for (const splitterdrag::Drag& drag : drags)
         {
             RECT dirs;
             GetWindowRect(dialog.m_DirList.m_hWnd, &dirs);
-            const POINT from = {dirs.right + 2, dirs.top + 60};
-            realmouse::MoveTo(from);
-            PumpInput(d);
-            realmouse::Button(true);
-            PumpInput(d);
-            const int step = drag.by > 0 ? drag.step : -drag.step;
-            for (int moved = step; moved * step <= drag.by * step; moved += step)
-            {
-                realmouse::MoveTo(POINT{from.x + moved, from.y});
-                if (drag.drawnBetweenSteps)
-                    PumpInput(d);
-            }
-            realmouse::Button(false);
-            PumpInput(d);
-            // What waits to be drawn is drawn; what the screen shows then stays until the next change.
-            RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            splitterdrag::DragFrom(d, POINT{dirs.right + 2, dirs.top + 60}, drag);
             dirStale.push_back(windowpixels::StaleDrawing(dialog.m_DirList.m_hWnd));
             symbolStale.push_back(windowpixels::StaleDrawing(dialog.m_SymbolList.m_hWnd));
         }

@@ -7,6 +7,7 @@
 #include "NVXZenbar/net/ServerRequest.h"
 #include "NVXZenbar/resource.h"
 #include "support/RealMouse.h"
+#include "support/SplitterDrag.h"
 #include "support/WindowPixels.h"
 
 #include <set>
@@ -644,12 +645,7 @@ TEST_F(SearchPageTest, ColumnClicksWhileALargeAnswerArrives)
 
 namespace {
 
-// Dispatches messages until the mouse input sent so far has been taken from the queue.
-void PumpInput(winlib::DialogDriver& d)
-{
-    d.PumpUntil([] { return GetQueueStatus(QS_INPUT) == 0; });
-    d.Pump();
-}
+using splitterdrag::PumpInput;
 
 // The splitter dragged with the real mouse right quickly (the pointer ahead of the page's
 // drawing) and back left slowly, with an expanded tree, a chosen catalog and a selected result:
@@ -659,13 +655,7 @@ TEST_F(SearchPageTest, AfterSplitterDragsTreeAndListShowWholeCurrentItems)
 {
     m_search->repeat = 3;
     CSearchPage page;
-    struct Drag
-    {
-        const char* name;
-        int by, step;
-        bool drawnBetweenSteps;
-    };
-    const Drag drags[] = {{"right, quickly", 201, 3, false}, {"back left, slowly", -201, 1, true}};
+    const auto& drags = splitterdrag::kRightQuicklyBackSlowly;
     std::vector<std::string> treeStale, listStale;
     RECT first = {}, moved = {};
     winlib::ModalRun run = winlib::RunModalScript(page, [&](winlib::DialogDriver& d) {
@@ -688,26 +678,11 @@ TEST_F(SearchPageTest, AfterSplitterDragsTreeAndListShowWholeCurrentItems)
         PumpInput(d);
         ASSERT_EQ(1u, page.m_ResultList.GetSelectedCount());
         GetWindowRect(page.m_CatalogTree.m_hWnd, &first);
-        for (const Drag& drag : drags)
+        for (const splitterdrag::Drag& drag : drags)
         {
             RECT tree;
             GetWindowRect(page.m_CatalogTree.m_hWnd, &tree);
-            const POINT from = {tree.right + 2, tree.top + 60};
-            realmouse::MoveTo(from);
-            PumpInput(d);
-            realmouse::Button(true);
-            PumpInput(d);
-            const int step = drag.by > 0 ? drag.step : -drag.step;
-            for (int moved = step; moved * step <= drag.by * step; moved += step)
-            {
-                realmouse::MoveTo(POINT{from.x + moved, from.y});
-                if (drag.drawnBetweenSteps)
-                    PumpInput(d);
-            }
-            realmouse::Button(false);
-            PumpInput(d);
-            // What waits to be drawn is drawn; what the screen shows then stays until the next change.
-            RedrawWindow(d.Window(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            splitterdrag::DragFrom(d, POINT{tree.right + 2, tree.top + 60}, drag);
             treeStale.push_back(windowpixels::StaleDrawing(page.m_CatalogTree.m_hWnd));
             listStale.push_back(windowpixels::StaleDrawing(page.m_ResultList.m_hWnd));
         }
